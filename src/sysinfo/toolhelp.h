@@ -1,0 +1,81 @@
+#pragma once
+// The process information services the forms are written against: the shape of
+// the Windows ToolHelp API, so the same form code runs on the real kernel32 on
+// Windows and on our /proc reader on Linux. One backend is compiled in, chosen by
+// the target OS; both provide exactly these names.
+
+#include <cstdint>
+#include <string>
+
+namespace sysinfo {
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using UINT = unsigned int;
+using BOOL = int;
+using ULONG_PTR = std::uintptr_t;
+using HANDLE = void*;
+using HMODULE = void*;
+
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+
+inline constexpr DWORD TH32CS_SNAPPROCESS = 0x00000002;
+inline constexpr DWORD TH32CS_SNAPMODULE = 0x00000008;
+inline constexpr DWORD PROCESS_ALL_ACCESS = 0x001F0FFF;
+
+inline constexpr int MAX_PATH = 260;
+inline constexpr int MAX_MODULE_NAME32 = 255;
+
+struct PROCESSENTRY32 {
+    DWORD dwSize;
+    DWORD cntUsage;
+    DWORD th32ProcessID;
+    ULONG_PTR th32DefaultHeapID;
+    DWORD th32ModuleID;
+    DWORD cntThreads;
+    DWORD th32ParentProcessID;
+    LONG pcPriClassBase;
+    DWORD dwFlags;
+    char szExeFile[MAX_PATH];
+};
+
+struct MODULEENTRY32 {
+    DWORD dwSize;
+    DWORD th32ModuleID;
+    DWORD th32ProcessID;
+    DWORD GlblcntUsage;
+    DWORD ProccntUsage;
+    BYTE* modBaseAddr;
+    DWORD modBaseSize;
+    HMODULE hModule;
+    char szModule[MAX_MODULE_NAME32 + 1];
+    char szExePath[MAX_PATH];
+};
+
+// A snapshot reads everything when it is taken; First/Next walk that fixed list.
+// Failure gives INVALID_HANDLE_VALUE, on which every First/Next returns 0.
+HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID);
+BOOL Process32First(HANDLE hSnapshot, PROCESSENTRY32* lppe);
+BOOL Process32Next(HANDLE hSnapshot, PROCESSENTRY32* lppe);
+BOOL Module32First(HANDLE hSnapshot, MODULEENTRY32* lpme);
+BOOL Module32Next(HANDLE hSnapshot, MODULEENTRY32* lpme);
+
+// 0 when the process does not exist or may not be signalled by us.
+HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
+BOOL CloseHandle(HANDLE hObject);
+
+// Not part of ToolHelp: a process ID alone can be reused, so the process list
+// keeps each row's start time beside it and the kill command compares it with
+// the start time of the process it opened. The unit is the backend's own
+// (clock ticks since boot on Linux, FILETIME on Windows); 0 means unknown.
+//
+// Start time of the process that the last successful Process32First/Next on
+// this snapshot returned.
+std::uint64_t Process32StartTime(HANDLE hSnapshot);
+// Start time of an opened process; 0 when it cannot be read.
+std::uint64_t GetProcessStartTime(HANDLE hProcess);
+
+} // namespace sysinfo
