@@ -1,0 +1,41 @@
+// Program entry.
+
+#include "forms/frmMain.h"
+#include "platform/vcl/application.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Without a display Qt stops with a message about its platform plugin; say
+// what is missing instead.
+bool HasDisplay() {
+#if defined(__linux__) || defined(__unix__)
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (!HasDisplay()) {
+        std::fputs("Drovik DLL Info needs a graphical display, and none is set "
+                   "(DISPLAY and WAYLAND_DISPLAY are empty).\n"
+                   "Run it from a desktop session, or under a virtual one such as xvfb-run.\n",
+                   stderr);
+        return 2;
+    }
+    QApplication platformApplication(argc, argv);
+    vcl::Application->Initialize();
+    vcl::Application->SetTitle("Drovik DLL Info");
+    vcl::Application->CreateForm(MainForm);
+    return vcl::Application->Run();
+}

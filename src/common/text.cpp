@@ -1,0 +1,188 @@
+#include "common/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
+namespace common {
+
+std::string HexId(std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+}
+
+std::uint32_t ParseHexId(std::string_view text) {
+    std::uint64_t value = 0;
+    bool any = false;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else {
+            any = false;
+            break;
+        }
+        value = (value << 4) | static_cast<unsigned>(digit);
+        any = true;
+        if (value > 0xFFFFFFFFu)
+            break;
+    }
+    if (!any || value > 0xFFFFFFFFu)
+        throw std::invalid_argument("'$" + std::string(text) + "' is not a valid integer value");
+    return static_cast<std::uint32_t>(value);
+}
+
+// Lead-byte ranges of the double-byte code pages, as their code page tables give them.
+bool IsLeadByteCp932(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool IsLeadByteCp936(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+bool IsLeadByteCp949(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+bool IsLeadByteCp950(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+
+const PathSyntax& NativePathSyntax() {
+#ifdef _WIN32
+    static const PathSyntax syntax = [] {
+        PathSyntax s{"\\:", nullptr};
+        s.isLeadByte = [](unsigned char b) { return ::IsDBCSLeadByte(b) != FALSE; };
+        return s;
+    }();
+#else
+    static const PathSyntax syntax{"/", nullptr, true};
+#endif
+    return syntax;
+}
+
+PathParts SplitPath(std::string_view path, const PathSyntax& syntax) {
+    if (syntax.absoluteOnly &&
+        (path.empty() || syntax.separators.find(path.front()) == std::string_view::npos))
+        return {std::string(), std::string(path)};
+    std::size_t cut = 0; // index after the last separator
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto b = static_cast<unsigned char>(path[i]);
+        if (syntax.isLeadByte && syntax.isLeadByte(b) && i + 1 < path.size()) {
+            ++i; // the trail byte belongs to this character, whatever its value
+            continue;
+        }
+        if (syntax.separators.find(static_cast<char>(b)) != std::string_view::npos)
+            cut = i + 1;
+    }
+    return {std::string(path.substr(0, cut)), std::string(path.substr(cut))};
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name, const PathSyntax& syntax) {
+    const char sep = syntax.separators.empty() ? '/' : syntax.separators.front();
+    std::string file(folder);
+    // A folder that already ends with the separator keeps it; an empty folder or
+    // one that ends otherwise (a drive "C:") gets exactly one.
+    if (file.empty() || file.back() != sep || SplitPath(file, syntax).name.size() != 0)
+        file += sep;
+    file += name;
+    return file;
+}
+
+std::string FormatCount(std::uint64_t value, std::string_view separator) {
+    if (value == 0)
+        return {};
+    const std::string digits = std::to_string(value);
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3 * separator.size());
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string ThousandSeparatorOf(const char* localeName) {
+    std::string sep = ",";
+#ifdef _WIN32
+    // Windows has no named POSIX locales; the user's settings are the only source.
+    (void)localeName;
+    char buf[8] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, sizeof buf) == 2)
+        sep.assign(buf, 1);
+#else
+    if (locale_t loc = newlocale(LC_NUMERIC_MASK, localeName, locale_t(0))) {
+        const char* s = nl_langinfo_l(THOUSEP, loc);
+        if (s && std::char_traits<char>::length(s) == 1)
+            sep = s;
+        freelocale(loc);
+    }
+#endif
+    return sep;
+}
+
+const std::string& LocaleThousandSeparator() {
+    // "" asks for the locale the environment names, as setlocale does.
+    static const std::string sep = ThousandSeparatorOf("");
+    return sep;
+}
+
+std::string FormatCount(std::uint64_t value) {
+    return FormatCount(value, LocaleThousandSeparator());
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int x = static_cast<unsigned char>(a[i]);
+        int y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z')
+            x -= 'a' - 'A';
+        if (y >= 'a' && y <= 'z')
+            y -= 'a' - 'A';
+        if (x != y)
+            return x - y;
+    }
+    // Cell texts are far shorter than INT_MAX, so the difference fits.
+    return static_cast<int>(a.size()) - static_cast<int>(b.size());
+}
+
+std::int64_t CellNumber(std::string_view text, std::string_view strip) {
+    std::string digits;
+    digits.reserve(text.size());
+    for (char c : text)
+        if (strip.find(c) == std::string_view::npos)
+            digits += c;
+    std::int64_t value = 0;
+    const char* first = digits.data();
+    const char* last = digits.data() + digits.size();
+    if (first != last && *first == '+')
+        ++first;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last)
+        return 0;
+    return value;
+}
+
+int CompareNumber(std::string_view a, std::string_view b, std::string_view strip) {
+    const std::int64_t x = CellNumber(a, strip);
+    const std::int64_t y = CellNumber(b, strip);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace common

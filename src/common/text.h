@@ -1,0 +1,65 @@
+#pragma once
+// Text rules the forms share. Cells are byte strings in the system's narrow
+// encoding, so everything here works on bytes and knows nothing of Qt.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// Eight upper-case hexadecimal digits, zero-filled: the form in which the lists
+// show process and module identifiers.
+std::string HexId(std::uint32_t value);
+
+// Reads an identifier cell back the way the component library's "$" + text
+// integer conversion does: hexadecimal, 32-bit, low 32 bits kept. Throws
+// std::invalid_argument with the library's wording when the text is no number.
+std::uint32_t ParseHexId(std::string_view text);
+
+// Which bytes separate folders. On Windows "\" and ":" are separators unless the
+// byte is the trail byte of a double-byte character of the ANSI code page.
+struct PathSyntax {
+    std::string_view separators;
+    bool (*isLeadByte)(unsigned char) = nullptr; // null: single-byte code page
+    // On Linux a file name never holds "/", so only an absolute path has a
+    // folder part; a bare process name such as "kworker/0:1" is one name.
+    bool absoluteOnly = false;
+};
+const PathSyntax& NativePathSyntax();
+// Double-byte rules of the East Asian code pages, for tests and for Windows.
+bool IsLeadByteCp932(unsigned char b);
+bool IsLeadByteCp936(unsigned char b);
+bool IsLeadByteCp949(unsigned char b);
+bool IsLeadByteCp950(unsigned char b);
+
+struct PathParts {
+    std::string folder; // up to and including the last separator; may be empty
+    std::string name;   // the rest
+};
+PathParts SplitPath(std::string_view path, const PathSyntax& syntax = NativePathSyntax());
+
+// Joins a folder cell and a file name with exactly one separator of the platform.
+std::string JoinPath(std::string_view folder, std::string_view name,
+                     const PathSyntax& syntax = NativePathSyntax());
+
+// The number format "#,": digits grouped by threes, 0 as an empty text.
+std::string FormatCount(std::uint64_t value, std::string_view separator);
+// The user's thousands separator when it is one byte, else ",". Read from the
+// locale the environment names (LC_ALL, LC_NUMERIC, LANG), once.
+const std::string& LocaleThousandSeparator();
+// The same rule for a named locale; "," when the locale is unknown.
+std::string ThousandSeparatorOf(const char* localeName);
+std::string FormatCount(std::uint64_t value); // with LocaleThousandSeparator()
+
+// Byte-wise comparison with only "a"-"z" folded to upper case; a prefix sorts first.
+int CompareText(std::string_view a, std::string_view b);
+
+// Reads a cell as a signed decimal number. The bytes listed in `strip` are
+// removed first; an empty cell counts as 0; 64 bits, so counts above the 32-bit
+// range still order; text that is no number counts as 0 rather than failing.
+std::int64_t CellNumber(std::string_view text, std::string_view strip = {});
+// -1, 0 or +1.
+int CompareNumber(std::string_view a, std::string_view b, std::string_view strip = {});
+
+} // namespace common

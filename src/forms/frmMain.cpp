@@ -1,0 +1,288 @@
+#include "forms/frmMain.h"
+
+#include "common/text.h"
+#include "platform/shell/shell.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
+#include "settings.h"
+#include "sysinfo/toolhelp.h"
+
+#include <QVBoxLayout>
+#include <string>
+
+using namespace vcl;
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+const char* const kProcessCountCaption = " 실행중인 프로세서 : ";
+const char* const kModuleCountCaption = " 프로세서가 사용중인 모듈 : ";
+
+// Binds a member handler to a component's event slot.
+template <class Form, class R, class... A> auto Handler(Form* form, R (Form::*method)(A...)) {
+    return [form, method](A... args) { return (form->*method)(args...); };
+}
+
+// The process list's columns that compare as numbers; the others as text.
+bool ProcessColumnIsNumber(int column) {
+    return column >= 4 && column <= 6;
+}
+bool ModuleColumnIsNumber(int column) {
+    return column >= 2 && column <= 4;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* owner) : TForm(owner) {
+    LoadLayout();
+}
+
+// What the form layout holds: the components with their settings and wiring.
+void TMainForm::LoadLayout() {
+    setObjectName("MainForm");
+    SetCaption("Drovik DLL Info");
+    SetClientSize(677, 454);
+    SetPosition(poScreenCenter);
+    SetBorder(bsSizeable, true, true);
+    SetColor(clBtnFace);
+    setFont(MakeFont({SansSerifFamilies(), 11}));
+    setWindowIcon(QIcon(QStringLiteral(":/DrovikDLLInfo.png")));
+
+    ImageList1 = new TImageList(this, 16, 16);
+    for (int i = 0; i < 7; ++i)
+        ImageList1->Add(QIcon(QStringLiteral(":/actions/%1.png").arg(i)));
+    ActionManager1 = new TActionManager(this, ImageList1);
+
+    auto makeAction = [this](const char* name, const char* category, const char* caption,
+                             const char* hint, int image, TShortCut shortcut) {
+        auto* action = new TAction(this, name);
+        action->Setup(category, caption, hint, image, shortcut, ImageList1);
+        ActionManager1->Add(action);
+        addAction(action);
+        if (shortcut != 0)
+            AddShortcutAction(action);
+        return action;
+    };
+    acFileExit = makeAction("acFileExit", "파일(&F)", "종료(&X)", "종료", 1, 0);
+    acToolRefresh = makeAction("acToolRefresh", "도구(&T)", "새로 고침(&R)", "새로 고침", 2, VK_F5);
+    acToolProperty =
+        makeAction("acToolProperty", "도구(&T)", "파일 속성(&I)", "파일 속성", 3, VK_RETURN);
+    acToolKill = makeAction("acToolKill", "도구(&T)", "프로세스 끝내기(&T)", "프로세스 끝내기", 4,
+                            VK_DELETE);
+    acHelpHelp = makeAction("acHelpHelp", "도움말(&H)", "도움말(&H)", "도움말", 5, 0);
+    acHelpAbout = makeAction("acHelpAbout", "도움말(&H)", "등록 정보(&A)", "등록정보", 6, 0);
+
+    ActionMainMenuBar1 = new TActionMainMenuBar(this);
+    ActionMainMenuBar1->setObjectName("ActionMainMenuBar1");
+    ActionMainMenuBar1->setFont(MakeFont({GulimFamilies(), 12}));
+    ActionMainMenuBar1->setFixedHeight(23);
+    ActionMainMenuBar1->SetColorMap(16579837, 16579837, clBtnFace);
+    ActionMainMenuBar1->AddMenu("파일(&F)", {acFileExit});
+    ActionMainMenuBar1->AddMenu("도구(&T)", {acToolRefresh, acToolProperty, acToolKill});
+    ActionMainMenuBar1->AddMenu("도움말(&H)", {acHelpHelp, acHelpAbout});
+
+    ToolBar1 = new TToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolButton10 = ToolBar1->AddSeparator("ToolButton10");
+    ToolButton3 = ToolBar1->AddButton("ToolButton3", acToolRefresh);
+    ToolButton4 = ToolBar1->AddButton("ToolButton4", acToolProperty);
+    ToolButton5 = ToolBar1->AddButton("ToolButton5", acToolKill);
+    ToolButton9 = ToolBar1->AddSeparator("ToolButton9");
+    ToolButton6 = ToolBar1->AddButton("ToolButton6", acHelpHelp);
+    ToolButton7 = ToolBar1->AddButton("ToolButton7", acHelpAbout);
+    ToolButton8 = ToolBar1->AddSeparator("ToolButton8");
+    ToolButton2 = ToolBar1->AddButton("ToolButton2", acFileExit);
+
+    const QFont labelFont = MakeFont({SansSerifFamilies(), 11, /*bold=*/true});
+    auto makePane = [&](TPanel* pane, TLabel*& label, const char* labelName, const char* caption,
+                        TListView*& list, const char* listName) {
+        auto* layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->setSpacing(0);
+        label = new TLabel(pane, labelName);
+        label->setFont(labelFont);
+        label->SetFontColor(clNavy);
+        label->setFixedHeight(13);
+        label->SetCaption(caption);
+        list = new TListView(pane, listName);
+        layout->addWidget(label);
+        layout->addWidget(list);
+    };
+    auto* upperPane = new TPanel(this, nullptr);
+    upperPane->setFixedHeight(186);
+    makePane(upperPane, Label1, "Label1", " 실행중인 프로세서 : 0", ListView1, "ListView1");
+    Panel2 = new TPanel(this, "Panel2");
+    makePane(Panel2, Label2, "Label2", " 프로세서가 사용중인 모듈 : 0", ListView2, "ListView2");
+    Splitter1 = new TSplitter(this, "Splitter1", upperPane, Panel2);
+    StatusBar1 = new TStatusBar(this, "StatusBar1");
+    StatusBar1->setFixedHeight(19);
+
+    ListView1->AddColumn("이름", 120, taLeftJustify);
+    ListView1->AddColumn("Process ID", 70, taLeftJustify);
+    ListView1->AddColumn("Parent ID", 70, taLeftJustify);
+    ListView1->AddColumn("Def. Heap", 70, taLeftJustify);
+    ListView1->AddColumn("Thread", 50, taRightJustify);
+    ListView1->AddColumn("Priority", 50, taRightJustify);
+    ListView1->AddColumn("Usage", 50, taRightJustify);
+    ListView1->AddColumn("Path", 170, taLeftJustify);
+    ListView2->AddColumn("이름", 120, taLeftJustify);
+    ListView2->AddColumn("Module ID", 70, taLeftJustify);
+    ListView2->AddColumn("G Usage", 70, taRightJustify);
+    ListView2->AddColumn("M Usage", 70, taRightJustify);
+    ListView2->AddColumn("Size", 100, taRightJustify);
+    ListView2->AddColumn("Path", 220, taLeftJustify);
+
+    // Top to bottom; only the lower pane takes up a change of the window's height.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(ActionMainMenuBar1);
+    column->addWidget(ToolBar1);
+    column->addWidget(upperPane);
+    column->addWidget(Splitter1);
+    column->addWidget(Panel2, 1);
+    column->addWidget(StatusBar1);
+    setTabOrder(ListView1, ListView2);
+
+    OnCreate = Handler(this, &TMainForm::FormCreate);
+    ListView1->OnColumnClick = Handler(this, &TMainForm::ListView1ColumnClick);
+    ListView1->OnCompare = Handler(this, &TMainForm::ListView1Compare);
+    ListView1->OnSelectItem = Handler(this, &TMainForm::ListView1SelectItem);
+    ListView2->OnColumnClick = Handler(this, &TMainForm::ListView2ColumnClick);
+    ListView2->OnCompare = Handler(this, &TMainForm::ListView2Compare);
+    ListView2->OnDblClick = Handler(this, &TMainForm::acToolPropertyExecute);
+    acFileExit->OnExecute = Handler(this, &TMainForm::acFileExitExecute);
+    acToolRefresh->OnExecute = Handler(this, &TMainForm::acToolRefreshExecute);
+    acToolProperty->OnExecute = Handler(this, &TMainForm::acToolPropertyExecute);
+    acToolKill->OnExecute = Handler(this, &TMainForm::acToolKillExecute);
+    acHelpHelp->OnExecute = Handler(this, &TMainForm::acHelpHelpExecute);
+    acHelpAbout->OnExecute = Handler(this, &TMainForm::acHelpAboutExecute);
+}
+
+void TMainForm::FormCreate(TObject* /*Sender*/) {
+    FProcessSortDir = 1;
+    FModuleSortDir = 1;
+    FProcessSortColumn = -1;
+    FModuleSortColumn = -1;
+    RefreshProcessList();
+}
+
+void TMainForm::RefreshProcessList() {
+    using namespace sysinfo;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(PROCESSENTRY32);
+    ListView1->Items()->Clear();
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
+        TListItem* item = ListView1->Items()->Add();
+        const std::string exeFile(entry.szExeFile, strnlen(entry.szExeFile, MAX_PATH));
+        common::PathParts parts = common::SplitPath(exeFile);
+        item->SetCaption(std::move(parts.name));
+        TSubItems& cells = item->SubItems();
+        cells.Add(common::HexId(entry.th32ProcessID));
+        cells.Add(common::HexId(entry.th32ParentProcessID));
+        cells.Add(common::HexId(static_cast<DWORD>(entry.th32DefaultHeapID)));
+        cells.Add(std::to_string(entry.cntThreads));
+        cells.Add(std::to_string(entry.pcPriClassBase));
+        cells.Add(std::to_string(entry.cntUsage));
+        cells.Add(std::move(parts.folder));
+        // Kept beside the row so that ending the process can tell whether the
+        // ID still names the process this row was read from.
+        item->Data = Process32StartTime(snapshot);
+    }
+    CloseHandle(snapshot);
+    Label1->SetCaption(kProcessCountCaption + std::to_string(ListView1->Items()->Count()));
+}
+
+void TMainForm::acToolRefreshExecute(TObject* /*Sender*/) {
+    RefreshProcessList();
+    ListView2->Items()->Clear();
+    Label2->SetCaption(kModuleCountCaption + std::to_string(ListView2->Items()->Count()));
+}
+
+void TMainForm::RefreshModuleList(std::uint32_t ProcessID) {
+    using namespace sysinfo;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, ProcessID);
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof(MODULEENTRY32);
+    ListView2->Items()->Clear();
+    for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
+        TListItem* item = ListView2->Items()->Add();
+        item->SetCaption(
+            std::string(entry.szModule, strnlen(entry.szModule, MAX_MODULE_NAME32 + 1)));
+        TSubItems& cells = item->SubItems();
+        cells.Add(common::HexId(entry.th32ModuleID));
+        cells.Add(common::FormatCount(entry.GlblcntUsage));
+        cells.Add(common::FormatCount(entry.ProccntUsage));
+        cells.Add(common::FormatCount(entry.modBaseSize));
+        cells.Add(
+            common::SplitPath(std::string(entry.szExePath, strnlen(entry.szExePath, MAX_PATH)))
+                .folder);
+    }
+    CloseHandle(snapshot);
+    Label2->SetCaption(kModuleCountCaption + std::to_string(ListView2->Items()->Count()));
+}
+
+void TMainForm::ListView1SelectItem(TObject* /*Sender*/, TListItem* Item, bool /*Selected*/) {
+    RefreshModuleList(common::ParseHexId(Item->SubItems()[0]));
+}
+
+void TMainForm::ListView1ColumnClick(TObject* Sender, TListColumn* Column) {
+    if (Column->Index == FProcessSortColumn)
+        FProcessSortDir = -FProcessSortDir;
+    FProcessSortColumn = Column->Index;
+    qobject_cast<TListView*>(Sender)->AlphaSort();
+}
+
+void TMainForm::ListView2ColumnClick(TObject* Sender, TListColumn* Column) {
+    if (Column->Index == FModuleSortColumn)
+        FModuleSortDir = -FModuleSortDir;
+    FModuleSortColumn = Column->Index;
+    qobject_cast<TListView*>(Sender)->AlphaSort();
+}
+
+void TMainForm::ListView1Compare(TObject* /*Sender*/, TListItem* Item1, TListItem* Item2,
+                                 int /*Data*/, int& Compare) {
+    const std::string& a = Item1->ColumnText(FProcessSortColumn);
+    const std::string& b = Item2->ColumnText(FProcessSortColumn);
+    const int result = ProcessColumnIsNumber(FProcessSortColumn) ? common::CompareNumber(a, b)
+                                                                 : common::CompareText(a, b);
+    Compare = result * FProcessSortDir;
+}
+
+void TMainForm::ListView2Compare(TObject* /*Sender*/, TListItem* Item1, TListItem* Item2,
+                                 int /*Data*/, int& Compare) {
+    const std::string& a = Item1->ColumnText(FModuleSortColumn);
+    const std::string& b = Item2->ColumnText(FModuleSortColumn);
+    int result;
+    if (ModuleColumnIsNumber(FModuleSortColumn)) {
+        // The counts carry the locale's group separator, which need not be ",".
+        const std::string separators = "," + common::LocaleThousandSeparator();
+        result = common::CompareNumber(a, b, separators);
+    } else {
+        result = common::CompareText(a, b);
+    }
+    Compare = result * FModuleSortDir;
+}
+
+void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {}
+
+void TMainForm::acToolKillExecute(TObject* /*Sender*/) {}
+
+void TMainForm::acHelpAboutExecute(TObject* /*Sender*/) {}
+
+void TMainForm::acFileExitExecute(TObject* /*Sender*/) {
+    Close();
+}
+
+std::string TMainForm::HelpAddress() {
+    return std::string("http://") + settings::kHelpHost + "/helper.asp?program=drovikdllinfo";
+}
+
+void TMainForm::acHelpHelpExecute(TObject* /*Sender*/) {
+    // Whether a browser took the page is not examined: nothing to tell the user.
+    platform::ShellExecuteA(this, "open", HelpAddress().c_str(), nullptr, nullptr,
+                            platform::SW_SHOWNORMAL);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The application object: title, main form, message loop and the default
+// error box for an error that escapes an event handler.
+
+#include "platform/vcl/types.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace vcl {
+
+class TForm;
+
+class TApplication {
+public:
+    // The platform's own application object (QApplication) must exist first.
+    void Initialize();
+
+    void SetTitle(const std::string& title);
+    const std::string& Title() const { return title_; }
+
+    // Builds the form from its layout, runs its OnCreate and, for the first form
+    // created, makes it the main form, which the application owns.
+    template <class T> void CreateForm(T*& reference) {
+        auto form = std::make_unique<T>(nullptr);
+        reference = form.get();
+        Adopt(std::move(form));
+    }
+    TForm* MainForm() const { return mainForm_.get(); }
+
+    // Shows the main form and runs the message loop until it has closed.
+    int Run();
+
+    // The default error box: the message, a full stop added when its last
+    // character has a higher code than ".", under the title, error icon, OK.
+    void ShowException(const std::exception& error);
+    static QString ExceptionText(const std::string& message);
+
+    // Destroys the main form (the end of the run, or a test's tear-down).
+    void ReleaseMainForm();
+
+private:
+    void Adopt(std::unique_ptr<TForm> form);
+
+    std::string title_;
+    std::unique_ptr<TForm> mainForm_;
+};
+
+extern TApplication* const Application;
+
+// Runs an event handler; an error that escapes it goes to the default error box
+// and the program goes on.
+template <class F> void Dispatch(F&& handler) {
+    try {
+        std::forward<F>(handler)();
+    } catch (const std::exception& error) {
+        Application->ShowException(error);
+    } catch (...) {
+        Application->ShowException(std::runtime_error("Unknown error"));
+    }
+}
+
+} // namespace vcl

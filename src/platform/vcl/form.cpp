@@ -1,0 +1,178 @@
+#include "platform/vcl/form.h"
+
+#include "platform/vcl/actions.h"
+#include "platform/vcl/application.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace vcl {
+
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TForm::~TForm() {
+    if (!shortcutActions_.empty())
+        qApp->removeEventFilter(this);
+}
+
+void TForm::SetCaption(const std::string& utf8) {
+    setWindowTitle(Str(utf8));
+}
+std::string TForm::Caption() const {
+    return windowTitle().toStdString();
+}
+
+void TForm::SetClientSize(int width, int height) {
+    resize(width, height);
+}
+
+void TForm::SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox) {
+    Qt::WindowFlags flags =
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minimizeBox)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (maximizeBox && style == bsSizeable)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (windowFlags() & Qt::WindowStaysOnTopHint)
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+    if (style == bsSingle)
+        setFixedSize(size());
+}
+
+void TForm::SetStayOnTop(bool stayOnTop) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
+}
+
+void TForm::SetColor(TColor color) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ColorToQColor(color));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TForm::AfterConstruction() {
+    if (OnCreate)
+        Dispatch([this] { OnCreate(this); });
+}
+
+TCloseAction TForm::DoClose() {
+    // A modal form hides by default; the main form's close ends the program.
+    TCloseAction action = caHide;
+    if (OnClose)
+        Dispatch([&] { OnClose(this, action); });
+    return action;
+}
+
+TModalResult TForm::ShowModal() {
+    setWindowModality(Qt::ApplicationModal);
+    modalResult_ = mrNone;
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    TCloseAction action = caHide;
+    for (;;) {
+        if (modalResult_ == mrNone)
+            loop.exec(QEventLoop::DialogExec);
+        action = DoClose();
+        if (action != caNone)
+            break;
+        modalResult_ = mrNone;
+    }
+    modalLoop_ = nullptr;
+    const TModalResult result = modalResult_;
+    hide();
+    setWindowModality(Qt::NonModal);
+    if (action == caFree)
+        deleteLater();
+    return result;
+}
+
+void TForm::SetModalResult(TModalResult result) {
+    modalResult_ = result;
+    if (modalLoop_ && result != mrNone)
+        modalLoop_->quit();
+}
+
+void TForm::Close() {
+    if (modalLoop_) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    close();
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    if (modalLoop_) {
+        // The modal loop runs the close protocol once it has ended.
+        event->ignore();
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (DoClose() == caNone) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (position_ == poScreenCenter && !positioned_) {
+        positioned_ = true;
+        if (QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultButton_ &&
+        defaultButton_->isEnabled() && defaultButton_->isVisible()) {
+        defaultButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TForm::AddShortcutAction(TAction* action) {
+    if (shortcutActions_.empty())
+        qApp->installEventFilter(this);
+    shortcutActions_.push_back(action);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    for (TAction* action : shortcutActions_) {
+        if (!action->isEnabled() ||
+            !KeyMatchesShortCut(key->key(), key->modifiers(), action->ShortCut))
+            continue;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Claim the key so that no widget's own shortcut handling takes it;
+            // the key press that follows runs the action.
+            event->accept();
+            return true;
+        }
+        action->Execute();
+        return true;
+    }
+    return false;
+}
+
+} // namespace vcl

@@ -1,0 +1,334 @@
+#include "platform/vcl/listview.h"
+
+#include "platform/vcl/application.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <algorithm>
+#include <unordered_map>
+
+namespace vcl {
+
+namespace {
+const std::string kEmpty;
+}
+
+// ---- TSubItems / TListItem ----
+
+void TSubItems::Add(std::string text) {
+    cells_.push_back(std::move(text));
+    if (item_)
+        item_->Changed();
+}
+
+void TSubItems::Set(std::size_t index, std::string text) {
+    cells_.at(index) = std::move(text);
+    if (item_)
+        item_->Changed();
+}
+
+TListItem::TListItem(TListItems* owner) : owner_(owner) {
+    subItems_.item_ = this;
+}
+
+void TListItem::SetCaption(std::string caption) {
+    caption_ = std::move(caption);
+    Changed();
+}
+
+void TListItem::Changed() {
+    if (owner_)
+        owner_->ItemChanged(this);
+}
+
+const std::string& TListItem::ColumnText(int column) const {
+    if (column == 0)
+        return caption_;
+    if (column > 0 && static_cast<std::size_t>(column) <= subItems_.Count())
+        return subItems_[static_cast<std::size_t>(column - 1)];
+    return kEmpty;
+}
+
+TListView* TListItem::ListView() const {
+    return owner_ ? owner_->view_ : nullptr;
+}
+
+bool TListItem::Selected() const {
+    TListView* view = ListView();
+    return view && view->Selected() == this;
+}
+
+void TListItem::SetSelected(bool selected) {
+    TListView* view = ListView();
+    if (!view)
+        return;
+    if (selected)
+        view->SetSelected(this);
+    else if (Selected())
+        view->SetSelected(nullptr);
+}
+
+// ---- TListItems ----
+
+TListItems::TListItems(TListView* view) : QAbstractTableModel(view), view_(view) {}
+
+TListItems::~TListItems() = default;
+
+TListItem* TListItems::Add() {
+    rows_.push_back(std::make_unique<TListItem>(this));
+    rows_.back()->index_ = static_cast<int>(rows_.size()) - 1;
+    ScheduleFlush();
+    return rows_.back().get();
+}
+
+void TListItems::Clear() {
+    // Rows being removed are not "deselected" by the user: no OnSelectItem.
+    const bool wasClearing = view_->clearing_;
+    view_->clearing_ = true;
+    beginResetModel();
+    rows_.clear();
+    announced_ = 0;
+    endResetModel();
+    view_->clearing_ = wasClearing;
+}
+
+TListItem* TListItems::Item(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return rows_[static_cast<std::size_t>(index)].get();
+}
+
+void TListItems::EndUpdate() {
+    if (updating_ > 0 && --updating_ == 0)
+        Flush();
+}
+
+void TListItems::ScheduleFlush() {
+    if (flushQueued_)
+        return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            flushQueued_ = false;
+            Flush();
+        },
+        Qt::QueuedConnection);
+}
+
+void TListItems::Flush() {
+    if (updating_ > 0 || announced_ >= Count())
+        return;
+    beginInsertRows({}, announced_, Count() - 1);
+    announced_ = Count();
+    endInsertRows();
+}
+
+void TListItems::ItemChanged(TListItem* item) {
+    // Rows not yet announced are read by the view when they are.
+    if (item->index_ < 0 || item->index_ >= announced_)
+        return;
+    emit dataChanged(index(item->index_, 0), index(item->index_, columnCount() - 1));
+}
+
+void TListItems::SortRows(const std::function<bool(const TListItem*, const TListItem*)>& less) {
+    Flush();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<TListItem*> beforeItems;
+    beforeItems.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before)
+        beforeItems.push_back(Item(index.row()));
+
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&](const std::unique_ptr<TListItem>& a, const std::unique_ptr<TListItem>& b) {
+                         return less(a.get(), b.get());
+                     });
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rows_[i]->index_ = static_cast<int>(i);
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        TListItem* item = beforeItems[static_cast<std::size_t>(i)];
+        after.push_back(item ? index(item->index_, before[i].column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int TListItems::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : announced_;
+}
+
+int TListItems::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(view_->columns_.size());
+}
+
+QVariant TListItems::data(const QModelIndex& index, int role) const {
+    const TListItem* item = Item(index.row());
+    if (!item)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::ToolTipRole:
+        if (role == Qt::ToolTipRole && index.column() != 0)
+            return {};
+        return FromNarrow(item->ColumnText(index.column()));
+    case Qt::TextAlignmentRole: {
+        const auto& columns = view_->columns_;
+        const auto column = static_cast<std::size_t>(index.column());
+        if (column < columns.size() && columns[column].Alignment == taRightJustify)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    default:
+        return {};
+    }
+}
+
+bool TListItems::setData(const QModelIndex& index, const QVariant& value, int role) {
+    TListItem* item = Item(index.row());
+    if (!item || index.column() != 0 || role != Qt::EditRole)
+        return false;
+    item->SetCaption(ToNarrow(value.toString()));
+    return true;
+}
+
+QVariant TListItems::headerData(int section, Qt::Orientation orientation, int role) const {
+    const auto& columns = view_->columns_;
+    if (orientation != Qt::Horizontal || section < 0 ||
+        static_cast<std::size_t>(section) >= columns.size())
+        return {};
+    const TListColumn& column = columns[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole)
+        return Str(column.Caption);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant((column.Alignment == taRightJustify ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags TListItems::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+// ---- TListView ----
+
+TListView::TListView(QWidget* parent, const char* name) : QTreeView(parent) {
+    setObjectName(name);
+    setAccessibleName(name);
+    items_ = new TListItems(this);
+    setModel(items_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setSortingEnabled(false);
+    setTextElideMode(Qt::ElideRight);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setSortIndicatorShown(false);
+    header()->setHighlightSections(false);
+
+    // The selection stays visible when the list loses the focus.
+    QPalette p = palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(p);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TListView::SelectionChanged);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (!OnColumnClick || section < 0 || static_cast<std::size_t>(section) >= columns_.size())
+            return;
+        Dispatch([&] { OnColumnClick(this, &columns_[static_cast<std::size_t>(section)]); });
+    });
+}
+
+TListColumn* TListView::AddColumn(const std::string& caption, int width, TAlignment alignment) {
+    const int index = static_cast<int>(columns_.size());
+    items_->beginInsertColumns({}, index, index);
+    columns_.push_back({index, caption, width, alignment});
+    items_->endInsertColumns();
+    header()->resizeSection(index, width);
+    return &columns_.back();
+}
+
+TListItem* TListView::Selected() const {
+    items_->Flush();
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : items_->Item(rows.first().row());
+}
+
+int TListView::SelCount() const {
+    items_->Flush();
+    return static_cast<int>(selectionModel()->selectedRows().size());
+}
+
+void TListView::SetSelected(TListItem* item) {
+    items_->Flush();
+    if (!item) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->setCurrentIndex(items_->index(item->Index(), 0),
+                                      QItemSelectionModel::ClearAndSelect |
+                                          QItemSelectionModel::Rows);
+}
+
+bool TListView::AlphaSort() {
+    if (!OnCompare)
+        return false;
+    items_->SortRows([this](const TListItem* a, const TListItem* b) {
+        int compare = 0;
+        OnCompare(this, const_cast<TListItem*>(a), const_cast<TListItem*>(b), 0, compare);
+        return compare < 0;
+    });
+    return true;
+}
+
+void TListView::EditCaption(TListItem* item) {
+    items_->Flush();
+    if (item)
+        edit(items_->index(item->Index(), 0));
+}
+
+void TListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (OnDblClick)
+        Dispatch([this] { OnDblClick(this); });
+}
+
+void TListView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    if (clearing_ || !OnSelectItem)
+        return;
+    auto rowsOf = [this](const QItemSelection& selection) {
+        std::vector<TListItem*> items;
+        for (const QModelIndex& index : selection.indexes())
+            if (TListItem* item = items_->Item(index.row());
+                item && std::find(items.begin(), items.end(), item) == items.end())
+                items.push_back(item);
+        return items;
+    };
+    // The row that lost the selection is reported before the one that gained it.
+    for (TListItem* item : rowsOf(deselected))
+        Dispatch([&] { OnSelectItem(this, item, false); });
+    for (TListItem* item : rowsOf(selected))
+        Dispatch([&] { OnSelectItem(this, item, true); });
+}
+
+} // namespace vcl

@@ -1,0 +1,157 @@
+#include "platform/vcl/stdctrls.h"
+
+#include "platform/vcl/form.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace vcl {
+
+TLabel::TLabel(QWidget* parent, const char* name) : QLabel(parent) {
+    setObjectName(name);
+    setTextFormat(Qt::PlainText);
+}
+
+void TLabel::SetCaption(const std::string& utf8) {
+    setText(Str(utf8));
+}
+std::string TLabel::Caption() const {
+    return text().toStdString();
+}
+
+void TLabel::SetFontColor(TColor color) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ColorToQColor(color));
+    setPalette(p);
+}
+
+TPanel::TPanel(QWidget* parent, const char* name) : QFrame(parent) {
+    if (name)
+        setObjectName(name);
+    setContentsMargins(1, 1, 1, 1);
+}
+
+void TPanel::SetBevels(TBevelCut outer, TBevelCut inner) {
+    outer_ = outer;
+    inner_ = inner;
+    const int width = (outer != bvNone) + (inner != bvNone);
+    setContentsMargins(width, width, width, width);
+    update();
+}
+
+void TPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QPalette& p = palette();
+    auto bevel = [&](QRect r, TBevelCut cut) {
+        if (cut == bvNone)
+            return;
+        const QColor light = p.color(QPalette::Light);
+        const QColor dark = p.color(QPalette::Dark);
+        const QColor& topLeft = cut == bvRaised ? light : dark;
+        const QColor& bottomRight = cut == bvRaised ? dark : light;
+        painter.setPen(topLeft);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    QRect r = rect();
+    bevel(r, outer_);
+    bevel(r.adjusted(1, 1, -1, -1), inner_);
+}
+
+TSplitter::TSplitter(QWidget* parent, const char* name, QWidget* above, QWidget* below)
+    : QWidget(parent), above_(above), below_(below) {
+    setObjectName(name);
+    setAccessibleName(QStringLiteral("Splitter1"));
+    setCursor(Qt::SplitVCursor);
+    setFixedHeight(7);
+}
+
+int TSplitter::ClampedHeight(int wanted) const {
+    // The two panes share what they have now; the lower one keeps MinSize.
+    const int total = above_->height() + below_->height();
+    int height = std::min(wanted, total - MinSize);
+    if (height <= MinSize)
+        height = 0;
+    return std::max(height, 0);
+}
+
+void TSplitter::MoveTo(int wanted) {
+    above_->setFixedHeight(ClampedHeight(wanted));
+}
+
+void TSplitter::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    // A raised one-pixel bevel, as the library draws a beveled splitter.
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void TSplitter::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = true;
+    startY_ = qRound(event->globalPosition().y());
+    startHeight_ = above_->height();
+}
+
+void TSplitter::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_)
+        MoveTo(startHeight_ + qRound(event->globalPosition().y()) - startY_);
+}
+
+void TSplitter::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        dragging_ = false;
+}
+
+TStatusBar::TStatusBar(QWidget* parent, const char* name) : QStatusBar(parent) {
+    setObjectName(name);
+    setSizeGripEnabled(true);
+}
+
+TMemo::TMemo(QWidget* parent, const char* name) : QPlainTextEdit(parent) {
+    setObjectName(name);
+}
+
+void TMemo::Clear() {
+    lines_.clear();
+    clear();
+}
+
+void TMemo::Add(const std::string& line) {
+    lines_.push_back(line);
+    QStringList text;
+    for (const std::string& l : lines_)
+        text << FromNarrow(l);
+    setPlainText(text.join('\n'));
+}
+
+TBitBtn::TBitBtn(QWidget* parent, const char* name, TBitBtnKind kind, const std::string& caption)
+    : QPushButton(parent) {
+    setObjectName(name);
+    setText(Str(caption));
+    if (kind == bkOK) {
+        ModalResult = mrOk;
+        setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        if (auto* form = qobject_cast<TForm*>(window()))
+            form->SetDefaultButton(this);
+    }
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (ModalResult == mrNone)
+            return;
+        if (auto* form = qobject_cast<TForm*>(window()))
+            form->SetModalResult(ModalResult);
+    });
+}
+
+} // namespace vcl

@@ -1,0 +1,165 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace common;
+
+TEST(HexId, EightUpperCaseDigitsAndBack) {
+    struct Case {
+        std::uint32_t value;
+        const char* text;
+    } cases[] = {{0, "00000000"}, {0x1A4, "000001A4"}, {1, "00000001"}, {0xFFFFFFFF, "FFFFFFFF"},
+                 {0xC, "0000000C"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HexId(c.value), c.text);
+        EXPECT_EQ(ParseHexId(c.text), c.value) << c.text;
+    }
+    EXPECT_EQ(ParseHexId("00000abc"), 0xABCu);
+    EXPECT_THROW(ParseHexId(""), std::invalid_argument);
+    EXPECT_THROW(ParseHexId("12G4"), std::invalid_argument);
+    EXPECT_THROW(ParseHexId("123456789"), std::invalid_argument);
+    try {
+        ParseHexId("xyz");
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "'$xyz' is not a valid integer value");
+    }
+}
+
+TEST(SplitPath, WindowsAndLinuxSeparators) {
+    const PathSyntax windows{"\\:", nullptr};
+    const PathSyntax linux{"/", nullptr, true};
+    struct Case {
+        const PathSyntax* syntax;
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {&windows, "C:\\WINDOWS\\system32\\svchost.exe", "C:\\WINDOWS\\system32\\", "svchost.exe"},
+        {&windows, "notepad.exe", "", "notepad.exe"},
+        {&windows, "C:notepad.exe", "C:", "notepad.exe"},
+        {&windows, "\\SystemRoot\\System32\\smss.exe", "\\SystemRoot\\System32\\", "smss.exe"},
+        {&linux, "/usr/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/x86_64-linux-gnu/", "libc.so.6"},
+        {&linux, "kworker/0:1", "", "kworker/0:1"}, // a kernel thread's name, no path
+        {&linux, "systemd", "", "systemd"},
+        {&linux, "/tmp/a b/x (deleted)", "/tmp/a b/", "x (deleted)"},
+        {&linux, "/", "/", ""},
+    };
+    for (const auto& c : cases) {
+        const PathParts parts = SplitPath(c.path, *c.syntax);
+        EXPECT_EQ(parts.folder, c.folder) << c.path;
+        EXPECT_EQ(parts.name, c.name) << c.path;
+        EXPECT_EQ(parts.folder + parts.name, c.path);
+    }
+}
+
+TEST(SplitPath, TrailByteBackslashIsNoSeparator) {
+    // In the East Asian code pages a "\" (5C) can be the second byte of a
+    // character: 0x95 0x5C is "表" in 932, 0xA6 0x5C in 950; a 949 name whose
+    // trail byte is ":" (3A) is not a drive separator either.
+    struct Case {
+        bool (*lead)(unsigned char);
+        std::string path;
+        std::string folder;
+    } cases[] = {
+        {IsLeadByteCp932, "C:\\\x95\x5C\\a.dll", "C:\\\x95\x5C\\"},
+        {IsLeadByteCp932, "C:\\x\x95\x5C", "C:\\"},
+        {IsLeadByteCp950, "D:\\\xA6\x5C.dll", "D:\\"},
+        {IsLeadByteCp936, "D:\\dir\\\x81\x5C", "D:\\dir\\"},
+        {IsLeadByteCp949, "\x81\x3A" "b.dll", ""},
+        {IsLeadByteCp949, "C:\\\xB0\xA1\\b.dll", "C:\\\xB0\xA1\\"},
+    };
+    for (const auto& c : cases) {
+        const PathSyntax syntax{"\\:", c.lead};
+        EXPECT_EQ(SplitPath(c.path, syntax).folder, c.folder) << c.path;
+    }
+}
+
+TEST(JoinPath, ExactlyOneSeparator) {
+    const PathSyntax windows{"\\:", IsLeadByteCp932};
+    EXPECT_EQ(JoinPath("C:\\WINDOWS\\", "ntdll.dll", windows), "C:\\WINDOWS\\ntdll.dll");
+    EXPECT_EQ(JoinPath("C:", "a.dll", windows), "C:\\a.dll");
+    EXPECT_EQ(JoinPath("", "a.dll", windows), "\\a.dll");
+    EXPECT_EQ(JoinPath("C:\\x\x95\x5C", "a.dll", windows), "C:\\x\x95\x5C\\a.dll");
+    const PathSyntax linux{"/", nullptr};
+    EXPECT_EQ(JoinPath("/usr/lib/", "libc.so.6", linux), "/usr/lib/libc.so.6");
+    EXPECT_EQ(JoinPath("", "libc.so.6", linux), "/libc.so.6");
+}
+
+TEST(FormatCount, GroupsOfThreeAndEmptyZero) {
+    struct Case {
+        std::uint64_t value;
+        const char* text;
+    } cases[] = {{0, ""},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {4096, "4,096"},
+                 {65535, "65,535"},
+                 {1234567, "1,234,567"},
+                 {4294967295u, "4,294,967,295"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatCount(c.value, ","), c.text);
+    EXPECT_EQ(FormatCount(1234567, "."), "1.234.567");
+    EXPECT_EQ(FormatCount(100, "."), "100");
+}
+
+TEST(FormatCount, LocaleSeparator) {
+    EXPECT_EQ(ThousandSeparatorOf("C"), ",") << "the C locale has no separator of its own";
+    EXPECT_EQ(ThousandSeparatorOf("no_SUCH.locale"), ",");
+    // German groups with "."; French with a multi-byte narrow no-break space,
+    // which is not a single character and so falls back to ",".
+    EXPECT_EQ(ThousandSeparatorOf("de_DE.UTF-8"), ".") << "needs Debian's locales-all";
+    EXPECT_EQ(ThousandSeparatorOf("fr_FR.UTF-8"), ",");
+    EXPECT_EQ(ThousandSeparatorOf("en_US.UTF-8"), ",");
+}
+
+TEST(CompareText, UpperCaseFoldingOnly) {
+    struct Case {
+        std::string a, b;
+        int sign;
+    } cases[] = {
+        {"notepad.exe", "NOTEPAD.EXE", 0},
+        {"abc", "abd", -1},
+        {"_init", "zeta", 1},      // "_" (5F) sorts after every letter taken as upper case
+        {"[x", "Z", 1},
+        {"abc", "abcd", -1},       // a prefix sorts first
+        {"", "a", -1},
+        {"\xEA\xB0\x80", "z", 1},  // non-ASCII bytes compare unchanged, above ASCII
+        {"\xEA\xB0\x80", "\xEA\xB0\x81", -1},
+        {"\xC3\xA9", "\xC3\x89", 1}, // only a-z fold: "é" and "É" differ
+        {"0000000C", "00000010", -1},
+    };
+    for (const auto& c : cases) {
+        const int r = CompareText(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+    // Hex identifier cells order by value.
+    EXPECT_LT(CompareText("0000000C", "0000001A"), 0);
+    EXPECT_EQ(CompareText("ab", "abcd"), -2) << "the length difference";
+    EXPECT_EQ(CompareText("a", "c"), 'A' - 'C');
+}
+
+TEST(CompareNumber, SignedDecimalWithOpenCases) {
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* strip;
+        int result;
+    } cases[] = {
+        {"9", "10", "", -1},
+        {"10", "9", "", 1},
+        {"-1", "8", "", -1},
+        {"20", "20", "", 0},
+        {"9,216", "12,288", ",", -1},
+        {"", "1", ",", -1},                     // an empty cell counts as 0
+        {"", "", ",", 0},
+        {"4,294,967,295", "2,147,483,648", ",", 1}, // above the 32-bit range
+        {"1.234.567", "999.999", ",.", 1},       // the locale's own separator
+        {"+5", "4", "", 1},
+        {"abc", "1", "", -1},                   // no number counts as 0
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompareNumber(c.a, c.b, c.strip), c.result) << c.a << " vs " << c.b;
+}
