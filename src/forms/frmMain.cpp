@@ -1,6 +1,7 @@
 #include "forms/frmMain.h"
 
 #include "common/text.h"
+#include "forms/frmProperty.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
@@ -98,7 +99,7 @@ void TMainForm::LoadLayout() {
     auto makePane = [&](TPanel* pane, TLabel*& label, const char* labelName, const char* caption,
                         TListView*& list, const char* listName) {
         auto* layout = new QVBoxLayout(pane);
-        layout->setContentsMargins(1, 1, 1, 1);
+        layout->setContentsMargins(0, 0, 0, 0); // the bevel is the panel's margin
         layout->setSpacing(0);
         label = new TLabel(pane, labelName);
         label->setFont(labelFont);
@@ -267,9 +268,50 @@ void TMainForm::ListView2Compare(TObject* /*Sender*/, TListItem* Item1, TListIte
     Compare = result * FModuleSortDir;
 }
 
-void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {}
+void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {
+    if (ListView2->SelCount() == 0) {
+        MessageDlg("선택된 모듈이 없습니다!", mtInformation, {mbOK}, 0);
+        return;
+    }
+    PropertyForm = new TPropertyForm(this);
+    const TListItem* row = ListView2->Selected();
+    PropertyForm->ShowFileInfo(common::JoinPath(row->SubItems()[4], row->Caption()));
+    PropertyForm->ShowModal();
+}
 
-void TMainForm::acToolKillExecute(TObject* /*Sender*/) {}
+void TMainForm::acToolKillExecute(TObject* Sender) {
+    using namespace sysinfo;
+    if (ListView1->SelCount() == 0) {
+        MessageDlg("선택된 프로세스가 없습니다!", mtInformation, {mbOK}, 0);
+        return;
+    }
+    const std::string name = ListView1->Selected()->Caption();
+    // Only Yes ends the process: closing the question box is a refusal too.
+    if (MessageDlg("'" + name + "' 프로세스를 끝냅니다.", mtConfirmation, {mbYes, mbNo}, 0) !=
+        mrYes)
+        return;
+    const TListItem* row = ListView1->Selected();
+    const DWORD processId = common::ParseHexId(row->SubItems()[0]);
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, true, processId);
+    // The row may be stale: when its process has ended and the ID was reused,
+    // the process behind the ID is another one and must not be touched.
+    if (process && row->Data != 0 && GetProcessStartTime(process) != row->Data) {
+        CloseHandle(process);
+        process = nullptr;
+    }
+    if (!process) {
+        MessageDlg("'" + name + "' 프로세스에 접근 할 수 없습니다.", mtInformation, {mbOK}, 0);
+        return;
+    }
+    const BOOL ended = TerminateProcess(process, 0);
+    CloseHandle(process);
+    if (ended) {
+        MessageDlg("'" + name + "' 프로세스를 정상적으로 끝냈습니다.", mtInformation, {mbOK}, 0);
+        acToolRefreshExecute(Sender);
+    } else {
+        MessageDlg("'" + name + "' 프로세스를 끝내지 못했습니다!", mtInformation, {mbOK}, 0);
+    }
+}
 
 void TMainForm::acHelpAboutExecute(TObject* /*Sender*/) {}
 

@@ -1,2 +1,322 @@
+// The main window on the offscreen platform: start-up, the process list, the
+// actions and their shortcuts, the layout rules and the default error box.
+
+#include "form_support.h"
+
+#include "platform/vcl/application.h"
+#include "settings.h"
+#include "support/fake_proc.h"
+#include "sysinfo/procroot.h"
+
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { SUCCEED(); }
+#include <stdexcept>
+
+using namespace formtest;
+using testsupport::FakeProc;
+using testsupport::FakeProcess;
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        proc.AddProcess({.pid = 1,
+                         .ppid = 0,
+                         .comm = "init",
+                         .threads = 1,
+                         .priority = 20,
+                         .exe = "/sbin/init"});
+        proc.AddProcess({.pid = 0x1A4,
+                         .ppid = 1,
+                         .comm = "svc daemon",
+                         .threads = 1234,
+                         .priority = -1,
+                         .exe = "/opt/my apps/svc daemon"});
+        proc.AddProcess({.pid = 77, .ppid = 2, .comm = "kworker/0:1", .threads = 1, .priority = 8});
+        sysinfo::SetProcRoot(proc.Root());
+        form = CreateMainForm();
+    }
+    void TearDown() override {
+        ReleaseMainForm();
+        ExpectNoPendingAnswers();
+    }
+
+    FakeProc proc;
+    TMainForm* form = nullptr;
+};
+
+TEST_F(MainFormTest, StartsWithTheProcessListAndAnEmptyModuleList) {
+    EXPECT_EQ(form->windowTitle().toStdString(), "Drovik DLL Info");
+    EXPECT_EQ(form->Label1->Caption(), " 실행중인 프로세서 : 3");
+    EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 0");
+    EXPECT_EQ(form->ListView2->Items()->Count(), 0);
+    EXPECT_EQ(form->ListView1->SelCount(), 0);
+    EXPECT_EQ(form->ListView1->Selected(), nullptr);
+    // Rows in snapshot order: caption, ID cells, thread count, signed priority,
+    // usage and the folder part of the path.
+    EXPECT_EQ(Rows(form->ListView1),
+              (std::vector<std::string>{
+                  "init|00000001|00000000|00000000|1|20|0|/sbin/",
+                  "kworker/0:1|0000004D|00000002|00000000|1|8|0|",
+                  "svc daemon|000001A4|00000001|00000000|1234|-1|0|/opt/my apps/",
+              }));
+}
+
+TEST_F(MainFormTest, MissingProcIsAnEmptyList) {
+    sysinfo::SetProcRoot(proc.Root() + "/no-such-folder");
+    form->acToolRefresh->trigger();
+    EXPECT_EQ(form->ListView1->Items()->Count(), 0);
+    EXPECT_EQ(form->Label1->Caption(), " 실행중인 프로세서 : 0");
+}
+
+TEST_F(MainFormTest, RefreshFromKeyMenuAndToolbarRereadsTheList) {
+    form->show();
+    QMenu* toolMenu = nullptr;
+    for (QAction* a : form->ActionMainMenuBar1->actions())
+        if (a->text() == QString::fromUtf8("도구(&T)"))
+            toolMenu = a->menu();
+    ASSERT_NE(toolMenu, nullptr);
+    ASSERT_EQ(toolMenu->actions().size(), 3);
+    EXPECT_EQ(toolMenu->actions()[0]->text(), QString::fromUtf8("새로 고침(&R)\tF5"));
+
+    const std::vector<std::function<void()>> ways = {
+        [&] { QTest::keyClick(form->ListView1, Qt::Key_F5); },
+        [&] { toolMenu->actions()[0]->trigger(); },
+        [&] { form->ToolButton3->click(); },
+    };
+    int pid = 500;
+    for (const auto& refresh : ways) {
+        proc.AddProcess({.pid = ++pid, .ppid = 1, .comm = "late", .exe = "/bin/late"});
+        refresh();
+        EXPECT_EQ(form->Label1->Caption(),
+                  " 실행중인 프로세서 : " + std::to_string(form->ListView1->Items()->Count()));
+        EXPECT_EQ(form->ListView1->Items()->Count(), 3 + (pid - 500));
+    }
+}
+
+// F5, Enter and Delete belong to the window: they run their actions whichever
+// list has the focus, also while a name is being edited, and no list sees them.
+TEST_F(MainFormTest, ShortcutsActInEitherListAndDuringAnInPlaceEdit) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    int refresh = 0, property = 0, kill = 0;
+    form->acToolRefresh->OnExecute = [&](vcl::TObject*) { ++refresh; };
+    form->acToolProperty->OnExecute = [&](vcl::TObject*) { ++property; };
+    form->acToolKill->OnExecute = [&](vcl::TObject*) { ++kill; };
+
+    for (QWidget* target :
+         {static_cast<QWidget*>(form->ListView1), static_cast<QWidget*>(form->ListView2)}) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_F5);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(target, Qt::Key_Delete);
+    }
+    EXPECT_EQ(refresh, 2);
+    EXPECT_EQ(property, 4);
+    EXPECT_EQ(kill, 2);
+
+    vcl::TListItem* item = form->ListView1->Items()->Item(0);
+    form->ListView1->EditCaption(item);
+    auto* editor = form->ListView1->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setText("renamed");
+    editor->setCursorPosition(0);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_F5);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(editor->text(), "renamed") << "the editor must not see Delete";
+    EXPECT_EQ(refresh, 3);
+    EXPECT_EQ(property, 5);
+    EXPECT_EQ(kill, 3);
+    // Modified keys are not the shortcuts.
+    QTest::keyClick(form->ListView1, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(refresh, 3);
+}
+
+TEST_F(MainFormTest, InPlaceEditReplacesTheCaption) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    vcl::TListItem* item = form->ListView1->Items()->Item(2);
+    form->ListView1->EditCaption(item);
+    auto* editor = form->ListView1->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QString::fromUtf8("새 이름"));
+    form->ListView1->setFocus(); // leaving the editor commits it
+    ProcessEvents();
+    EXPECT_EQ(item->Caption(), "새 이름");
+    EXPECT_EQ(item->SubItems()[0], "000001A4") << "only the caption is edited";
+}
+
+TEST_F(MainFormTest, ActionsMenusAndTooltips) {
+    struct Case {
+        vcl::TToolButton* button;
+        const char* tooltip;
+        vcl::TAction* action;
+    } cases[] = {
+        {form->ToolButton3, "새로 고침 (F5)", form->acToolRefresh},
+        {form->ToolButton4, "파일 속성 (Enter)", form->acToolProperty},
+        {form->ToolButton5, "프로세스 끝내기 (Del)", form->acToolKill},
+        {form->ToolButton6, "도움말", form->acHelpHelp},
+        {form->ToolButton7, "등록정보", form->acHelpAbout},
+        {form->ToolButton2, "종료", form->acFileExit},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.button->toolTip().toStdString(), c.tooltip);
+        EXPECT_EQ(c.button->defaultAction(), c.action);
+        EXPECT_FALSE(c.button->icon().isNull());
+        EXPECT_EQ(c.button->size(), QSize(23, 22));
+    }
+    for (auto* separator : {form->ToolButton10, form->ToolButton9, form->ToolButton8}) {
+        EXPECT_EQ(separator->Style(), vcl::TToolButton::tbsSeparator);
+        EXPECT_EQ(separator->width(), 8);
+    }
+    QStringList menus;
+    for (QAction* a : form->ActionMainMenuBar1->actions()) {
+        QStringList items;
+        for (QAction* item : a->menu()->actions())
+            items << item->text();
+        menus << a->text() + ": " + items.join(", ");
+    }
+    EXPECT_EQ(menus.join(" / ").toStdString(),
+              "파일(&F): 종료(&X) / 도구(&T): 새로 고침(&R)\tF5, 파일 속성(&I)\tEnter, "
+              "프로세스 끝내기(&T)\tDel / 도움말(&H): 도움말(&H), 등록 정보(&A)");
+}
+
+TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_EQ(form->size(), QSize(677, 454));
+    QWidget* upper = form->ListView1->parentWidget();
+    EXPECT_EQ(form->ActionMainMenuBar1->height(), 23);
+    EXPECT_EQ(form->ToolBar1->height(), 24);
+    EXPECT_EQ(upper->height(), 186);
+    EXPECT_EQ(form->Splitter1->height(), 7);
+    EXPECT_EQ(form->StatusBar1->height(), 19);
+    EXPECT_EQ(form->Panel2->height(), 454 - 23 - 24 - 186 - 7 - 19);
+    EXPECT_TRUE(form->StatusBar1->isSizeGripEnabled());
+    const auto headers = [](vcl::TListView* list) {
+        std::vector<std::pair<std::string, int>> h;
+        for (int i = 0; i < list->header()->count(); ++i)
+            h.emplace_back(list->model()->headerData(i, Qt::Horizontal).toString().toStdString(),
+                           list->header()->sectionSize(i));
+        return h;
+    };
+    EXPECT_EQ(headers(form->ListView1),
+              (std::vector<std::pair<std::string, int>>{{"이름", 120},
+                                                        {"Process ID", 70},
+                                                        {"Parent ID", 70},
+                                                        {"Def. Heap", 70},
+                                                        {"Thread", 50},
+                                                        {"Priority", 50},
+                                                        {"Usage", 50},
+                                                        {"Path", 170}}));
+    EXPECT_EQ(headers(form->ListView2), (std::vector<std::pair<std::string, int>>{{"이름", 120},
+                                                                                  {"Module ID", 70},
+                                                                                  {"G Usage", 70},
+                                                                                  {"M Usage", 70},
+                                                                                  {"Size", 100},
+                                                                                  {"Path", 220}}));
+
+    form->resize(800, 600);
+    ProcessEvents();
+    EXPECT_EQ(upper->height(), 186);
+    EXPECT_EQ(form->ToolBar1->height(), 24);
+    EXPECT_EQ(form->StatusBar1->height(), 19);
+    EXPECT_EQ(form->Panel2->height(), 600 - 23 - 24 - 186 - 7 - 19);
+    EXPECT_EQ(form->ListView1->width(), 800 - 2);
+
+    // The splitter: 30 pixels or less collapses the upper pane; the lower pane
+    // keeps at least 30.
+    const int shared = upper->height() + form->Panel2->height();
+    struct Drag {
+        int wanted, expected;
+    } drags[] = {
+        {100, 100}, {31, 31}, {30, 0}, {5, 0}, {shared, shared - 30}, {shared - 30, shared - 30},
+        {-20, 0}};
+    for (const auto& d : drags) {
+        form->Splitter1->MoveTo(d.wanted);
+        ProcessEvents();
+        EXPECT_EQ(upper->height(), d.expected) << "drag to " << d.wanted;
+    }
+    // A real drag with the mouse ends where the rule says.
+    form->Splitter1->MoveTo(186);
+    ProcessEvents();
+    QTest::mousePress(form->Splitter1, Qt::LeftButton, {}, QPoint(10, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 3 - 170),
+                     form->Splitter1->mapToGlobal(QPointF(10, 3 - 170)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->Splitter1, &move);
+    QTest::mouseRelease(form->Splitter1, Qt::LeftButton, {}, QPoint(10, 3 - 170));
+    ProcessEvents();
+    EXPECT_EQ(upper->height(), 0);
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
+
+TEST_F(MainFormTest, HelpOpensTheConfiguredAddressOnly) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    form->ToolButton6->click();
+    QDesktopServices::unsetUrlHandler("http");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toStdString(),
+              std::string("http://") + settings::kHelpHost + "/helper.asp?program=drovikdllinfo");
+    EXPECT_EQ(form->Label1->Caption(), " 실행중인 프로세서 : 3") << "nothing else happens";
+}
+
+TEST_F(MainFormTest, ExitClosesTheWindow) {
+    form->show();
+    bool closed = false;
+    QObject::connect(form, &vcl::TForm::Closed, [&] { closed = true; });
+    form->acFileExit->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST(DefaultErrorBox, FullStopRule) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    } cases[] = {{"Access violation", "Access violation."},
+                 {"Done.", "Done."},
+                 {"Stop!", "Stop!"}, // "!" is below "."
+                 {"value 5", "value 5."},
+                 {"", ""},
+                 {"끝", "끝."}}; // bytes of non-ASCII text are above "."
+    for (const auto& c : cases)
+        EXPECT_EQ(vcl::TApplication::ExceptionText(c.message).toStdString(), c.shown);
+}
+
+TEST_F(MainFormTest, AnErrorInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
+    form->acToolRefresh->OnExecute = [](vcl::TObject*) {
+        throw std::runtime_error("'$zz' is not a valid integer value");
+    };
+    std::vector<Box> seen;
+    AnswerBox(seen, "OK");
+    form->acToolRefresh->trigger();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title.toStdString(), "Drovik DLL Info");
+    EXPECT_EQ(seen[0].text.toStdString(), "'$zz' is not a valid integer value.");
+    // Still running: the other actions work.
+    form->acToolRefresh->OnExecute = [this](vcl::TObject* s) { form->acToolRefreshExecute(s); };
+    form->acToolRefresh->trigger();
+    EXPECT_EQ(form->ListView1->Items()->Count(), 3);
+}
+
+} // namespace
+
+#include "test_main_form.moc"

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers for driving the real forms on the offscreen platform.
+
+#include "forms/frmMain.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace formtest {
+
+// Runs `answer` on the next modal window (message box or dialog) once it is
+// shown; the code that opened it is blocked in its modal loop meanwhile.
+// Several calls queue up in order.
+void OnNextModal(std::function<void(QWidget* modal)> answer);
+// Fails the test when queued answers were not used.
+void ExpectNoPendingAnswers();
+
+struct Box {
+    QString title;
+    QString text;
+};
+// Answers the next message box by pressing the button with this caption,
+// recording what it showed into `seen`.
+void AnswerBox(std::vector<Box>& seen, const QString& button);
+QString BoxText(QWidget* box);
+void ClickButton(QWidget* window, const QString& caption);
+void CloseWindow(QWidget* window); // as the title bar's close box does
+
+// Creates the main form the way the program does; released with ReleaseMainForm.
+TMainForm* CreateMainForm();
+void ReleaseMainForm();
+
+// Rows of a list as text: caption and cells joined by "|".
+std::vector<std::string> Rows(vcl::TListView* list);
+std::vector<std::string> Column(vcl::TListView* list, int column);
+
+// Lets queued work run (the lists announce new rows from the event loop).
+void ProcessEvents();
+
+} // namespace formtest

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test:
+#   1. the normal build with warnings as errors, all tests (widget tests on the
+#      offscreen platform, the end-to-end test under Xvfb);
+#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
+# DROVIK_FUZZ_SECONDS sets the fuzzing time per target (default 60).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+builds="${DROVIK_BUILD_DIR:-$root/build}"
+jobs="$(nproc)"
+
+"$root/tools/setup.sh"
+
+echo "== build and test"
+cmake -S "$root" -B "$builds/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDROVIK_WERROR=ON -DDROVIK_BUILD_BENCH=ON
+cmake --build "$builds/release" -j"$jobs"
+ctest --test-dir "$builds/release" --output-on-failure -j"$jobs"
+
+echo "== sanitizers"
+cmake -S "$root" -B "$builds/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DDROVIK_WERROR=ON -DDROVIK_SANITIZE=ON
+cmake --build "$builds/asan" -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$builds/asan" --output-on-failure -j"$jobs"
+
+echo "== fuzz"
+CXX=clang++ cmake -S "$root" -B "$builds/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDROVIK_WITH_QT=OFF -DDROVIK_BUILD_TESTS=OFF -DDROVIK_BUILD_FUZZ=ON
+cmake --build "$builds/fuzz" -j"$jobs"
+seconds="${DROVIK_FUZZ_SECONDS:-60}"
+for target in fuzz_proc fuzz_version; do
+    corpus="$root/fuzz/corpus/${target#fuzz_}"
+    [[ -x "$builds/fuzz/fuzz/$target" ]] || { echo "missing fuzz target $target" >&2; exit 1; }
+    echo "-- $target: replay $(ls "$corpus" | wc -l) stored inputs"
+    "$builds/fuzz/fuzz/$target" -runs=0 "$corpus"
+    echo "-- $target: fuzz for ${seconds}s"
+    scratch="$(mktemp -d)"
+    "$builds/fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "$scratch" "$corpus" 2>&1 | tail -n 12
+    rm -rf "$scratch"
+done
+echo "== all tests passed"
