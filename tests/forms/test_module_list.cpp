@@ -1,0 +1,316 @@
+// The module list of the selected process, and sorting both lists by column.
+
+#include "form_support.h"
+
+#include "support/fake_proc.h"
+#include "sysinfo/procroot.h"
+
+#include <QHeaderView>
+#include <QTest>
+#include <array>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace formtest;
+using testsupport::FakeProc;
+
+struct MainFormInspector {
+    // FProcessSortDir, FModuleSortDir, FProcessSortColumn, FModuleSortColumn
+    static std::array<int, 4> SortState(const TMainForm* f) {
+        return {f->FProcessSortDir, f->FModuleSortDir, f->FProcessSortColumn, f->FModuleSortColumn};
+    }
+};
+
+namespace {
+
+std::string Map(std::uint64_t start, std::uint64_t end, const char* perms, std::uint64_t inode,
+                const char* path) {
+    return FakeProc::MapsLine(start, end, perms, "08:01", inode, path);
+}
+
+class ModuleListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        proc.AddProcess({.pid = 10, .ppid = 1, .comm = "alpha", .threads = 9, .exe = "/usr/bin/alpha",
+                         .maps = Map(0x400000, 0x401000, "r--p", 100, "/usr/bin/alpha") +
+                                 Map(0x401000, 0x403000, "r-xp", 100, "/usr/bin/alpha") +
+                                 Map(0x7f0000000000, 0x7f0000002400, "r-xp", 200, "/lib/libc.so.6") +
+                                 Map(0x7f0000100000, 0x7f0000101000, "rw-p", 300, "/data/only-data") +
+                                 Map(0x7ffff000, 0x7ffff800, "r-xp", 0, "[vdso]")});
+        proc.AddProcess({.pid = 20, .ppid = 1, .comm = "beta", .threads = 10, .exe = "/usr/bin/beta",
+                         .maps = Map(0x500000, 0x502000, "r-xp", 101, "/usr/bin/beta") +
+                                 Map(0x7f0000000000, 0x7f0000003000, "r-xp", 200, "/lib/libc.so.6") +
+                                 Map(0x7f0000200000, 0x7f0000201000, "r-xp", 201, "/lib/libm.so.6")});
+        sysinfo::SetProcRoot(proc.Root());
+        form = CreateMainForm();
+        ListView1 = form->ListView1;
+        ListView2 = form->ListView2;
+        // Record every select event, then let the form handle it.
+        auto handler = ListView1->OnSelectItem;
+        ListView1->OnSelectItem = [this, handler](vcl::TObject* s, vcl::TListItem* item, bool on) {
+            events.push_back(item->Caption() + (on ? "+" : "-"));
+            handler(s, item, on);
+        };
+    }
+    void TearDown() override {
+        ReleaseMainForm();
+        ExpectNoPendingAnswers();
+    }
+    vcl::TListItem* Row(const std::string& caption) {
+        for (int i = 0; i < ListView1->Items()->Count(); ++i)
+            if (ListView1->Items()->Item(i)->Caption() == caption)
+                return ListView1->Items()->Item(i);
+        ADD_FAILURE() << "no row " << caption;
+        return nullptr;
+    }
+
+    FakeProc proc;
+    TMainForm* form = nullptr;
+    vcl::TListView* ListView1 = nullptr;
+    vcl::TListView* ListView2 = nullptr;
+    std::vector<std::string> events;
+};
+
+TEST_F(ModuleListTest, SelectingAProcessListsItsModules) {
+    ListView1->SetSelected(Row("alpha"));
+    EXPECT_EQ(events, (std::vector<std::string>{"alpha+"}));
+    // The executable first, then by address; data-only files and pseudo
+    // mappings are no modules. Counts grouped, the size the span of all maps.
+    EXPECT_EQ(Rows(ListView2), (std::vector<std::string>{
+                                   "alpha|00000064|1|2|12,288|/usr/bin/",
+                                   "libc.so.6|000000C8|2|1|9,216|/lib/",
+                               }));
+    EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 2");
+}
+
+TEST_F(ModuleListTest, MovingTheSelectionFillsTwiceAndEndsWithTheNewProcess) {
+    ListView1->SetSelected(Row("alpha"));
+    events.clear();
+    ListView1->SetSelected(Row("beta"));
+    EXPECT_EQ(events, (std::vector<std::string>{"alpha-", "beta+"}));
+    EXPECT_EQ(Column(ListView2, 0), (std::vector<std::string>{"beta", "libc.so.6", "libm.so.6"}));
+    EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 3");
+}
+
+TEST_F(ModuleListTest, DeselectingKeepsTheDeselectedProcessesModules) {
+    ListView1->SetSelected(Row("beta"));
+    ListView1->SetSelected(Row("alpha"));
+    events.clear();
+    ListView1->SetSelected(nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"alpha-"}));
+    EXPECT_EQ(ListView1->SelCount(), 0);
+    EXPECT_EQ(Column(ListView2, 0), (std::vector<std::string>{"alpha", "libc.so.6"}));
+}
+
+TEST_F(ModuleListTest, AProcessThatEndedGivesAnEmptyList) {
+    ListView1->SetSelected(Row("alpha"));
+    proc.RemoveProcess(20);
+    ListView1->SetSelected(Row("beta"));
+    EXPECT_EQ(ListView2->Items()->Count(), 0);
+    EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 0");
+}
+
+TEST_F(ModuleListTest, RefreshEmptiesTheModuleListAndClearsTheSelection) {
+    ListView1->SetSelected(Row("alpha"));
+    ASSERT_EQ(ListView2->Items()->Count(), 2);
+    form->acToolRefresh->trigger();
+    EXPECT_EQ(ListView2->Items()->Count(), 0);
+    EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 0");
+    EXPECT_EQ(ListView1->SelCount(), 0);
+}
+
+TEST_F(ModuleListTest, ClickingARowSelectsIt) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ProcessEvents();
+    const QRect rect = ListView1->visualRect(ListView1->model()->index(Row("beta")->Index(), 1));
+    QTest::mouseClick(ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(ListView1->Selected(), Row("beta"));
+    EXPECT_EQ(ListView2->Items()->Count(), 3);
+}
+
+// The test process itself, read from the real /proc.
+TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
+    sysinfo::SetProcRoot("/proc");
+    TMainForm* form = CreateMainForm();
+    const std::string ownId = [] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(getpid()));
+        return std::string(text);
+    }();
+    vcl::TListItem* own = nullptr;
+    for (int i = 0; i < form->ListView1->Items()->Count(); ++i)
+        if (form->ListView1->Items()->Item(i)->SubItems()[0] == ownId)
+            own = form->ListView1->Items()->Item(i);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Caption(), "test_forms");
+    form->ListView1->SetSelected(own);
+    const auto names = Column(form->ListView2, 0);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "test_forms");
+    auto has = [&](const std::string& prefix) {
+        for (const auto& n : names)
+            if (n.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("libc.so")) << "libc";
+    EXPECT_TRUE(has("libQt6Widgets.so")) << "Qt";
+    for (int i = 0; i < form->ListView2->Items()->Count(); ++i) {
+        const vcl::TListItem* m = form->ListView2->Items()->Item(i);
+        EXPECT_EQ(m->SubItems()[0].size(), 8u);
+        EXPECT_FALSE(m->SubItems()[1].empty()) << m->Caption() << ": G Usage at least 1";
+        EXPECT_FALSE(m->SubItems()[3].empty()) << m->Caption() << ": Size";
+        EXPECT_EQ(m->SubItems()[4].front(), '/');
+        EXPECT_EQ(m->SubItems()[4].back(), '/');
+    }
+    ReleaseMainForm();
+}
+
+// ---- sorting ----
+
+class SortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        struct P {
+            int pid;
+            const char* comm;
+            int threads, priority;
+            const char* exe;
+        } ps[] = {
+            {0x10, "Beta", 10, 20, "/opt/z/Beta"},   {0x0C, "alpha", 9, -2, "/usr/bin/alpha"},
+            {0x2A, "_under", 1, 39, "/bin/_under"},   {0x30, "ALPHA", 100, 5, "/usr/sbin/ALPHA"},
+            {0x05, "gamma", 2, 20, "/a/gamma"},
+        };
+        for (const P& p : ps)
+            proc.AddProcess({.pid = p.pid, .ppid = 1, .comm = p.comm, .threads = p.threads,
+                             .priority = p.priority, .exe = p.exe,
+                             .maps = Map(0x1000, 0x2000, "r-xp", static_cast<unsigned>(p.pid), p.exe)});
+        // One process whose modules have sizes of different digit counts.
+        proc.AddProcess({.pid = 0x99, .ppid = 1, .comm = "many", .threads = 50, .priority = 30,
+                         .exe = "/bin/many",
+                         .maps = Map(0x100000, 0x103000, "r-xp", 1, "/bin/many") +
+                                 Map(0x200000, 0x202400, "r-xp", 2, "/lib/nine.so") +
+                                 Map(0x300000, 0x300064, "r-xp", 3, "/lib/tiny.so") +
+                                 Map(0x400000, 0x5E8480, "r-xp", 4, "/lib/big.so")});
+        sysinfo::SetProcRoot(proc.Root());
+        form = CreateMainForm();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    void TearDown() override { ReleaseMainForm(); }
+
+    void ClickHeader(vcl::TListView* list, int column) {
+        QHeaderView* header = list->header();
+        const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    FakeProc proc;
+    TMainForm* form = nullptr;
+};
+
+TEST_F(SortTest, HeaderClicksSortAndReverse) {
+    using V = std::vector<std::string>;
+    vcl::TListView* list = form->ListView1;
+    struct Step {
+        int column;
+        V captions;
+        std::array<int, 4> state;
+    } steps[] = {
+        // Threads as numbers: 9 before 10; again: 10 first.
+        {4, {"_under", "gamma", "alpha", "Beta", "many", "ALPHA"}, {1, 1, 4, -1}},
+        {4, {"ALPHA", "many", "Beta", "alpha", "gamma", "_under"}, {-1, 1, 4, -1}},
+        // Another column keeps the factor: the Path column descending. Only
+        // the folder part is compared.
+        {7, {"ALPHA", "alpha", "Beta", "many", "_under", "gamma"}, {-1, 1, 7, -1}},
+        {7, {"gamma", "many", "_under", "Beta", "alpha", "ALPHA"}, {1, 1, 7, -1}},
+        // Names ignore ASCII case (equal rows keep their order); "_" after letters.
+        {0, {"alpha", "ALPHA", "Beta", "gamma", "many", "_under"}, {1, 1, 0, -1}},
+        // IDs as text sort by value: 0000000C before 00000010.
+        {1, {"gamma", "alpha", "Beta", "_under", "ALPHA", "many"}, {1, 1, 1, -1}},
+        // Signed priorities.
+        {5, {"alpha", "ALPHA", "gamma", "Beta", "many", "_under"}, {1, 1, 5, -1}},
+    };
+    for (const Step& s : steps) {
+        ClickHeader(list, s.column);
+        if (s.column == 7) {
+            // Rows with equal folders keep their previous order, so check folders.
+            V folders;
+            for (const auto& c : s.captions)
+                for (int i = 0; i < list->Items()->Count(); ++i)
+                    if (list->Items()->Item(i)->Caption() == c)
+                        folders.push_back(list->Items()->Item(i)->SubItems()[6]);
+            EXPECT_EQ(Column(list, 7), folders) << "column " << s.column;
+        } else {
+            EXPECT_EQ(Column(list, 0), s.captions) << "column " << s.column;
+        }
+        EXPECT_EQ(MainFormInspector::SortState(form), s.state) << "column " << s.column;
+    }
+}
+
+TEST_F(SortTest, ARefillComesInSnapshotOrderAndTheStateIsKept) {
+    const auto snapshotOrder = Column(form->ListView1, 0);
+    ClickHeader(form->ListView1, 4);
+    ASSERT_NE(Column(form->ListView1, 0), snapshotOrder);
+    form->acToolRefresh->trigger();
+    EXPECT_EQ(Column(form->ListView1, 0), snapshotOrder);
+    EXPECT_EQ(MainFormInspector::SortState(form), (std::array<int, 4>{1, 1, 4, -1}));
+    ClickHeader(form->ListView1, 4); // continues: now descending
+    EXPECT_EQ(Column(form->ListView1, 0).front(), "ALPHA");
+}
+
+TEST_F(SortTest, ModuleSizesSortAsNumbersAndEachListKeepsItsOwnState) {
+    for (int i = 0; i < form->ListView1->Items()->Count(); ++i)
+        if (form->ListView1->Items()->Item(i)->Caption() == "many")
+            form->ListView1->SetSelected(form->ListView1->Items()->Item(i));
+    ASSERT_EQ(Column(form->ListView2, 4),
+              (std::vector<std::string>{"12,288", "9,216", "100", "2,000,000"}));
+    ClickHeader(form->ListView2, 4);
+    EXPECT_EQ(Column(form->ListView2, 4),
+              (std::vector<std::string>{"100", "9,216", "12,288", "2,000,000"}));
+    ClickHeader(form->ListView2, 4);
+    EXPECT_EQ(Column(form->ListView2, 4),
+              (std::vector<std::string>{"2,000,000", "12,288", "9,216", "100"}));
+    EXPECT_EQ(MainFormInspector::SortState(form), (std::array<int, 4>{1, -1, -1, 4}));
+    // A new fill of the module list is in snapshot order; the next click on
+    // the same column reverses the last module sort.
+    form->ListView1->SetSelected(nullptr); // refills with the deselected process
+    EXPECT_EQ(Column(form->ListView2, 4),
+              (std::vector<std::string>{"12,288", "9,216", "100", "2,000,000"}));
+    ClickHeader(form->ListView2, 4);
+    EXPECT_EQ(Column(form->ListView2, 4),
+              (std::vector<std::string>{"100", "9,216", "12,288", "2,000,000"}));
+}
+
+TEST_F(SortTest, EmptyAndOneRowListsKeepTheirRowsButTheStateMoves) {
+    ClickHeader(form->ListView2, 2); // empty module list
+    ClickHeader(form->ListView2, 2);
+    EXPECT_EQ(form->ListView2->Items()->Count(), 0);
+    EXPECT_EQ(MainFormInspector::SortState(form), (std::array<int, 4>{1, -1, -1, 2}));
+    for (int i = 0; i < form->ListView1->Items()->Count(); ++i)
+        if (form->ListView1->Items()->Item(i)->Caption() == "gamma")
+            form->ListView1->SetSelected(form->ListView1->Items()->Item(i));
+    ASSERT_EQ(form->ListView2->Items()->Count(), 1);
+    ClickHeader(form->ListView2, 0);
+    EXPECT_EQ(Column(form->ListView2, 0), (std::vector<std::string>{"gamma"}));
+}
+
+TEST_F(SortTest, SortingKeepsTheSelectedRowSelected) {
+    vcl::TListItem* beta = nullptr;
+    for (int i = 0; i < form->ListView1->Items()->Count(); ++i)
+        if (form->ListView1->Items()->Item(i)->Caption() == "Beta")
+            beta = form->ListView1->Items()->Item(i);
+    form->ListView1->SetSelected(beta);
+    ClickHeader(form->ListView1, 0);
+    EXPECT_EQ(form->ListView1->Selected(), beta);
+    EXPECT_EQ(form->ListView1->currentIndex().row(), beta->Index());
+}
+
+TEST_F(SortTest, AnEditedCaptionSortsByItsNewText) {
+    form->ListView1->Items()->Item(0)->SetCaption("aaa-renamed");
+    ClickHeader(form->ListView1, 0);
+    EXPECT_EQ(Column(form->ListView1, 0).front(), "aaa-renamed");
+}
+
+} // namespace
