@@ -1,0 +1,302 @@
+// The file-properties dialog: the report on version resources built by our own
+// fixture writer, and the command that opens it from the module list.
+
+#include "form_support.h"
+
+#include "forms/frmProperty.h"
+#include "support/fake_proc.h"
+#include "support/pe_builder.h"
+#include "sysinfo/procroot.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace formtest;
+using namespace testsupport;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kFailure = {"", "", "   This file Infomation is not fount!!!"};
+
+std::vector<std::pair<std::string, std::string>> AllStrings(const std::string& suffix = "") {
+    return {{"CompanyName", "드로빅 소프트" + suffix},
+            {"FileDescription", "Test library"},
+            {"FileVersion", "1.2.3.4"},
+            {"InternalName", "test"},
+            {"OriginalFilename", "test.dll"},
+            {"LegalCopyright", "(C) 2026"},
+            {"LegalTrademarks", "TM"},
+            {"ProductDescription", "A product"},
+            {"ProductName", "Drovik Test"},
+            {"ProductVersion", "1.2"},
+            {"Comments", "none"}};
+}
+
+Lines Report(const std::string& company, const char* debug = "No", const char* beta = "No",
+             const char* privateBuild = "No", const char* special = "No") {
+    return {"[ Normal Attributes ]",
+            "  Company : " + company,
+            "",
+            "  File Description : Test library",
+            "  File Version : 1.2.3.4",
+            "",
+            "  Internal Name : test",
+            "  Original Name : test.dll",
+            "",
+            "  Legal Copyright : (C) 2026",
+            "  Legal Trademarks : TM",
+            "",
+            "  Product Description : A product",
+            "  Product Name : Drovik Test",
+            "  Product Version : 1.2",
+            "",
+            "  Comments : none",
+            "",
+            "[ Module Attributes ]",
+            std::string("  Debug info included : ") + debug,
+            std::string("  Pre-release (beta) version : ") + beta,
+            std::string("  Private Build : ") + privateBuild,
+            std::string("  Special Build : ") + special};
+}
+
+class PropertyReportTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const VersionInfo& info, bool pe32plus = false,
+                      std::uint16_t language = 0x0412) {
+        PeSpec spec;
+        spec.pe32plus = pe32plus;
+        spec.versions = {{language, VersionResource(info)}};
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        WriteFile(path, BuildPe(spec).bytes);
+        return path;
+    }
+    Lines ReportOf(const std::string& file) {
+        TPropertyForm form(nullptr);
+        form.ShowFileInfo(file);
+        return form.Memo1->Lines();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(PropertyReportTest, ReportsTheFirstTranslationsStrings) {
+    VersionInfo info;
+    info.fixed->flagsMask = 0x3F;
+    info.fixed->flags = 0x01 | 0x08;
+    info.stringTables = {{"041204B0", AllStrings()}};
+    info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
+    EXPECT_EQ(ReportOf(Write("a32.dll", info)), Report("드로빅 소프트", "Yes", "No", "Yes", "No"));
+    EXPECT_EQ(ReportOf(Write("a64.dll", info, true)), Report("드로빅 소프트", "Yes", "No", "Yes", "No"));
+}
+
+TEST_F(PropertyReportTest, FailuresAndOddData) {
+    auto with = [](auto change) {
+        VersionInfo info;
+        info.stringTables = {{"041204B0", AllStrings()}};
+        info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
+        change(info);
+        return info;
+    };
+    struct Case {
+        const char* name;
+        VersionInfo info;
+        Lines expected;
+    } cases[] = {
+        {"no translation", with([](VersionInfo& i) { i.translations.reset(); }), kFailure},
+        {"empty translation", with([](VersionInfo& i) { i.translations = std::vector<std::uint32_t>{}; }),
+         kFailure},
+        // The first of several translations names the table.
+        {"several translations",
+         with([](VersionInfo& i) {
+             i.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x03B5),
+                                                         Translation(0x0409, 0x04B0)};
+             i.stringTables = {{"041203B5", AllStrings(" 3B5")}, {"040904B0", AllStrings(" en")}};
+         }),
+         Report("드로빅 소프트 3B5")},
+        // A flag outside the mask, and the patched flag, count as not set.
+        {"flags outside the mask",
+         with([](VersionInfo& i) {
+             i.fixed->flagsMask = 0x01;
+             i.fixed->flags = 0x01 | 0x02 | 0x20;
+         }),
+         Report("드로빅 소프트", "Yes")},
+        {"only patched", with([](VersionInfo& i) { i.fixed->flags = 0x04; }), Report("드로빅 소프트")},
+        {"no fixed part",
+         with([](VersionInfo& i) {
+             i.fixed.reset();
+         }),
+         Report("드로빅 소프트")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportOf(Write(std::string(c.name) + ".dll", c.info)), c.expected) << c.name;
+}
+
+TEST_F(PropertyReportTest, MissingAndEmptyStrings) {
+    VersionInfo info;
+    info.fixed->flags = 0x02 | 0x20;
+    info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
+    // The table is stored under another language than the translation names.
+    info.stringTables = {{"040904B0", AllStrings()}};
+    Lines expected = {"[ Normal Attributes ]", "  Company : No", "", "  File Description : No",
+                      "  File Version : No", "", "  Internal Name : No", "  Original Name : No", "",
+                      "  Legal Copyright : No", "  Legal Trademarks : No", "",
+                      "  Product Description : No", "  Product Name : No", "  Product Version : No",
+                      "", "  Comments : No", "", "[ Module Attributes ]",
+                      "  Debug info included : No", "  Pre-release (beta) version : Yes",
+                      "  Private Build : No", "  Special Build : Yes"};
+    EXPECT_EQ(ReportOf(Write("other-language.dll", info)), expected);
+
+    info.stringTables = {{"041204B0", {{"CompanyName", ""}, {"Comments", "x"}}}};
+    const Lines report = ReportOf(Write("empty.dll", info));
+    ASSERT_EQ(report.size(), 23u);
+    EXPECT_EQ(report[1], "  Company : ") << "an empty value gives the caption alone";
+    EXPECT_EQ(report[3], "  File Description : No");
+    EXPECT_EQ(report[16], "  Comments : x");
+}
+
+TEST_F(PropertyReportTest, FilesWithoutVersionDataGiveTheFailureLines) {
+    PeSpec noVersion;
+    const std::string bare = dir.filePath("bare.dll").toStdString();
+    WriteFile(bare, BuildPe(noVersion).bytes);
+    const std::string text = dir.filePath("notes.txt").toStdString();
+    WriteFile(text, std::as_bytes(std::span(std::string_view("just some text\n"))));
+    for (const std::string& file :
+         {bare, text, dir.filePath("missing.dll").toStdString(), dir.path().toStdString(),
+          std::string("/dev/null"), std::string("/lib/x86_64-linux-gnu/libc.so.6")})
+        EXPECT_EQ(ReportOf(file), kFailure) << file;
+}
+
+TEST_F(PropertyReportTest, ASecondReportReplacesTheFirst) {
+    VersionInfo info;
+    info.stringTables = {{"041204B0", AllStrings()}};
+    info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
+    const std::string file = Write("twice.dll", info);
+    TPropertyForm form(nullptr);
+    form.ShowFileInfo(dir.filePath("missing.dll").toStdString());
+    form.ShowFileInfo(file);
+    EXPECT_EQ(form.Memo1->Lines(), Report("드로빅 소프트"));
+    EXPECT_EQ(form.Memo1->toPlainText().split('\n').size(), 23);
+}
+
+TEST(PropertyFormLayout, SizesAndSettings) {
+    TPropertyForm form(nullptr);
+    EXPECT_EQ(form.windowTitle().toStdString(), "속성");
+    EXPECT_EQ(form.size(), QSize(389, 377));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "fixed size";
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form.Memo1->geometry(), QRect(8, 8, 369, 329));
+    EXPECT_TRUE(form.Memo1->isReadOnly());
+    EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(form.BitBtn2->geometry(), QRect(304, 344, 75, 25));
+    EXPECT_EQ(form.BitBtn2->text().toStdString(), "확인");
+    EXPECT_EQ(form.BitBtn2->ModalResult, vcl::mrOk);
+}
+
+// ---- the command on the main window ----
+
+class PropertyCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VersionInfo info;
+        info.stringTables = {{"041204B0", AllStrings()}};
+        info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
+        WriteFile(libDir() + "/test.dll", BuildPe({.versions = {{0x0412, VersionResource(info)}}}).bytes);
+        info.stringTables = {{"041204B0", AllStrings(" (other)")}};
+        WriteFile(libDir() + "/other.dll", BuildPe({.versions = {{0x0412, VersionResource(info)}}}).bytes);
+        proc.AddProcess({.pid = 42, .comm = "host", .exe = "/bin/host",
+                         .maps = FakeProc::MapsLine(0x1000, 0x2000, "r-xp", "08:01", 5, "/bin/host") +
+                                 FakeProc::MapsLine(0x10000, 0x12000, "r-xp", "08:01", 6,
+                                                    libDir() + "/test.dll")});
+        sysinfo::SetProcRoot(proc.Root());
+        form = CreateMainForm();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    void TearDown() override {
+        ReleaseMainForm();
+        ExpectNoPendingAnswers();
+    }
+    std::string libDir() { return dir.path().toStdString(); }
+    void SelectModule() {
+        form->ListView1->SetSelected(form->ListView1->Items()->Item(0));
+        ASSERT_EQ(form->ListView2->Items()->Count(), 2);
+        form->ListView2->SetSelected(form->ListView2->Items()->Item(1));
+        ASSERT_EQ(form->ListView2->Selected()->Caption(), "test.dll");
+    }
+    // Answers the dialog: records its report, then closes it by OK or the close box.
+    void ExpectDialog(Lines& report, bool byCloseBox, QPointer<TPropertyForm>& seen) {
+        OnNextModal([&report, byCloseBox, &seen](QWidget* modal) {
+            auto* dialog = qobject_cast<TPropertyForm*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog, PropertyForm);
+            EXPECT_EQ(dialog->parent(), MainForm) << "owned by the main window";
+            seen = dialog;
+            report = dialog->Memo1->Lines();
+            if (byCloseBox)
+                CloseWindow(dialog);
+            else
+                dialog->BitBtn2->click();
+        });
+    }
+
+    QTemporaryDir dir;
+    FakeProc proc;
+    TMainForm* form = nullptr;
+};
+
+TEST_F(PropertyCommandTest, WithoutASelectedModuleOnlyTheMessage) {
+    std::vector<Box> seen;
+    AnswerBox(seen, "OK");
+    form->acToolProperty->trigger();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title.toStdString(), "Information");
+    EXPECT_EQ(seen[0].text.toStdString(), "선택된 모듈이 없습니다!");
+    EXPECT_EQ(PropertyForm, nullptr);
+}
+
+TEST_F(PropertyCommandTest, EveryWayOpensTheReportAndEveryCloseFreesIt) {
+    SelectModule();
+    const QRect row = form->ListView2->visualRect(form->ListView2->model()->index(1, 1));
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Enter", [&] { QTest::keyClick(form->ListView2, Qt::Key_Return); }},
+        {"double click",
+         [&] { QTest::mouseDClick(form->ListView2->viewport(), Qt::LeftButton, {}, row.center()); }},
+        {"menu", [&] { form->acToolProperty->trigger(); }},
+        {"toolbar", [&] { form->ToolButton4->click(); }},
+    };
+    bool byCloseBox = false;
+    for (const auto& [name, open] : ways) {
+        Lines report;
+        QPointer<TPropertyForm> dialog;
+        ExpectDialog(report, byCloseBox, dialog);
+        open();
+        EXPECT_EQ(report, Report("드로빅 소프트")) << name;
+        EXPECT_EQ(PropertyForm, nullptr) << name;
+        ProcessEvents();
+        EXPECT_TRUE(dialog.isNull()) << name << ": the dialog is freed";
+        byCloseBox = !byCloseBox;
+    }
+}
+
+TEST_F(PropertyCommandTest, AnEditedCaptionNamesTheFile) {
+    SelectModule();
+    form->ListView2->EditCaption(form->ListView2->Selected());
+    auto* editor = form->ListView2->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("other.dll");
+    form->ListView2->setFocus(); // the edit ends with the new name
+    ProcessEvents();
+    ASSERT_EQ(form->ListView2->Selected()->Caption(), "other.dll");
+    Lines report;
+    QPointer<TPropertyForm> dialog;
+    ExpectDialog(report, false, dialog);
+    QTest::keyClick(form->ListView2, Qt::Key_Return);
+    EXPECT_EQ(report, Report("드로빅 소프트 (other)"));
+}
+
+} // namespace
