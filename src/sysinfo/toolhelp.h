@@ -56,6 +56,10 @@ struct MODULEENTRY32 {
 
 // A snapshot reads everything when it is taken; First/Next walk that fixed list.
 // Failure gives INVALID_HANDLE_VALUE, on which every First/Next returns 0.
+// The caller sets dwSize to the record's size before First, as on Windows, where
+// a smaller record is refused. On Linux a snapshot fails only when the process
+// table itself cannot be read; the modules of a process that cannot be read or has
+// ended are an empty snapshot. Every handle is released with CloseHandle.
 HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID);
 BOOL Process32First(HANDLE hSnapshot, PROCESSENTRY32* lppe);
 BOOL Process32Next(HANDLE hSnapshot, PROCESSENTRY32* lppe);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ namespace formtest {
 namespace {
 std::deque<std::function<void(QWidget*)>> answers;
 QTimer* poller = nullptr;
-QWidget* lastAnswered = nullptr;
+// Guarded: the next box may be built at the address of the last one.
+QPointer<QWidget> lastAnswered;
 
 void Poll() {
     QWidget* modal = QApplication::activeModalWidget();

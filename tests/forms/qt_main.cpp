@@ -8,6 +8,10 @@
 
 int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The widget tests never need a real display (CTest also lists them
+    // through this program, before any test environment applies).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     vcl::Application->Initialize();
     vcl::Application->SetTitle("Drovik DLL Info");

@@ -1,0 +1,83 @@
+#pragma once
+// Where the PE walk gets its bytes: a file read range by range, or bytes
+// already in memory (the fuzzer, tests). The walk asks only for the few ranges
+// it needs, so a file is never read whole and memory stays bounded whatever
+// its size.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace platform::verinfo {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t size() const = 0;
+    // Fills all of out from offset, or fails; a short read is a failure.
+    virtual bool read(std::uint64_t offset, std::span<std::byte> out) = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::byte> bytes) : bytes_(bytes) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    bool read(std::uint64_t offset, std::span<std::byte> out) override;
+
+private:
+    std::span<const std::byte> bytes_;
+};
+
+// Owns one descriptor; closing it is the destructor's job on every path.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The byte ranges a FileSource asked the kernel for, in order. The benchmark
+// replays them to measure the bare cost of the same reads.
+using ReadTrace = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+class FileSource final : public ByteSource {
+public:
+    // Regular files only: a FIFO, device or directory gives nullopt without
+    // ever blocking, as do missing and unreadable files.
+    static std::optional<FileSource> open(const char* path, ReadTrace* trace = nullptr);
+
+    std::uint64_t size() const override { return size_; }
+    bool read(std::uint64_t offset, std::span<std::byte> out) override;
+
+    // The DOS and PE headers and, usually, the section table all sit in the
+    // first page, so one read serves them together.
+    static constexpr std::size_t kHeaderPage = 4096;
+
+private:
+    FileSource(UniqueFd fd, std::uint64_t size, ReadTrace* trace)
+        : fd_(std::move(fd)), size_(size), trace_(trace) {}
+    bool readDirect(std::uint64_t offset, std::span<std::byte> out);
+
+    UniqueFd fd_;
+    std::uint64_t size_ = 0;
+    ReadTrace* trace_ = nullptr;
+    std::array<std::byte, kHeaderPage> header_{};
+    std::size_t headerLength_ = 0;
+    bool headerLoaded_ = false;
+};
+
+} // namespace platform::verinfo

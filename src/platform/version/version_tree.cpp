@@ -1,0 +1,251 @@
+#include "platform/version/version_tree.h"
+
+#include "platform/version/byte_view.h"
+#include "platform/version/version.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace platform::verinfo {
+namespace {
+
+constexpr std::uint32_t kBlockHeaderSize = 6;
+constexpr std::uint16_t kTextType = 1;
+// Real trees are four levels deep (root, StringFileInfo, string table,
+// string); the limit only keeps a crafted one from recursing without end.
+constexpr std::size_t kMaxDepth = 8;
+
+struct Block {
+    std::uint32_t end = 0;
+    std::uint16_t type = 0;
+    bool keyTerminated = false;
+    std::uint32_t keyBegin = 0; // UTF-16LE key, its NUL excluded
+    std::uint32_t keyEnd = 0;
+    std::uint32_t valueBegin = 0;
+    std::uint32_t valueEnd = 0;
+    std::uint32_t childrenBegin = 0;
+
+    bool isText() const { return type == kTextType; }
+};
+
+// The block at begin, which must lie within [begin, limit) of tree. A block
+// whose key has no terminating NUL is kept (its length still leads to the
+// next sibling) but has no value, no children and matches no path.
+std::optional<Block> parseBlock(ByteView tree, std::uint32_t begin, std::uint32_t limit) {
+    if (limit > tree.size() || begin > limit || limit - begin < kBlockHeaderSize)
+        return std::nullopt;
+    const std::uint16_t length = *tree.u16(begin);
+    if (length < kBlockHeaderSize || length > limit - begin)
+        return std::nullopt;
+
+    Block block;
+    block.end = begin + length;
+    const std::uint16_t valueLength = *tree.u16(begin + 2);
+    block.type = *tree.u16(begin + 4);
+    block.keyBegin = begin + kBlockHeaderSize;
+    std::uint32_t at = block.keyBegin;
+    for (; block.end - at >= 2; at += 2) {
+        if (*tree.u16(at) == 0) {
+            block.keyTerminated = true;
+            break;
+        }
+    }
+    block.keyEnd = at;
+    if (!block.keyTerminated) {
+        block.valueBegin = block.valueEnd = block.childrenBegin = block.end;
+        return block;
+    }
+
+    block.valueBegin = std::min(align4(at + 2), block.end);
+    const std::uint32_t room = block.end - block.valueBegin;
+    std::uint32_t valueBytes = block.isText() ? 2u * valueLength : valueLength;
+    valueBytes = std::min(valueBytes, room);
+    if (block.isText())
+        valueBytes &= ~1u; // whole characters only
+    block.valueEnd = block.valueBegin + valueBytes;
+    block.childrenBegin = std::min(align4(block.valueEnd), block.end);
+    return block;
+}
+
+// Calls visit(child) for each child in order until visit returns false.
+template <typename Visit> void forEachChild(ByteView tree, const Block& parent, Visit visit) {
+    std::uint32_t at = parent.childrenBegin;
+    while (auto child = parseBlock(tree, at, parent.end)) {
+        if (!visit(*child))
+            return;
+        at = std::min(align4(child->end), parent.end); // each child is at least a header long
+    }
+}
+
+// Decodes UTF-16LE in [begin, end), calling emit(code point) for each
+// character; stops early when emit returns false. Unpaired surrogates become
+// U+FFFD.
+template <typename Emit>
+void decodeUtf16(ByteView tree, std::uint32_t begin, std::uint32_t end, Emit emit) {
+    for (std::uint32_t at = begin; at < end && end - at >= 2;) {
+        char32_t unit = *tree.u16(at);
+        at += 2;
+        if (unit >= 0xD800 && unit <= 0xDBFF && end - at >= 2) {
+            const char32_t low = *tree.u16(at);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                at += 2;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            unit = 0xFFFD;
+        if (!emit(unit))
+            return;
+    }
+}
+
+std::size_t encodeUtf8(char32_t c, std::array<char, 4>& out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool keyEquals(ByteView tree, const Block& block, std::string_view part) {
+    if (!block.keyTerminated)
+        return false;
+    std::size_t matched = 0;
+    bool equal = true;
+    decodeUtf16(tree, block.keyBegin, block.keyEnd, [&](char32_t c) {
+        std::array<char, 4> bytes{};
+        const std::size_t n = encodeUtf8(c, bytes);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (matched == part.size() || foldAscii(part[matched]) != foldAscii(bytes[i])) {
+                equal = false;
+                return false;
+            }
+            ++matched;
+        }
+        return true;
+    });
+    return equal && matched == part.size();
+}
+
+// Writes the UTF-8 copy of a text value, up to its first NUL, where the
+// layout puts it. The layout guarantees the room; the checks only make sure
+// that a mistake there could not write outside the buffer.
+void writeNarrowCopy(ByteView tree, const Block& block, std::span<std::byte> narrow) {
+    std::uint64_t at = 2ull * block.valueBegin;
+    auto put = [&](char c) {
+        if (at >= narrow.size())
+            return false;
+        narrow[static_cast<std::size_t>(at++)] = static_cast<std::byte>(c);
+        return true;
+    };
+    decodeUtf16(tree, block.valueBegin, block.valueEnd, [&](char32_t c) {
+        if (c == 0)
+            return false;
+        std::array<char, 4> bytes{};
+        const std::size_t n = encodeUtf8(c, bytes);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!put(bytes[i]))
+                return false;
+        return true;
+    });
+    put('\0');
+}
+
+void writeNarrowCopies(ByteView tree, const Block& block, std::span<std::byte> narrow,
+                       std::size_t depth) {
+    if (block.isText() && block.keyTerminated)
+        writeNarrowCopy(tree, block, narrow);
+    if (depth == kMaxDepth)
+        return;
+    forEachChild(tree, block, [&](const Block& child) {
+        writeNarrowCopies(tree, child, narrow, depth + 1);
+        return true;
+    });
+}
+
+} // namespace
+
+bool buildVersionInfo(std::span<const std::byte> resource, std::span<std::byte> out) {
+    const auto rootLength = ByteView(resource).u16(0);
+    if (!rootLength || *rootLength < kBlockHeaderSize || *rootLength > resource.size())
+        return false;
+    const std::uint32_t size = versionInfoSize(*rootLength);
+    if (out.size() < size)
+        return false;
+    std::copy_n(resource.begin(), *rootLength, out.begin());
+    std::fill(out.begin() + *rootLength, out.begin() + size, std::byte{0});
+
+    const ByteView tree(out.first(*rootLength));
+    const auto narrow = out.subspan(align4(*rootLength), size - align4(*rootLength));
+    if (auto root = parseBlock(tree, 0, *rootLength))
+        writeNarrowCopies(tree, *root, narrow, 0);
+    return true;
+}
+
+std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_view path) {
+    if (versionInfo == nullptr)
+        return std::nullopt;
+    const std::uint16_t rootLength = static_cast<std::uint16_t>(
+        std::to_integer<unsigned>(versionInfo[0]) | std::to_integer<unsigned>(versionInfo[1]) << 8);
+    const ByteView tree(std::span(versionInfo, rootLength));
+    auto block = parseBlock(tree, 0, rootLength);
+    if (!block)
+        return std::nullopt;
+
+    bool isRoot = true;
+    std::size_t depth = 0;
+    while (!path.empty()) {
+        const std::size_t separator = path.find('\\');
+        const std::string_view part = path.substr(0, separator);
+        path =
+            separator == std::string_view::npos ? std::string_view{} : path.substr(separator + 1);
+        if (part.empty())
+            continue;
+        if (++depth > kMaxDepth)
+            return std::nullopt;
+        std::optional<Block> found;
+        forEachChild(tree, *block, [&](const Block& child) {
+            if (!keyEquals(tree, child, part))
+                return true;
+            found = child;
+            return false;
+        });
+        if (!found)
+            return std::nullopt;
+        block = found;
+        isRoot = false;
+    }
+
+    const std::uint32_t valueBytes = block->valueEnd - block->valueBegin;
+    if (isRoot) {
+        if (valueBytes < sizeof(VS_FIXEDFILEINFO))
+            return std::nullopt;
+        return QueryResult{versionInfo + block->valueBegin, valueBytes};
+    }
+    if (block->isText())
+        return QueryResult{versionInfo + align4(rootLength) + 2u * block->valueBegin,
+                           valueBytes / 2};
+    return QueryResult{versionInfo + block->valueBegin, valueBytes};
+}
+
+} // namespace platform::verinfo

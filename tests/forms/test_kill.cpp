@@ -1,0 +1,195 @@
+// Ending a process, on child processes this test starts itself (never another).
+
+#include "form_support.h"
+
+#include "sysinfo/procroot.h"
+
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace formtest;
+
+namespace {
+
+class Child {
+public:
+    Child() {
+        char arg0[] = "sleep", arg1[] = "300";
+        char* argv[] = {arg0, arg1, nullptr};
+        if (posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ) != 0)
+            pid_ = -1;
+    }
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t Pid() const { return pid_; }
+    // Waits for the child's end; the signal that ended it, or 0.
+    int WaitSignal() {
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_)
+            return -1;
+        reaped_ = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    bool Alive() const { return !reaped_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void End() {
+        ::kill(pid_, SIGKILL);
+        WaitSignal();
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+class KillTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GT(child.Pid(), 0);
+        sysinfo::SetProcRoot("/proc");
+        form = CreateMainForm();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    void TearDown() override {
+        ReleaseMainForm();
+        ExpectNoPendingAnswers();
+    }
+    vcl::TListItem* ChildRow() {
+        char id[16];
+        std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(child.Pid()));
+        for (int i = 0; i < form->ListView1->Items()->Count(); ++i)
+            if (form->ListView1->Items()->Item(i)->SubItems()[0] == id)
+                return form->ListView1->Items()->Item(i);
+        return nullptr;
+    }
+    void SelectChild() {
+        vcl::TListItem* row = ChildRow();
+        ASSERT_NE(row, nullptr);
+        form->ListView1->SetSelected(row);
+        ASSERT_GT(form->ListView2->Items()->Count(), 0);
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> t;
+        for (const Box& b : seen)
+            t.push_back(b.title.toStdString() + ": " + b.text.toStdString());
+        return t;
+    }
+
+    Child child;
+    TMainForm* form = nullptr;
+    std::vector<Box> seen;
+};
+
+TEST_F(KillTest, WithoutASelectionOnlyTheMessage) {
+    AnswerBox(seen, "OK");
+    QTest::keyClick(form->ListView1, Qt::Key_Delete);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Information: 선택된 프로세스가 없습니다!"}));
+    EXPECT_TRUE(child.Alive());
+}
+
+TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
+    SelectChild();
+    vcl::TListItem* row = ChildRow();
+    row->SetCaption("my sleep"); // edited in place: the messages use it as it stands
+    AnswerBox(seen, "&Yes");
+    OnNextModal([this](QWidget* box) {
+        // The success message comes before the refresh.
+        EXPECT_NE(ChildRow(), nullptr);
+        seen.push_back({box->windowTitle(), BoxText(box)});
+        ClickButton(box, "OK");
+    });
+    form->acToolKill->trigger();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Confirm: 'my sleep' 프로세스를 끝냅니다.",
+                                                 "Information: 'my sleep' 프로세스를 정상적으로 끝냈습니다."}));
+    EXPECT_EQ(child.WaitSignal(), SIGKILL);
+    form->acToolRefresh->trigger(); // the zombie is gone from /proc once reaped
+    EXPECT_EQ(ChildRow(), nullptr);
+    EXPECT_EQ(form->ListView2->Items()->Count(), 0);
+    EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 0");
+}
+
+TEST_F(KillTest, RefreshRunsAfterSuccess) {
+    SelectChild();
+    const int before = form->ListView1->Items()->Count();
+    AnswerBox(seen, "&Yes");
+    AnswerBox(seen, "OK");
+    form->acToolKill->trigger();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(form->ListView1->SelCount(), 0) << "the process list was re-read";
+    EXPECT_EQ(form->ListView2->Items()->Count(), 0);
+    EXPECT_LE(form->ListView1->Items()->Count(), before + 5);
+    EXPECT_EQ(child.WaitSignal(), SIGKILL);
+}
+
+TEST_F(KillTest, NoEscapeAndTheCloseBoxLeaveTheChildAlone) {
+    SelectChild();
+    const auto rows = Rows(form->ListView1);
+    const auto modules = Rows(form->ListView2);
+    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> refusals = {
+        {"No", [](QWidget* box) { ClickButton(box, "&No"); }},
+        {"Escape", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"close box", [](QWidget* box) { CloseWindow(box); }},
+    };
+    for (const auto& [name, refuse] : refusals) {
+        seen.clear();
+        OnNextModal([&, refuse = refuse](QWidget* box) {
+            seen.push_back({box->windowTitle(), BoxText(box)});
+            refuse(box);
+        });
+        form->acToolKill->trigger();
+        EXPECT_EQ(seen.size(), 1u) << name << ": no further message";
+        EXPECT_TRUE(child.Alive()) << name;
+        EXPECT_EQ(Rows(form->ListView1), rows) << name;
+        EXPECT_EQ(Rows(form->ListView2), modules) << name;
+    }
+}
+
+TEST_F(KillTest, EnterAnswersYes) {
+    SelectChild();
+    OnNextModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    AnswerBox(seen, "OK");
+    form->acToolKill->trigger();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text.toStdString(), "'sleep' 프로세스를 정상적으로 끝냈습니다.");
+    EXPECT_EQ(child.WaitSignal(), SIGKILL);
+}
+
+TEST_F(KillTest, AChildThatEndedMeanwhileCannotBeOpened) {
+    SelectChild();
+    OnNextModal([this](QWidget* box) {
+        child.End();
+        ClickButton(box, "&Yes");
+    });
+    AnswerBox(seen, "OK");
+    const auto rows = Rows(form->ListView1);
+    form->acToolKill->trigger();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
+    EXPECT_EQ(Rows(form->ListView1), rows) << "nothing refreshed";
+}
+
+// A row read before its process ended and its ID was reused must not end the
+// process that now has that ID.
+TEST_F(KillTest, AStaleRowDoesNotEndTheProcessNowBehindItsId) {
+    SelectChild();
+    vcl::TListItem* row = ChildRow();
+    ASSERT_NE(row->Data, 0u) << "the start time is kept with the row";
+    row->Data += 1; // as if the row had been read from an earlier process
+    AnswerBox(seen, "&Yes");
+    AnswerBox(seen, "OK");
+    form->acToolKill->trigger();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Confirm: 'sleep' 프로세스를 끝냅니다.",
+                                                 "Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
+    EXPECT_TRUE(child.Alive());
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "support/fake_proc.h"
+
+#include "sysinfo/procroot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+FakeProc::FakeProc() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/drovik-fakeproc-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    root_ = name.data();
+}
+
+FakeProc::~FakeProc() {
+    if (sysinfo::ProcRoot() == root_)
+        sysinfo::SetProcRoot("/proc");
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+std::string FakeProc::ProcessDir(int pid) const {
+    return root_ + "/" + std::to_string(pid);
+}
+
+void FakeProc::AddProcess(const FakeProcess& p) {
+    RemoveProcess(p.pid);
+    WriteFile(p.pid, "stat", StatLine(p));
+    WriteFile(p.pid, "maps", p.maps);
+    if (!p.exe.empty())
+        fs::create_symlink(p.exe, ProcessDir(p.pid) + "/exe");
+}
+
+void FakeProc::RemoveProcess(int pid) {
+    fs::remove_all(ProcessDir(pid));
+}
+
+void FakeProc::WriteFile(int pid, std::string_view name, std::string_view content) {
+    const std::string dir = ProcessDir(pid);
+    fs::create_directories(dir);
+    std::ofstream out(dir + "/" + std::string(name), std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + dir + "/" + std::string(name));
+}
+
+std::string FakeProc::StatLine(const FakeProcess& p) {
+    const int nice = p.priority >= 0 ? p.priority - 20 : 0;
+    char tail[512];
+    // (3) state .. (24) rss, with plausible values for the fields nobody reads.
+    const unsigned flags = p.kernelThread ? 0x00208040u : 0x00400100u;
+    std::snprintf(tail, sizeof tail,
+                  ") S %d %d %d 0 -1 %u 120 0 0 0 3 1 0 0 %d %d %d 0 %llu 9000000 300\n", p.ppid,
+                  p.pid, p.pid, flags, p.priority, nice, p.threads,
+                  static_cast<unsigned long long>(p.starttime));
+    return std::to_string(p.pid) + " (" + p.comm + tail;
+}
+
+std::string FakeProc::MapsLine(std::uint64_t start, std::uint64_t end, std::string_view perms,
+                               std::string_view dev, std::uint64_t inode, std::string_view path) {
+    char head[160];
+    const int n =
+        std::snprintf(head, sizeof head, "%08llx-%08llx %.*s 00000000 %.*s %llu",
+                      static_cast<unsigned long long>(start), static_cast<unsigned long long>(end),
+                      static_cast<int>(perms.size()), perms.data(), static_cast<int>(dev.size()),
+                      dev.data(), static_cast<unsigned long long>(inode));
+    std::string line(head, static_cast<std::size_t>(n));
+    if (!path.empty()) {
+        // The kernel lines paths up in one column.
+        line.append(line.size() < 72 ? 72 - line.size() : 0, ' ');
+        line += ' ';
+        line += path;
+    }
+    line += '\n';
+    return line;
+}
+
+} // namespace testsupport

@@ -1,0 +1,388 @@
+// The version data of whole files, read through the three public calls the
+// file-properties report uses.
+
+#include "version_test_util.h"
+
+#include "platform/version/language.h"
+#include "support/pe_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace {
+
+using platform::DWORD;
+using platform::UINT;
+using testsupport::Translation;
+using versiontest::ScopedLocale;
+using versiontest::TempDir;
+using versiontest::VersionData;
+
+const std::vector<std::pair<std::string, std::string>> kAllKeys = {
+    {"CompanyName", "드로빅 소프트"},
+    {"FileDescription", "모듈 정보 보기"},
+    {"FileVersion", "1.7.0.12"},
+    {"InternalName", "DrovikDLLInfo"},
+    {"OriginalFilename", "DrovikDLLInfo.exe"},
+    {"LegalCopyright", "Copyright © 2024 드로빅"},
+    {"LegalTrademarks", "Drovik™"},
+    {"ProductDescription", "프로세스와 모듈"},
+    {"ProductName", "Drovik DLL Info"},
+    {"ProductVersion", "1.7"},
+    {"Comments", "𝄞 outside the BMP"},
+};
+
+std::string WritePe(const TempDir& dir, const std::string& name, const testsupport::PeSpec& spec) {
+    const std::string path = dir.File(name);
+    testsupport::WriteFile(path, testsupport::BuildPe(spec).bytes);
+    return path;
+}
+
+std::string WriteVersion(const TempDir& dir, const testsupport::VersionInfo& info,
+                         bool pe32plus = false, std::uint16_t language = 0x0412) {
+    testsupport::PeSpec spec;
+    spec.pe32plus = pe32plus;
+    spec.versions = {{language, testsupport::VersionResource(info)}};
+    return WritePe(dir, pe32plus ? "plus.dll" : "pe32.dll", spec);
+}
+
+TEST(version_file, FullReportFromPe32AndPe32Plus) {
+    for (const bool pe32plus : {false, true}) {
+        SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+        TempDir dir;
+        testsupport::VersionInfo info;
+        info.fixed->flagsMask = 0x05;
+        info.fixed->flags = 0x27;
+        info.stringTables = {{"041204B0", kAllKeys}};
+        info.translations = {{Translation(0x0412, 0x04B0)}};
+        const VersionData data(WriteVersion(dir, info, pe32plus));
+        ASSERT_FALSE(data.Empty());
+
+        for (const auto& [key, value] : kAllKeys)
+            EXPECT_EQ(data.Text("\\StringFileInfo\\041204B0\\" + key), value) << key;
+        EXPECT_EQ(data.Translations(), std::vector<std::uint32_t>{0x04B00412});
+
+        const auto fixed = data.Fixed();
+        ASSERT_TRUE(fixed);
+        EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010002u);
+        EXPECT_EQ(fixed->dwFileVersionLS, 0x00030004u);
+        EXPECT_EQ(fixed->dwProductVersionMS, 0x00050006u);
+        // Both words exactly as stored: the report masks them itself.
+        EXPECT_EQ(fixed->dwFileFlagsMask, 0x05u);
+        EXPECT_EQ(fixed->dwFileFlags, 0x27u);
+    }
+}
+
+TEST(version_file, TextLengthCountsUtf16Characters) {
+    TempDir dir;
+    testsupport::VersionInfo info;
+    info.stringTables = {{"041204B0", {{"CompanyName", "드로빅"}, {"Comments", "𝄞"}}}};
+    const VersionData data(WriteVersion(dir, info));
+    UINT length = 0;
+    ASSERT_TRUE(data.Query("\\StringFileInfo\\041204B0\\CompanyName", nullptr, &length));
+    EXPECT_EQ(length, 4u); // three characters and the NUL, as wValueLength says
+    ASSERT_TRUE(data.Query("\\StringFileInfo\\041204B0\\Comments", nullptr, &length));
+    EXPECT_EQ(length, 3u); // a surrogate pair and the NUL
+}
+
+TEST(version_file, LocaleNamesToLanguages) {
+    const std::pair<const char*, std::uint16_t> cases[] = {
+        {"ko_KR.UTF-8", 0x0412},
+        {"ko_KR", 0x0412},
+        {"ko", 0x0412},
+        {"en_US.UTF-8", 0x0409},
+        {"en_GB", 0x0809},
+        {"de_DE@euro", 0x0407},
+        {"de_AT.UTF-8", 0x0C07},
+        {"fr_FR", 0x040C},
+        {"ja_JP.eucJP", 0x0411},
+        {"zh_CN.GB2312", 0x0804},
+        {"zh_TW.Big5", 0x0404},
+        {"es_ES", 0x0C0A},
+        {"it_IT", 0x0410},
+        {"ru_RU.KOI8-R", 0x0419},
+        {"pt_BR", 0x0416},
+        {"pt_PT", 0x0816},
+        {"C", 0x0409},
+        {"POSIX", 0x0409},
+        {"C.UTF-8", 0x0409},
+        {"xx_YY", 0x0409},
+        {"", 0x0409},
+    };
+    for (const auto& [name, language] : cases)
+        EXPECT_EQ(platform::verinfo::languageFromLocaleName(name), language) << name;
+}
+
+// One resource stored in several languages: which one the report shows.
+TEST(version_file, LanguageChoiceFollowsTheLocale) {
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        std::vector<std::uint16_t> stored; // directory order
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "ko_KR.UTF-8", {0x0409, 0x0412, 0x0407}, 0x0412},
+        {nullptr, nullptr, "en_US.UTF-8", {0x0412, 0x0409, 0x0407}, 0x0409},
+        {nullptr, nullptr, "C", {0x0412, 0x0409}, 0x0409},
+        {nullptr, nullptr, nullptr, {0x0412, 0x0409}, 0x0409},
+        {nullptr, nullptr, "de_DE.UTF-8", {0x0412, 0x0407, 0x0409}, 0x0407},
+        // Neutral comes before even the user's own language.
+        {nullptr, nullptr, "ko_KR.UTF-8", {0x0412, 0x0000}, 0x0000},
+        // The primary language with neutral sublanguage, before English.
+        {nullptr, nullptr, "ko_KR.UTF-8", {0x0409, 0x0012}, 0x0012},
+        // Neither the user's language nor English: the first entry.
+        {nullptr, nullptr, "fr_FR.UTF-8", {0x0412, 0x0411}, 0x0412},
+        {nullptr, nullptr, "fr_FR.UTF-8", {0x0412, 0x0409}, 0x0409},
+        // LC_ALL, then LC_MESSAGES, then LANG; empty ones do not count.
+        {"ko_KR.UTF-8", "de_DE", "en_US", {0x0409, 0x0407, 0x0412}, 0x0412},
+        {nullptr, "de_DE", "ko_KR", {0x0409, 0x0407, 0x0412}, 0x0407},
+        {"", "", "ko_KR", {0x0409, 0x0407, 0x0412}, 0x0412},
+    };
+    for (const bool pe32plus : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (pe32plus ? "PE32+ " : "PE32 ") << (c.lcAll ? c.lcAll : "-") << " "
+                         << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-"));
+            TempDir dir;
+            testsupport::PeSpec spec;
+            spec.pe32plus = pe32plus;
+            for (const std::uint16_t language : c.stored) {
+                testsupport::VersionInfo info;
+                info.translations = {{Translation(language, 0x04B0)}};
+                spec.versions.emplace_back(language, testsupport::VersionResource(info));
+            }
+            const std::string path = WritePe(dir, "multi.dll", spec);
+            const ScopedLocale locale(c.lcAll, c.lcMessages, c.lang);
+            const VersionData data(path);
+            ASSERT_FALSE(data.Empty());
+            EXPECT_EQ(data.Translations(),
+                      std::vector<std::uint32_t>{Translation(c.expected, 0x04B0)});
+        }
+    }
+}
+
+TEST(version_file, FilesWithoutVersionDataGiveSizeZero) {
+    TempDir dir;
+    testsupport::PeSpec noVersion;
+    const std::string pe = WritePe(dir, "noversion.dll", noVersion);
+    const std::string text = dir.File("notes.txt");
+    std::ofstream(text) << "MZ is not enough to make a PE file\n";
+    const std::string empty = dir.File("empty.dll");
+    std::ofstream{empty};
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string unreadable = dir.File("unreadable.dll");
+    testsupport::VersionInfo info;
+    info.stringTables = {{"041204B0", {{"CompanyName", "x"}}}};
+    testsupport::PeSpec withVersion;
+    withVersion.versions = {{0x0412, testsupport::VersionResource(info)}};
+    testsupport::WriteFile(unreadable, testsupport::BuildPe(withVersion).bytes);
+    ::chmod(unreadable.c_str(), 0);
+
+    std::vector<std::string> paths = {
+        pe, text, empty, fifo, dir.Path().string(), "/dev/null", dir.File("missing.dll"), ""};
+    if (::geteuid() != 0) // root reads it all the same
+        paths.push_back(unreadable);
+    if (std::filesystem::exists("/lib/x86_64-linux-gnu/libc.so.6"))
+        paths.push_back("/lib/x86_64-linux-gnu/libc.so.6");
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        DWORD handle = 7;
+        EXPECT_EQ(platform::GetFileVersionInfoSizeA(path.c_str(), &handle), 0u);
+        EXPECT_EQ(handle, 0u);
+        std::vector<char> buffer(4096, 'x');
+        EXPECT_EQ(platform::GetFileVersionInfoA(path.c_str(), 0, buffer.size(), buffer.data()), 0);
+    }
+    EXPECT_EQ(platform::GetFileVersionInfoSizeA(nullptr, nullptr), 0u);
+}
+
+TEST(version_file, TranslationsAndStringTables) {
+    TempDir dir;
+    {
+        SCOPED_TRACE("no translation entry: strings are still there");
+        testsupport::VersionInfo info;
+        info.stringTables = {{"041204B0", {{"CompanyName", "드로빅"}}}};
+        const VersionData data(WriteVersion(dir, info));
+        EXPECT_EQ(data.Translations(), std::nullopt);
+        EXPECT_EQ(data.Text("\\StringFileInfo\\041204B0\\CompanyName"), "드로빅");
+    }
+    {
+        SCOPED_TRACE("several translations come back whole, in order");
+        testsupport::VersionInfo info;
+        info.translations = {{Translation(0x0412, 0x04B0), Translation(0x0409, 0x04E4),
+                              Translation(0x0412, 0x03B5)}};
+        const VersionData data(WriteVersion(dir, info));
+        EXPECT_EQ(data.Translations(), info.translations);
+    }
+    {
+        SCOPED_TRACE("a translation value with no entry at all");
+        testsupport::VersionInfo info;
+        info.translations = std::vector<std::uint32_t>{};
+        const VersionData data(WriteVersion(dir, info));
+        UINT length = 99;
+        EXPECT_TRUE(data.Query("\\VarFileInfo\\Translation", nullptr, &length));
+        EXPECT_EQ(length, 0u);
+    }
+    {
+        SCOPED_TRACE("string table under another language than the translation names");
+        testsupport::VersionInfo info;
+        info.stringTables = {{"040904B0", kAllKeys}};
+        info.translations = {{Translation(0x0412, 0x04B0)}};
+        const VersionData data(WriteVersion(dir, info));
+        for (const auto& [key, value] : kAllKeys) {
+            EXPECT_EQ(data.Text("\\StringFileInfo\\041204B0\\" + key), std::nullopt) << key;
+            EXPECT_EQ(data.Text("\\StringFileInfo\\040904B0\\" + key), value) << key;
+        }
+    }
+    {
+        SCOPED_TRACE("code page 3B5: the sub-block 041203B5");
+        testsupport::VersionInfo info;
+        info.stringTables = {{"041203B5", {{"ProductName", "제품"}}}};
+        info.translations = {{Translation(0x0412, 0x03B5)}};
+        const VersionData data(WriteVersion(dir, info));
+        EXPECT_EQ(data.Translations(), std::vector<std::uint32_t>{0x03B50412});
+        EXPECT_EQ(data.Text("\\StringFileInfo\\041203B5\\ProductName"), "제품");
+        EXPECT_EQ(data.Text("\\StringFileInfo\\041204B0\\ProductName"), std::nullopt);
+    }
+}
+
+TEST(version_file, EmptyValuesAndMissingFixedPart) {
+    TempDir dir;
+    testsupport::VersionInfo info;
+    info.fixed.reset();
+    info.stringTables = {{"041204B0", {{"Comments", ""}}}};
+    auto tree = testsupport::VersionTree(info);
+    // Some compilers store an empty text as no value at all.
+    tree.children[0].children[0].children.push_back(testsupport::MakeBlock("LegalTrademarks", 1));
+    testsupport::PeSpec spec;
+    spec.versions = {{0x0412, testsupport::Encode(tree)}};
+    const VersionData data(WritePe(dir, "empty-values.dll", spec));
+    ASSERT_FALSE(data.Empty());
+
+    UINT length = 99;
+    EXPECT_EQ(data.Text("\\StringFileInfo\\041204B0\\Comments"), "");
+    ASSERT_TRUE(data.Query("\\StringFileInfo\\041204B0\\Comments", nullptr, &length));
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(data.Text("\\StringFileInfo\\041204B0\\LegalTrademarks"), "");
+    ASSERT_TRUE(data.Query("\\StringFileInfo\\041204B0\\LegalTrademarks", nullptr, &length));
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(data.Fixed(), std::nullopt);
+
+    // A fixed part shorter than a VS_FIXEDFILEINFO is no fixed part either.
+    testsupport::VersionInfo shortFixed;
+    auto shortTree = testsupport::VersionTree(shortFixed);
+    shortTree.value.resize(48);
+    spec.versions = {{0x0412, testsupport::Encode(shortTree)}};
+    EXPECT_EQ(VersionData(WritePe(dir, "short-fixed.dll", spec)).Fixed(), std::nullopt);
+}
+
+// VerQueryValueA's answers for odd paths, on one file.
+TEST(version_file, QueryPaths) {
+    TempDir dir;
+    testsupport::VersionInfo info;
+    info.stringTables = {
+        {"041204B0",
+         {{"CompanyName", "Drovik"}, {"ProductName", "DLL Info"}, {"ProductNameExtra", "extra"}}}};
+    info.translations = {{Translation(0x0412, 0x04B0)}};
+    const VersionData data(WriteVersion(dir, info));
+    ASSERT_FALSE(data.Empty());
+
+    enum Kind { Fails, Fixed, Text, Binary };
+    struct Case {
+        const char* path;
+        Kind kind;
+        const char* text = "";
+    };
+    const Case cases[] = {
+        {"\\", Fixed},
+        {"", Fixed},
+        {"\\\\\\", Fixed},
+        {"\\StringFileInfo", Text, ""},
+        {"\\\\StringFileInfo", Text, ""},
+        {"\\StringFileInfo\\", Text, ""},
+        {"\\StringFileInfo\\041204B0", Text, ""},
+        {"\\StringFileInfo\\041204B0\\CompanyName", Text, "Drovik"},
+        {"StringFileInfo\\041204B0\\CompanyName", Text, "Drovik"},
+        {"\\StringFileInfo\\\\041204B0\\\\\\CompanyName\\", Text, "Drovik"},
+        {"\\stringfileinfo\\041204b0\\COMPANYNAME", Text, "Drovik"},
+        {"\\StringFileInfo\\041204B0\\ProductName", Text, "DLL Info"},
+        {"\\StringFileInfo\\041204B0\\ProductNameExtra", Text, "extra"},
+        {"\\StringFileInfo\\041204B0\\Product", Fails},
+        {"\\StringFileInfo\\041204B0\\CompanyNameX", Fails},
+        {"\\StringFileInfo\\041204B0\\CompanyName\\More", Fails},
+        {"\\StringFileInfo\\041204B0\\Nonexistent", Fails},
+        {"\\StringFileInfo\\041204B\\CompanyName", Fails},
+        {"\\CompanyName", Fails},
+        {"\\StringFileInfo ", Fails},
+        {"/StringFileInfo/041204B0/CompanyName", Fails},
+        {"\\VarFileInfo\\Translation", Binary},
+        {"\\varfileinfo\\translation\\", Binary},
+        {"\\VarFileInfo\\Translation\\0", Fails},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const void* value = nullptr;
+        UINT length = 0;
+        const bool found = data.Query(c.path, &value, &length);
+        EXPECT_EQ(found, c.kind != Fails);
+        if (!found)
+            continue;
+        if (c.kind == Fixed) {
+            EXPECT_EQ(length, sizeof(platform::VS_FIXEDFILEINFO));
+        } else if (c.kind == Binary) {
+            EXPECT_EQ(length, 4u);
+        } else {
+            EXPECT_EQ(data.Text(c.path), c.text);
+        }
+    }
+
+    void* value = nullptr;
+    EXPECT_EQ(platform::VerQueryValueA(data.Buffer().data(), nullptr, &value, nullptr), 0);
+    EXPECT_EQ(platform::VerQueryValueA(nullptr, "\\", &value, nullptr), 0);
+    EXPECT_EQ(platform::VerQueryValueA(data.Buffer().data(), "\\", nullptr, nullptr), 0);
+}
+
+TEST(version_file, BufferSizeAndChangedFile) {
+    TempDir dir;
+    testsupport::VersionInfo info;
+    info.stringTables = {{"041204B0", kAllKeys}};
+    const std::string path = WriteVersion(dir, info);
+    const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), nullptr);
+    ASSERT_GT(size, testsupport::VersionResource(info).size());
+
+    // Too small a buffer: nothing is written past the length given.
+    std::vector<char> buffer(size + 64, '\x5A');
+    EXPECT_EQ(platform::GetFileVersionInfoA(path.c_str(), 0, size - 1, buffer.data()), 0);
+    for (std::size_t i = size - 1; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], '\x5A') << i;
+    void* value = nullptr;
+    EXPECT_EQ(platform::VerQueryValueA(buffer.data(), "\\", &value, nullptr), 0);
+
+    // The file grew between the two calls: the old size is no longer enough.
+    testsupport::VersionInfo bigger = info;
+    bigger.stringTables[0].strings.emplace_back("PrivateBuild", std::string(400, 'p'));
+    WriteVersion(dir, bigger);
+    EXPECT_EQ(platform::GetFileVersionInfoA(path.c_str(), 0, size, buffer.data()), 0);
+
+    // It shrank: what is there still fits, and is what the file now says.
+    testsupport::VersionInfo smaller;
+    smaller.stringTables = {{"041204B0", {{"CompanyName", "new"}}}};
+    WriteVersion(dir, smaller);
+    ASSERT_EQ(platform::GetFileVersionInfoA(path.c_str(), 0, size, buffer.data()), 1);
+    UINT length = 0;
+    ASSERT_EQ(platform::VerQueryValueA(buffer.data(), "\\StringFileInfo\\041204B0\\CompanyName",
+                                       &value, &length),
+              1);
+    EXPECT_STREQ(static_cast<const char*>(value), "new");
+    EXPECT_EQ(platform::VerQueryValueA(buffer.data(), "\\StringFileInfo\\041204B0\\FileVersion",
+                                       &value, &length),
+              0);
+}
+
+} // namespace
