@@ -9,6 +9,8 @@
 //
 //   bench_sysinfo [--children=N] [Google Benchmark flags]
 
+#include "floors.h"
+#include "ratio.h"
 #include "spawn.h"
 #include "sysinfo/toolhelp.h"
 
@@ -33,60 +35,6 @@
 extern char** environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-
-// Calls f(name) for every PID folder in /proc.
-template <class F> void ForEachPid(F&& f) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc"));
-    if (!dir)
-        std::abort();
-    while (const dirent* e = ::readdir(dir.get()))
-        if (e->d_name[0] >= '1' && e->d_name[0] <= '9')
-            f(e->d_name);
-}
-
-int CountProcesses() {
-    int n = 0;
-    ForEachPid([&](const char*) { ++n; });
-    return n;
-}
-
-// Floor of the process list: each process's stat read once, its exe link read once.
-void BareStatAndExe() {
-    char path[sizeof(dirent::d_name) + 16];
-    char buf[4096];
-    ForEachPid([&](const char* pid) {
-        std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            benchmark::DoNotOptimize(::read(fd, buf, sizeof buf));
-            ::close(fd);
-        }
-        std::snprintf(path, sizeof path, "/proc/%s/exe", pid);
-        benchmark::DoNotOptimize(::readlink(path, buf, sizeof buf));
-    });
-}
-
-// Floor of a module list: every process's maps read once, to the end.
-void BareMaps() {
-    static char buf[1 << 16];
-    char path[sizeof(dirent::d_name) + 16];
-    ForEachPid([&](const char* pid) {
-        std::snprintf(path, sizeof path, "/proc/%s/maps", pid);
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        while (::read(fd, buf, sizeof buf) > 0) {
-        }
-        ::close(fd);
-    });
-    benchmark::DoNotOptimize(buf);
-}
 
 void ProcessSnapshot() {
     const sysinfo::HANDLE h = sysinfo::CreateToolhelp32Snapshot(sysinfo::TH32CS_SNAPPROCESS, 0);
@@ -129,87 +77,22 @@ void PsCommand() {
     }
 }
 
-struct Result {
-    double ratio;       // total subject time / total floor time
-    double medianRatio; // median of the per-iteration ratios
-    double floorMs;
-    double subjectMs;
-    int processes;
-};
-std::map<std::string, Result> g_results;
-
-void Compare(benchmark::State& state, const std::string& name, const std::function<void()>& floor,
-             const std::function<void()>& subject) {
-    double floorTotal = 0, subjectTotal = 0;
-    std::vector<double> pairRatios;
-    bool floorFirst = true;
-    for (auto _ : state) {
-        double f = 0, s = 0;
-        const auto time = [](const std::function<void()>& fn) {
-            const auto t0 = Clock::now();
-            fn();
-            return std::chrono::duration<double>(Clock::now() - t0).count();
-        };
-        // Alternate the order so neither side always runs on a cache the other warmed.
-        if (floorFirst) {
-            f = time(floor);
-            s = time(subject);
-        } else {
-            s = time(subject);
-            f = time(floor);
-        }
-        floorFirst = !floorFirst;
-        floorTotal += f;
-        subjectTotal += s;
-        pairRatios.push_back(s / f);
-        state.SetIterationTime(s);
-    }
-    // The median of the per-iteration ratios shrugs off the odd iteration that
-    // another program on the machine slowed down; the total ratio does not.
-    std::sort(pairRatios.begin(), pairRatios.end());
-    const double median = pairRatios.empty() ? 0 : pairRatios[pairRatios.size() / 2];
-    const double n = static_cast<double>(state.iterations());
-    const int processes = CountProcesses();
-    state.counters["processes"] = processes;
-    state.counters["floor_ms"] = floorTotal / n * 1e3;
-    state.counters["ratio"] = subjectTotal / floorTotal;
-    state.counters["ratio_median"] = median;
-    g_results[name] = Result{subjectTotal / floorTotal, median, floorTotal / n * 1e3,
-                             subjectTotal / n * 1e3, processes};
-}
-
 // minTime: seconds of subject time per case; a crowded system needs more than the
 // default to get past a handful of iterations.
 void RegisterCases(const std::string& label, double minTime) {
     const auto add = [&](const std::string& name, std::function<void()> floor,
                          std::function<void()> subject) {
         const std::string full = label + "/" + name;
-        benchmark::RegisterBenchmark(full.c_str(),
-                                     [=](benchmark::State& s) { Compare(s, full, floor, subject); })
+        benchmark::RegisterBenchmark(
+            full.c_str(),
+            [=](benchmark::State& s) { benchsupport::Compare(s, full, floor, subject); })
             ->UseManualTime()
             ->MinTime(minTime)
             ->Unit(benchmark::kMillisecond);
     };
-    add("ProcessSnapshot_vs_BareStatExe", BareStatAndExe, ProcessSnapshot);
+    add("ProcessSnapshot_vs_BareStatExe", benchsupport::BareStatAndExe, ProcessSnapshot);
     add("Ps_vs_ProcessSnapshot", ProcessSnapshot, PsCommand);
-    add("ModuleSnapshot_vs_BareMaps", BareMaps, ModuleSnapshot);
-}
-
-void PrintSummary() {
-    const std::map<std::string, std::string> targets = {
-        {"ProcessSnapshot_vs_BareStatExe", "<= 1.3"},
-        {"Ps_vs_ProcessSnapshot", ">= 2"},
-        {"ModuleSnapshot_vs_BareMaps", "<= 1.5"},
-    };
-    std::printf("\n%-48s %9s %10s %10s %8s %8s %8s\n", "case", "processes", "floor ms",
-                "subject ms", "ratio", "median", "target");
-    for (const auto& [name, r] : g_results) {
-        const std::string caseName = name.substr(name.find('/') + 1);
-        const auto t = targets.find(caseName);
-        std::printf("%-48s %9d %10.2f %10.2f %8.3f %8.3f %8s\n", name.c_str(), r.processes,
-                    r.floorMs, r.subjectMs, r.ratio, r.medianRatio,
-                    t == targets.end() ? "" : t->second.c_str());
-    }
+    add("ModuleSnapshot_vs_BareMaps", benchsupport::BareMaps, ModuleSnapshot);
 }
 
 } // namespace
@@ -247,7 +130,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    PrintSummary();
+    benchsupport::PrintSummary({
+        {"ProcessSnapshot_vs_BareStatExe", "<= 1.3"},
+        {"Ps_vs_ProcessSnapshot", ">= 2"},
+        {"ModuleSnapshot_vs_BareMaps", "<= 1.5"},
+    });
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "forms/frmMain.h"
 
 #include "common/text.h"
+#include "forms/frmAbout.h"
 #include "forms/frmProperty.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/application.h"
@@ -313,7 +314,10 @@ void TMainForm::acToolKillExecute(TObject* Sender) {
     }
 }
 
-void TMainForm::acHelpAboutExecute(TObject* /*Sender*/) {}
+void TMainForm::acHelpAboutExecute(TObject* /*Sender*/) {
+    AboutForm = new TAboutForm(this);
+    AboutForm->ShowModal();
+}
 
 void TMainForm::acFileExitExecute(TObject* /*Sender*/) {
     Close();

@@ -20,7 +20,9 @@ gone() {
     done
     return 1
 }
-key() { xdotool key --window "$main" --clearmodifiers "$@"; sleep 0.3; }
+key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+# Clicks at a point of the main window's client area.
+click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.5; }
 
 "$program" & pid=$!
 main="$(window "Drovik DLL Info")" || fail "the main window did not appear"
@@ -45,18 +47,18 @@ gone "Information" || fail "the message box stayed open on Escape"
 echo "Enter without a module shows the message"
 
 xdotool windowfocus --sync "$main"
-# The About box from the Help menu: Alt+H, then A.
-key alt+h
-xdotool key --clearmodifiers a; sleep 0.5
+# The About box from its toolbar button (the sixth place: separator, three
+# buttons, separator, Help, About; buttons 23 pixels wide, separators 8).
+click 119 35
 about="$(window "등록 정보")" || fail "the About box did not appear"
 xdotool windowfocus --sync "$about"; xdotool key --clearmodifiers Return
 gone "등록 정보" || fail "the About box stayed open"
 echo "the About box opens and closes"
 
-# Exit from the File menu: Alt+F, then X.
+# Exit from the File menu: open it on the menu bar, then its one item.
 xdotool windowfocus --sync "$main"
-key alt+f
-xdotool key --clearmodifiers x
+click 20 11
+click 40 35
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end on Exit"
 wait "$pid" && status=0 || status=$?

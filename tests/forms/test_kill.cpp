@@ -109,8 +109,9 @@ TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
         ClickButton(box, "OK");
     });
     form->acToolKill->trigger();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Confirm: 'my sleep' 프로세스를 끝냅니다.",
-                                                 "Information: 'my sleep' 프로세스를 정상적으로 끝냈습니다."}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Confirm: 'my sleep' 프로세스를 끝냅니다.",
+                           "Information: 'my sleep' 프로세스를 정상적으로 끝냈습니다."}));
     EXPECT_EQ(child.WaitSignal(), SIGKILL);
     form->acToolRefresh->trigger(); // the zombie is gone from /proc once reaped
     EXPECT_EQ(ChildRow(), nullptr);
@@ -173,7 +174,8 @@ TEST_F(KillTest, AChildThatEndedMeanwhileCannotBeOpened) {
     AnswerBox(seen, "OK");
     const auto rows = Rows(form->ListView1);
     form->acToolKill->trigger();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
     EXPECT_EQ(Rows(form->ListView1), rows) << "nothing refreshed";
 }
 
@@ -187,8 +189,9 @@ TEST_F(KillTest, AStaleRowDoesNotEndTheProcessNowBehindItsId) {
     AnswerBox(seen, "&Yes");
     AnswerBox(seen, "OK");
     form->acToolKill->trigger();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Confirm: 'sleep' 프로세스를 끝냅니다.",
-                                                 "Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Confirm: 'sleep' 프로세스를 끝냅니다.",
+                                        "Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
     EXPECT_TRUE(child.Alive());
 }
 

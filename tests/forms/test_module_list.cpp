@@ -31,16 +31,26 @@ std::string Map(std::uint64_t start, std::uint64_t end, const char* perms, std::
 class ModuleListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        proc.AddProcess({.pid = 10, .ppid = 1, .comm = "alpha", .threads = 9, .exe = "/usr/bin/alpha",
-                         .maps = Map(0x400000, 0x401000, "r--p", 100, "/usr/bin/alpha") +
-                                 Map(0x401000, 0x403000, "r-xp", 100, "/usr/bin/alpha") +
-                                 Map(0x7f0000000000, 0x7f0000002400, "r-xp", 200, "/lib/libc.so.6") +
-                                 Map(0x7f0000100000, 0x7f0000101000, "rw-p", 300, "/data/only-data") +
-                                 Map(0x7ffff000, 0x7ffff800, "r-xp", 0, "[vdso]")});
-        proc.AddProcess({.pid = 20, .ppid = 1, .comm = "beta", .threads = 10, .exe = "/usr/bin/beta",
-                         .maps = Map(0x500000, 0x502000, "r-xp", 101, "/usr/bin/beta") +
-                                 Map(0x7f0000000000, 0x7f0000003000, "r-xp", 200, "/lib/libc.so.6") +
-                                 Map(0x7f0000200000, 0x7f0000201000, "r-xp", 201, "/lib/libm.so.6")});
+        proc.AddProcess(
+            {.pid = 10,
+             .ppid = 1,
+             .comm = "alpha",
+             .threads = 9,
+             .exe = "/usr/bin/alpha",
+             .maps = Map(0x400000, 0x401000, "r--p", 100, "/usr/bin/alpha") +
+                     Map(0x401000, 0x403000, "r-xp", 100, "/usr/bin/alpha") +
+                     Map(0x7f0000000000, 0x7f0000002400, "r-xp", 200, "/lib/libc.so.6") +
+                     Map(0x7f0000100000, 0x7f0000101000, "rw-p", 300, "/data/only-data") +
+                     Map(0x7ffff000, 0x7ffff800, "r-xp", 0, "[vdso]")});
+        proc.AddProcess(
+            {.pid = 20,
+             .ppid = 1,
+             .comm = "beta",
+             .threads = 10,
+             .exe = "/usr/bin/beta",
+             .maps = Map(0x500000, 0x502000, "r-xp", 101, "/usr/bin/beta") +
+                     Map(0x7f0000000000, 0x7f0000003000, "r-xp", 200, "/lib/libc.so.6") +
+                     Map(0x7f0000200000, 0x7f0000201000, "r-xp", 201, "/lib/libm.so.6")});
         sysinfo::SetProcRoot(proc.Root());
         form = CreateMainForm();
         ListView1 = form->ListView1;
@@ -178,16 +188,25 @@ protected:
             int threads, priority;
             const char* exe;
         } ps[] = {
-            {0x10, "Beta", 10, 20, "/opt/z/Beta"},   {0x0C, "alpha", 9, -2, "/usr/bin/alpha"},
-            {0x2A, "_under", 1, 39, "/bin/_under"},   {0x30, "ALPHA", 100, 5, "/usr/sbin/ALPHA"},
+            {0x10, "Beta", 10, 20, "/opt/z/Beta"},  {0x0C, "alpha", 9, -2, "/usr/bin/alpha"},
+            {0x2A, "_under", 1, 39, "/bin/_under"}, {0x30, "ALPHA", 100, 5, "/usr/sbin/ALPHA"},
             {0x05, "gamma", 2, 20, "/a/gamma"},
         };
         for (const P& p : ps)
-            proc.AddProcess({.pid = p.pid, .ppid = 1, .comm = p.comm, .threads = p.threads,
-                             .priority = p.priority, .exe = p.exe,
-                             .maps = Map(0x1000, 0x2000, "r-xp", static_cast<unsigned>(p.pid), p.exe)});
+            proc.AddProcess(
+                {.pid = p.pid,
+                 .ppid = 1,
+                 .comm = p.comm,
+                 .threads = p.threads,
+                 .priority = p.priority,
+                 .exe = p.exe,
+                 .maps = Map(0x1000, 0x2000, "r-xp", static_cast<unsigned>(p.pid), p.exe)});
         // One process whose modules have sizes of different digit counts.
-        proc.AddProcess({.pid = 0x99, .ppid = 1, .comm = "many", .threads = 50, .priority = 30,
+        proc.AddProcess({.pid = 0x99,
+                         .ppid = 1,
+                         .comm = "many",
+                         .threads = 50,
+                         .priority = 30,
                          .exe = "/bin/many",
                          .maps = Map(0x100000, 0x103000, "r-xp", 1, "/bin/many") +
                                  Map(0x200000, 0x202400, "r-xp", 2, "/lib/nine.so") +

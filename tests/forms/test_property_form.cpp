@@ -90,7 +90,8 @@ TEST_F(PropertyReportTest, ReportsTheFirstTranslationsStrings) {
     info.stringTables = {{"041204B0", AllStrings()}};
     info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
     EXPECT_EQ(ReportOf(Write("a32.dll", info)), Report("드로빅 소프트", "Yes", "No", "Yes", "No"));
-    EXPECT_EQ(ReportOf(Write("a64.dll", info, true)), Report("드로빅 소프트", "Yes", "No", "Yes", "No"));
+    EXPECT_EQ(ReportOf(Write("a64.dll", info, true)),
+              Report("드로빅 소프트", "Yes", "No", "Yes", "No"));
 }
 
 TEST_F(PropertyReportTest, FailuresAndOddData) {
@@ -107,29 +108,24 @@ TEST_F(PropertyReportTest, FailuresAndOddData) {
         Lines expected;
     } cases[] = {
         {"no translation", with([](VersionInfo& i) { i.translations.reset(); }), kFailure},
-        {"empty translation", with([](VersionInfo& i) { i.translations = std::vector<std::uint32_t>{}; }),
-         kFailure},
+        {"empty translation",
+         with([](VersionInfo& i) { i.translations = std::vector<std::uint32_t>{}; }), kFailure},
         // The first of several translations names the table.
-        {"several translations",
-         with([](VersionInfo& i) {
+        {"several translations", with([](VersionInfo& i) {
              i.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x03B5),
                                                          Translation(0x0409, 0x04B0)};
              i.stringTables = {{"041203B5", AllStrings(" 3B5")}, {"040904B0", AllStrings(" en")}};
          }),
          Report("드로빅 소프트 3B5")},
         // A flag outside the mask, and the patched flag, count as not set.
-        {"flags outside the mask",
-         with([](VersionInfo& i) {
+        {"flags outside the mask", with([](VersionInfo& i) {
              i.fixed->flagsMask = 0x01;
              i.fixed->flags = 0x01 | 0x02 | 0x20;
          }),
          Report("드로빅 소프트", "Yes")},
-        {"only patched", with([](VersionInfo& i) { i.fixed->flags = 0x04; }), Report("드로빅 소프트")},
-        {"no fixed part",
-         with([](VersionInfo& i) {
-             i.fixed.reset();
-         }),
+        {"only patched", with([](VersionInfo& i) { i.fixed->flags = 0x04; }),
          Report("드로빅 소프트")},
+        {"no fixed part", with([](VersionInfo& i) { i.fixed.reset(); }), Report("드로빅 소프트")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReportOf(Write(std::string(c.name) + ".dll", c.info)), c.expected) << c.name;
@@ -141,13 +137,29 @@ TEST_F(PropertyReportTest, MissingAndEmptyStrings) {
     info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
     // The table is stored under another language than the translation names.
     info.stringTables = {{"040904B0", AllStrings()}};
-    Lines expected = {"[ Normal Attributes ]", "  Company : No", "", "  File Description : No",
-                      "  File Version : No", "", "  Internal Name : No", "  Original Name : No", "",
-                      "  Legal Copyright : No", "  Legal Trademarks : No", "",
-                      "  Product Description : No", "  Product Name : No", "  Product Version : No",
-                      "", "  Comments : No", "", "[ Module Attributes ]",
-                      "  Debug info included : No", "  Pre-release (beta) version : Yes",
-                      "  Private Build : No", "  Special Build : Yes"};
+    Lines expected = {"[ Normal Attributes ]",
+                      "  Company : No",
+                      "",
+                      "  File Description : No",
+                      "  File Version : No",
+                      "",
+                      "  Internal Name : No",
+                      "  Original Name : No",
+                      "",
+                      "  Legal Copyright : No",
+                      "  Legal Trademarks : No",
+                      "",
+                      "  Product Description : No",
+                      "  Product Name : No",
+                      "  Product Version : No",
+                      "",
+                      "  Comments : No",
+                      "",
+                      "[ Module Attributes ]",
+                      "  Debug info included : No",
+                      "  Pre-release (beta) version : Yes",
+                      "  Private Build : No",
+                      "  Special Build : Yes"};
     EXPECT_EQ(ReportOf(Write("other-language.dll", info)), expected);
 
     info.stringTables = {{"041204B0", {{"CompanyName", ""}, {"Comments", "x"}}}};
@@ -205,13 +217,18 @@ protected:
         VersionInfo info;
         info.stringTables = {{"041204B0", AllStrings()}};
         info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
-        WriteFile(libDir() + "/test.dll", BuildPe({.versions = {{0x0412, VersionResource(info)}}}).bytes);
+        WriteFile(libDir() + "/test.dll",
+                  BuildPe({.versions = {{0x0412, VersionResource(info)}}}).bytes);
         info.stringTables = {{"041204B0", AllStrings(" (other)")}};
-        WriteFile(libDir() + "/other.dll", BuildPe({.versions = {{0x0412, VersionResource(info)}}}).bytes);
-        proc.AddProcess({.pid = 42, .comm = "host", .exe = "/bin/host",
-                         .maps = FakeProc::MapsLine(0x1000, 0x2000, "r-xp", "08:01", 5, "/bin/host") +
-                                 FakeProc::MapsLine(0x10000, 0x12000, "r-xp", "08:01", 6,
-                                                    libDir() + "/test.dll")});
+        WriteFile(libDir() + "/other.dll",
+                  BuildPe({.versions = {{0x0412, VersionResource(info)}}}).bytes);
+        proc.AddProcess(
+            {.pid = 42,
+             .comm = "host",
+             .exe = "/bin/host",
+             .maps =
+                 FakeProc::MapsLine(0x1000, 0x2000, "r-xp", "08:01", 5, "/bin/host") +
+                 FakeProc::MapsLine(0x10000, 0x12000, "r-xp", "08:01", 6, libDir() + "/test.dll")});
         sysinfo::SetProcRoot(proc.Root());
         form = CreateMainForm();
         form->show();
@@ -265,7 +282,9 @@ TEST_F(PropertyCommandTest, EveryWayOpensTheReportAndEveryCloseFreesIt) {
     const std::vector<std::pair<const char*, std::function<void()>>> ways = {
         {"Enter", [&] { QTest::keyClick(form->ListView2, Qt::Key_Return); }},
         {"double click",
-         [&] { QTest::mouseDClick(form->ListView2->viewport(), Qt::LeftButton, {}, row.center()); }},
+         [&] {
+             QTest::mouseDClick(form->ListView2->viewport(), Qt::LeftButton, {}, row.center());
+         }},
         {"menu", [&] { form->acToolProperty->trigger(); }},
         {"toolbar", [&] { form->ToolButton4->click(); }},
     };

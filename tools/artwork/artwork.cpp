@@ -1,13 +1,15 @@
-// Draws the program's pictures: the seven 16x16 action pictures and the 32x32
-// 16-colour application icon. Run by hand when the artwork changes; its output
-// is kept in resources/.
+// Draws the program's pictures: the seven 16x16 action pictures, the 32x32
+// 16-colour application icon and the About box's two bitmaps. Run by hand when
+// the artwork changes; its output is kept in resources/.
 //
 //   artwork <resources folder>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -185,6 +187,217 @@ QImage AppIcon() {
     return indexed;
 }
 
+// A run of `steps` colours from `from` to `to`, both ends included.
+void Ramp(QList<QRgb>& palette, QColor from, QColor to, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        const qreal t = steps > 1 ? qreal(i) / (steps - 1) : 0;
+        palette.push_back(qRgb(qRound(from.red() + (to.red() - from.red()) * t),
+                               qRound(from.green() + (to.green() - from.green()) * t),
+                               qRound(from.blue() + (to.blue() - from.blue()) * t)));
+    }
+}
+
+// A gear of `teeth` teeth around `centre`.
+QPainterPath Gear(QPointF centre, qreal outer, qreal inner, int teeth) {
+    QPainterPath path;
+    const qreal step = 2 * M_PI / teeth;
+    for (int i = 0; i < teeth; ++i) {
+        const qreal a = i * step;
+        const qreal angles[] = {a - step * 0.30, a - step * 0.18, a + step * 0.18, a + step * 0.30};
+        const qreal radii[] = {inner, outer, outer, inner};
+        for (int k = 0; k < 4; ++k) {
+            const QPointF p(centre.x() + radii[k] * std::cos(angles[k]),
+                            centre.y() + radii[k] * std::sin(angles[k]));
+            if (i == 0 && k == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
+        }
+        const qreal next = (i + 1) * step - step * 0.30;
+        path.arcTo(QRectF(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner),
+                   -qRadiansToDegrees(a + step * 0.30),
+                   -qRadiansToDegrees(next - (a + step * 0.30)));
+    }
+    path.closeSubpath();
+    return path;
+}
+
+// A module block: a rounded brick with a puzzle knob on top.
+void Module(QPainter& p, QRectF r, QColor dark, QColor light) {
+    QPainterPath brick;
+    brick.addRoundedRect(r, 4, 4);
+    QPainterPath knob;
+    knob.addEllipse(QPointF(r.center().x(), r.top()), 6, 5);
+    const QPainterPath shape = brick.united(knob);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(10, 20, 40, 90));
+    p.drawPath(shape.translated(2, 3));
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, light);
+    g.setColorAt(1, dark);
+    p.setPen(QPen(dark.darker(150), 1));
+    p.setBrush(g);
+    p.drawPath(shape);
+    p.setPen(QPen(QColor(255, 255, 255, 150), 1));
+    p.drawLine(QPointF(r.left() + 5, r.top() + 3.5), QPointF(r.center().x() - 9, r.top() + 3.5));
+    p.setPen(QColor(255, 255, 255, 200));
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(r.left() + 9, r.top() + 10 + i * 4),
+                   QPointF(r.right() - 9 - i * 6, r.top() + 10 + i * 4));
+}
+
+// The About box's picture, 100x200 with a 256-colour palette: a gear over a
+// stack of module bricks on a night-blue to teal sky.
+QImage AboutPicture() {
+    const QColor top(18, 28, 80), bottom(24, 140, 140);
+    const QColor goldDark(110, 60, 0), gold(240, 176, 32), goldLight(255, 244, 176);
+    const QColor redDark(150, 30, 20), redLight(255, 130, 90);
+    const QColor greenDark(20, 110, 40), greenLight(140, 230, 120);
+    const QColor violetDark(80, 40, 140), violetLight(190, 150, 255);
+
+    QImage img(100, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 200);
+    sky.setColorAt(0, top);
+    sky.setColorAt(1, bottom);
+    p.fillRect(img.rect(), sky);
+
+    // Stars in the dark part of the sky.
+    p.setPen(Qt::NoPen);
+    const QPointF stars[] = {{9, 9}, {88, 14}, {14, 104}, {91, 96}, {80, 6}, {6, 60}, {95, 52}};
+    for (const QPointF& s : stars) {
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawEllipse(s, 1.1, 1.1);
+    }
+
+    // Links from the gear down to the bricks: what a module loads.
+    p.setPen(QPen(QColor(200, 240, 255, 170), 1.5, Qt::DashLine, Qt::RoundCap));
+    p.drawLine(QPointF(50, 92), QPointF(50, 112));
+    p.drawLine(QPointF(28, 120), QPointF(28, 146));
+    p.drawLine(QPointF(72, 120), QPointF(72, 172));
+
+    const QPointF centre(50, 52);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(10, 20, 40, 90));
+    p.drawPath(Gear(centre + QPointF(2, 3), 36, 28, 10));
+    QRadialGradient metal(centre - QPointF(12, 14), 52);
+    metal.setColorAt(0, goldLight);
+    metal.setColorAt(0.45, gold);
+    metal.setColorAt(1, goldDark);
+    p.setPen(QPen(goldDark, 1.2));
+    p.setBrush(metal);
+    QPainterPath gear = Gear(centre, 36, 28, 10);
+    QPainterPath hole;
+    hole.addEllipse(centre, 17, 17);
+    p.drawPath(gear.subtracted(hole));
+    p.setBrush(QColor(255, 250, 235));
+    p.setPen(QPen(goldDark, 1.2));
+    p.drawEllipse(centre, 15, 15);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(18, 28, 80));
+    p.drawText(QRectF(centre.x() - 15, centre.y() - 15, 30, 30), Qt::AlignCenter,
+               QStringLiteral("DLL"));
+
+    Module(p, QRectF(14, 112, 72, 24), redDark, redLight);
+    Module(p, QRectF(8, 146, 50, 22), greenDark, greenLight);
+    Module(p, QRectF(44, 172, 50, 22), violetDark, violetLight);
+    p.end();
+
+    // The palette follows the picture's own colours, so the reduction keeps
+    // the gradients smooth where a generic colour cube would speckle them.
+    QList<QRgb> palette;
+    Ramp(palette, top, bottom, 72);
+    Ramp(palette, top.darker(160), bottom.darker(160), 16);
+    Ramp(palette, goldDark, gold, 24);
+    Ramp(palette, gold, goldLight, 16);
+    Ramp(palette, redDark, redLight, 20);
+    Ramp(palette, greenDark, greenLight, 20);
+    Ramp(palette, violetDark, violetLight, 20);
+    Ramp(palette, QColor(0, 0, 0), QColor(255, 255, 255), 32);
+    Ramp(palette, bottom, QColor(200, 240, 255), 12);
+    Ramp(palette, goldDark.darker(200), goldDark, 8);
+    Ramp(palette, QColor(255, 250, 235), QColor(150, 170, 200), 16);
+    while (palette.size() < 256)
+        palette.push_back(qRgb(255, 255, 255));
+    return img.convertToFormat(QImage::Format_RGB32)
+        .convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
+}
+
+// The community link's banner, 161x50 in true colour.
+QImage CommunityBanner() {
+    QImage img(161, 50, QImage::Format_RGB32);
+    // The corners outside the rounded banner take the dialog's face colour.
+    img.fill(QColor(239, 239, 239));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF band(0.5, 0.5, 160, 49);
+    QLinearGradient green(0, 0, 0, 50);
+    green.setColorAt(0, QColor(88, 200, 80));
+    green.setColorAt(1, QColor(20, 130, 40));
+    p.setPen(QPen(QColor(10, 90, 30), 1));
+    p.setBrush(green);
+    p.drawRoundedRect(band, 7, 7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 40));
+    p.drawRoundedRect(QRectF(3, 3, 155, 20), 5, 5);
+
+    // A cup with steam: the cafe.
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    QPainterPath cup;
+    cup.moveTo(9, 21);
+    cup.lineTo(31, 21);
+    cup.cubicTo(31, 33, 27, 39, 20, 39);
+    cup.cubicTo(13, 39, 9, 33, 9, 21);
+    p.drawPath(cup);
+    p.setPen(QPen(Qt::white, 2.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(27, 24, 9, 8), -90 * 16, 180 * 16);
+    p.drawLine(QPointF(8, 42), QPointF(32, 42));
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1.6, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i) {
+        QPainterPath steam;
+        const qreal x = 14 + i * 6;
+        steam.moveTo(x, 18);
+        steam.cubicTo(x - 3, 14, x + 3, 12, x, 7);
+        p.drawPath(steam);
+    }
+
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(15);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(QColor(10, 80, 25));
+    p.drawText(QRectF(41, 7, 118, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Drovik Utility"));
+    p.setPen(Qt::white);
+    p.drawText(QRectF(40, 6, 118, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Drovik Utility"));
+
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(11);
+    small.setBold(true);
+    small.setItalic(true);
+    p.setFont(small);
+    const QRectF pill(41, 30, 44, 15);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(pill, 7.5, 7.5);
+    p.setPen(QColor(20, 130, 40));
+    p.drawText(pill, Qt::AlignCenter, QStringLiteral("cafe"));
+    p.setPen(QColor(230, 255, 225));
+    QFont note(QStringLiteral("DejaVu Sans"));
+    note.setPixelSize(10);
+    p.setFont(note);
+    p.drawText(QRectF(90, 30, 68, 15), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("community"));
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -202,5 +415,9 @@ int main(int argc, char* argv[]) {
                   .convertToFormat(QImage::Format_ARGB32)
                   .save(dir + QStringLiteral("/actions/%1.png").arg(i));
     ok &= AppIcon().save(dir + QStringLiteral("/DrovikDLLInfo.png"));
+    // Indexed8 is written with 8 bits per pixel and its palette, RGB32 with 24.
+    ok &= QDir(dir).mkpath(QStringLiteral("about"));
+    ok &= AboutPicture().save(dir + QStringLiteral("/about/image1.bmp"), "BMP");
+    ok &= CommunityBanner().save(dir + QStringLiteral("/about/community.bmp"), "BMP");
     return ok ? 0 : 1;
 }

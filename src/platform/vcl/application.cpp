@@ -22,7 +22,7 @@ void TApplication::Initialize() {
 void TApplication::SetTitle(const std::string& title) {
     title_ = title;
     QApplication::setApplicationName(Str(title));
-    QApplication::setApplicationDisplayName(Str(title));
+    // No display name: Qt would append it to every window title on X11.
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) {

@@ -17,23 +17,24 @@ const std::string kEmpty;
 // ---- TSubItems / TListItem ----
 
 void TSubItems::Add(std::string text) {
-    cells_.push_back(std::move(text));
-    if (item_)
-        item_->Changed();
+    item_->texts_.push_back(std::move(text));
+    item_->Changed();
 }
 
 void TSubItems::Set(std::size_t index, std::string text) {
-    cells_.at(index) = std::move(text);
-    if (item_)
-        item_->Changed();
+    item_->texts_.at(index + 1) = std::move(text);
+    item_->Changed();
 }
 
 TListItem::TListItem(TListItems* owner) : owner_(owner) {
-    subItems_.item_ = this;
+    // One allocation for the texts: the caption and a cell per further column.
+    const std::size_t columns = owner && owner->view_ ? owner->view_->Columns().size() : 0;
+    texts_.reserve(std::max<std::size_t>(columns, 1));
+    texts_.emplace_back();
 }
 
 void TListItem::SetCaption(std::string caption) {
-    caption_ = std::move(caption);
+    texts_.front() = std::move(caption);
     Changed();
 }
 
@@ -42,11 +43,7 @@ void TListItem::Changed() {
         owner_->ItemChanged(this);
 }
 
-const std::string& TListItem::ColumnText(int column) const {
-    if (column == 0)
-        return caption_;
-    if (column > 0 && static_cast<std::size_t>(column) <= subItems_.Count())
-        return subItems_[static_cast<std::size_t>(column - 1)];
+const std::string& TListItem::EmptyText() {
     return kEmpty;
 }
 
@@ -76,10 +73,11 @@ TListItems::TListItems(TListView* view) : QAbstractTableModel(view), view_(view)
 TListItems::~TListItems() = default;
 
 TListItem* TListItems::Add() {
-    rows_.push_back(std::make_unique<TListItem>(this));
-    rows_.back()->index_ = static_cast<int>(rows_.size()) - 1;
+    TListItem* item = &storage_.emplace_back(this);
+    rows_.push_back(item);
+    item->index_ = static_cast<int>(rows_.size()) - 1;
     ScheduleFlush();
-    return rows_.back().get();
+    return item;
 }
 
 void TListItems::Clear() {
@@ -88,6 +86,7 @@ void TListItems::Clear() {
     view_->clearing_ = true;
     beginResetModel();
     rows_.clear();
+    storage_.clear();
     announced_ = 0;
     endResetModel();
     view_->clearing_ = wasClearing;
@@ -96,7 +95,7 @@ void TListItems::Clear() {
 TListItem* TListItems::Item(int index) const {
     if (index < 0 || index >= Count())
         return nullptr;
-    return rows_[static_cast<std::size_t>(index)].get();
+    return rows_[static_cast<std::size_t>(index)];
 }
 
 void TListItems::EndUpdate() {
@@ -132,29 +131,27 @@ void TListItems::ItemChanged(TListItem* item) {
     emit dataChanged(index(item->index_, 0), index(item->index_, columnCount() - 1));
 }
 
-void TListItems::SortRows(const std::function<bool(const TListItem*, const TListItem*)>& less) {
+void TListItems::BeginSort() {
     Flush();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<TListItem*> beforeItems;
-    beforeItems.reserve(static_cast<std::size_t>(before.size()));
-    for (const QModelIndex& index : before)
-        beforeItems.push_back(Item(index.row()));
+    sortPersistent_ = persistentIndexList();
+    sortPersistentItems_.clear();
+    for (const QModelIndex& index : sortPersistent_)
+        sortPersistentItems_.push_back(Item(index.row()));
+}
 
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [&](const std::unique_ptr<TListItem>& a, const std::unique_ptr<TListItem>& b) {
-                         return less(a.get(), b.get());
-                     });
+void TListItems::EndSort() {
     for (std::size_t i = 0; i < rows_.size(); ++i)
         rows_[i]->index_ = static_cast<int>(i);
-
     QModelIndexList after;
-    after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        TListItem* item = beforeItems[static_cast<std::size_t>(i)];
-        after.push_back(item ? index(item->index_, before[i].column()) : QModelIndex());
+    after.reserve(sortPersistent_.size());
+    for (qsizetype i = 0; i < sortPersistent_.size(); ++i) {
+        TListItem* item = sortPersistentItems_[static_cast<std::size_t>(i)];
+        after.push_back(item ? index(item->index_, sortPersistent_[i].column()) : QModelIndex());
     }
-    changePersistentIndexList(before, after);
+    changePersistentIndexList(sortPersistent_, after);
+    sortPersistent_.clear();
+    sortPersistentItems_.clear();
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -293,7 +290,7 @@ void TListView::SetSelected(TListItem* item) {
 bool TListView::AlphaSort() {
     if (!OnCompare)
         return false;
-    items_->SortRows([this](const TListItem* a, const TListItem* b) {
+    items_->Sort([this](const TListItem* a, const TListItem* b) {
         int compare = 0;
         OnCompare(this, const_cast<TListItem*>(a), const_cast<TListItem*>(b), 0, compare);
         return compare < 0;

@@ -8,7 +8,8 @@
 
 #include <QAbstractTableModel>
 #include <QTreeView>
-#include <memory>
+#include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace vcl {
@@ -16,52 +17,74 @@ namespace vcl {
 class TListItems;
 class TListView;
 
-// The cells after the caption, in column order.
+class TListItem;
+
+// The cells after the caption, in column order: a view of the row's texts.
 class TSubItems {
 public:
     void Add(std::string text);
-    const std::string& operator[](std::size_t index) const { return cells_.at(index); }
+    const std::string& operator[](std::size_t index) const;
+    // Without the bounds check, for callers that checked Count().
+    const std::string& Cell(std::size_t index) const;
     void Set(std::size_t index, std::string text);
-    std::size_t Count() const { return cells_.size(); }
+    std::size_t Count() const;
 
 private:
     friend class TListItem;
-    class TListItem* item_ = nullptr;
-    std::vector<std::string> cells_;
+    explicit TSubItems(TListItem* item) : item_(item) {}
+    TListItem* item_;
 };
 
 class TListItem {
 public:
-    const std::string& Caption() const { return caption_; }
+    // Rows are made by TListItems::Add.
+    explicit TListItem(TListItems* owner);
+    TListItem(const TListItem&) = delete;
+    TListItem& operator=(const TListItem&) = delete;
+
+    const std::string& Caption() const { return texts_.front(); }
     void SetCaption(std::string caption);
     TSubItems& SubItems() { return subItems_; }
     const TSubItems& SubItems() const { return subItems_; }
-    // A value the program keeps beside the row, invisible to the user.
-    std::uint64_t Data = 0;
     int Index() const { return index_; }
     bool Selected() const;
     void SetSelected(bool selected);
     TListView* ListView() const;
 
     // The text of column `column`: 0 is the caption, k the k-th cell; "" past the end.
-    const std::string& ColumnText(int column) const;
+    // Inline: sorting calls it twice for every comparison.
+    const std::string& ColumnText(int column) const {
+        if (column >= 0 && static_cast<std::size_t>(column) < texts_.size())
+            return texts_[static_cast<std::size_t>(column)];
+        return EmptyText();
+    }
+    static const std::string& EmptyText();
+
+    // A value the program keeps beside the row, invisible to the user.
+    std::uint64_t Data = 0;
 
 private:
     friend class TListItems;
     friend class TSubItems;
-
-public:
-    // Rows are made by TListItems::Add.
-    explicit TListItem(TListItems* owner);
-
-private:
     void Changed();
 
+    // The caption, then the cells: one array, so that a row's texts are one
+    // step away from the row when thousands of rows are sorted.
+    std::vector<std::string> texts_;
     TListItems* owner_;
     int index_ = -1;
-    std::string caption_;
-    TSubItems subItems_;
+    TSubItems subItems_{this};
 };
+
+inline const std::string& TSubItems::operator[](std::size_t index) const {
+    return item_->texts_.at(index + 1);
+}
+inline const std::string& TSubItems::Cell(std::size_t index) const {
+    return item_->texts_[index + 1];
+}
+inline std::size_t TSubItems::Count() const {
+    return item_->texts_.size() - 1;
+}
 
 struct TListColumn {
     int Index;
@@ -89,7 +112,8 @@ public:
 
     // Announces rows added since the last batch.
     void Flush();
-    // Reorders the rows stably with a "less than" given as a sign.
+    // Reorders the rows stably by `less(const TListItem*, const TListItem*)`;
+    // the view keeps its selection on the same rows.
     template <class Less> void Sort(Less&& less);
 
     // QAbstractItemModel
@@ -105,17 +129,27 @@ private:
     friend class TListView;
     void ItemChanged(TListItem* item);
     void ScheduleFlush();
-    void SortRows(const std::function<bool(const TListItem*, const TListItem*)>& less);
+    void BeginSort();
+    void EndSort();
+    QModelIndexList sortPersistent_;
+    std::vector<TListItem*> sortPersistentItems_;
 
     TListView* view_;
-    std::vector<std::unique_ptr<TListItem>> rows_;
+    // The rows live in add order in `storage_`, which keeps their addresses;
+    // `rows_` is the display order. Rows filled together sit together in
+    // memory, which is what a sort over thousands of them runs on.
+    std::deque<TListItem> storage_;
+    std::vector<TListItem*> rows_;
     int announced_ = 0;
     int updating_ = 0;
     bool flushQueued_ = false;
 };
 
 template <class Less> void TListItems::Sort(Less&& less) {
-    SortRows(std::forward<Less>(less));
+    BeginSort();
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&less](const TListItem* a, const TListItem* b) { return less(a, b); });
+    EndSort();
 }
 
 class TListView : public QTreeView {

@@ -1,0 +1,208 @@
+// The main window's lists on the offscreen platform, against the same floors:
+//   - a refresh (snapshot and fill of the process list) against reading every
+//     process's stat and exe with a bare loop;
+//   - one module-list fill against reading every process's maps once;
+//   - sorting 10,000 rows by a number and by a text column against
+//     std::stable_sort of the same cell strings with the same comparison;
+// first with the machine's own processes, then with idle children added
+// (--children=N, default 5000). It also reports the resident memory with the
+// process list filled.
+//
+//   bench_forms [--children=N] [Google Benchmark flags]
+
+#include "floors.h"
+#include "ratio.h"
+#include "spawn.h"
+
+#include "common/text.h"
+#include "forms/frmMain.h"
+#include "platform/vcl/application.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+TMainForm* g_form = nullptr;
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void Refresh() {
+    g_form->acToolRefreshExecute(nullptr);
+    QCoreApplication::processEvents(); // the view learns of the new rows
+}
+
+vcl::TListItem* OwnRow() {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(getpid()));
+    for (int i = 0; i < g_form->ListView1->Items()->Count(); ++i)
+        if (g_form->ListView1->Items()->Item(i)->SubItems()[0] == id)
+            return g_form->ListView1->Items()->Item(i);
+    std::fprintf(stderr, "own process not listed\n");
+    std::abort();
+}
+
+void ModuleFill() {
+    g_form->ListView1SelectItem(g_form->ListView1, OwnRow(), true);
+    QCoreApplication::processEvents();
+}
+
+// 10,000 rows of process-like cells in a fixed random order.
+struct SortData {
+    std::vector<std::vector<std::string>> rows; // caption, then the seven cells
+};
+
+SortData MakeRows() {
+    SortData data;
+    std::mt19937 random(12345);
+    const char* names[] = {"systemd", "bash", "Xorg", "kworker", "_private", "sshd", "python3"};
+    for (int i = 0; i < 10000; ++i) {
+        const unsigned pid = random() % 4000000;
+        data.rows.push_back({std::string(names[random() % 7]) + std::to_string(random() % 1000),
+                             common::HexId(pid), common::HexId(random() % 4000000), "00000000",
+                             std::to_string(random() % 5000),
+                             std::to_string(int(random() % 60) - 20), "0",
+                             "/usr/lib/x86_64-linux-gnu/" + std::to_string(random() % 50) + "/"});
+    }
+    return data;
+}
+
+void FillList(const SortData& data) {
+    vcl::TListItems* items = g_form->ListView1->Items();
+    items->Clear();
+    for (const auto& row : data.rows) {
+        vcl::TListItem* item = items->Add();
+        item->SetCaption(row[0]);
+        for (std::size_t c = 1; c < row.size(); ++c)
+            item->SubItems().Add(row[c]);
+    }
+    QCoreApplication::processEvents();
+}
+
+void RegisterSort(const std::string& label, const SortData& data, int column) {
+    const std::string name =
+        label + "/Sort10000_" + (column == 4 ? "Number" : "Text") + "_vs_StableSort";
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [name, &data, column](benchmark::State& s) {
+            // The same comparison the list's handler makes, on plain vectors.
+            std::vector<const std::vector<std::string>*> plain;
+            const auto floor = [&] {
+                std::stable_sort(plain.begin(), plain.end(), [column](auto* a, auto* b) {
+                    const std::string& x = (*a)[static_cast<std::size_t>(column)];
+                    const std::string& y = (*b)[static_cast<std::size_t>(column)];
+                    return (column == 4 ? common::CompareNumber(x, y) : common::CompareText(x, y)) <
+                           0;
+                });
+            };
+            const auto reset = [&] {
+                plain.clear();
+                for (const auto& row : data.rows)
+                    plain.push_back(&row);
+                FillList(data);
+            };
+            // Select the column once; from then on every sort is ascending only if
+            // the direction is reset, so the subject sorts with the handler directly.
+            vcl::TListColumn column0{column, "", 0, vcl::taLeftJustify};
+            g_form->ListView1ColumnClick(g_form->ListView1, &column0);
+            benchsupport::Compare(
+                s, name, floor, [] { g_form->ListView1->AlphaSort(); }, reset);
+        })
+        ->UseManualTime()
+        ->MinTime(1.0)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void RegisterCases(const std::string& label, double minTime) {
+    const auto add = [&](const std::string& name, std::function<void()> floor,
+                         std::function<void()> subject) {
+        const std::string full = label + "/" + name;
+        benchmark::RegisterBenchmark(
+            full.c_str(),
+            [=](benchmark::State& s) { benchsupport::Compare(s, full, floor, subject); })
+            ->UseManualTime()
+            ->MinTime(minTime)
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("SnapshotFill_vs_BareStatExe", benchsupport::BareStatAndExe, Refresh);
+    add("ModuleFill_vs_BareMaps", benchsupport::BareMaps, ModuleFill);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int children = 5000;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--children=", 11) == 0)
+            children = std::atoi(argv[i] + 11);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    vcl::Application->Initialize();
+    vcl::Application->SetTitle("Drovik DLL Info");
+    vcl::Application->CreateForm(MainForm);
+    g_form = MainForm;
+    g_form->show();
+    QCoreApplication::processEvents();
+
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    const SortData sortData = MakeRows();
+    RegisterCases("normal", 1.0);
+    RegisterSort("normal", sortData, 4);
+    RegisterSort("normal", sortData, 7);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+
+    long rssEmpty = 0, rssFilled = 0;
+    int rows = 0;
+    if (children > 0) {
+        try {
+            benchsupport::IdleChildren idle(children);
+            RegisterCases(std::to_string(children) + "_children", 3.0);
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            benchmark::ClearRegisteredBenchmarks();
+            g_form->ListView1->Items()->Clear();
+            g_form->ListView2->Items()->Clear();
+            QCoreApplication::processEvents();
+            rssEmpty = ResidentKiB();
+            Refresh();
+            rows = g_form->ListView1->Items()->Count();
+            rssFilled = ResidentKiB();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot start %d children: %s\n", children, e.what());
+            return 1;
+        }
+    }
+    benchsupport::PrintSummary({{"SnapshotFill_vs_BareStatExe", "<= 2"},
+                                {"ModuleFill_vs_BareMaps", "<= 1.5"},
+                                {"Sort10000_Number_vs_StableSort", "<= 1.5"},
+                                {"Sort10000_Text_vs_StableSort", "<= 1.5"}});
+    if (rows > 0)
+        std::printf("\nresident memory: %ld KiB with the lists empty, %ld KiB with %d process rows "
+                    "(%.1f KiB per row)\n",
+                    rssEmpty, rssFilled, rows, static_cast<double>(rssFilled - rssEmpty) / rows);
+    vcl::Application->ReleaseMainForm();
+    benchmark::Shutdown();
+    return 0;
+}

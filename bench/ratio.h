@@ -1,0 +1,33 @@
+#pragma once
+// Timing a subject against its floor in the same run. Each iteration times the
+// floor and the subject alternately, so both see the same machine load; the
+// reported time is the subject's, `ratio` is subject / floor over the whole run
+// and `ratio_median` the median of the per-iteration ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace benchsupport {
+
+struct Result {
+    double ratio;       // total subject time / total floor time
+    double medianRatio; // median of the per-iteration ratios
+    double floorMs;
+    double subjectMs;
+    int processes;
+};
+
+// Optional work before each timed pair that is not timed (restoring a state).
+void Compare(benchmark::State& state, const std::string& name, const std::function<void()>& floor,
+             const std::function<void()>& subject, const std::function<void()>& reset = {});
+
+// Every case run so far, by name.
+const std::map<std::string, Result>& Results();
+
+// A table of the results, with a target per case name (the part after the first "/").
+void PrintSummary(const std::map<std::string, std::string>& targets);
+
+} // namespace benchsupport

@@ -1,0 +1,41 @@
+#include "controls/hotlabel.h"
+
+// Each step sets the state and the colour before the inherited step raises
+// the event, so a handler already sees the colour of the new state.
+
+THotLabel::THotLabel(QWidget* parent, const char* name)
+    : THoverLabel(parent, name), FNormalColor(FontColor()), FMouseDownColor(vcl::clRed),
+      FMouseEnterColor(vcl::clBlue) {}
+
+void THotLabel::SetNormalColor(vcl::TColor Value) {
+    FNormalColor = Value;
+    SetFontColor(Value);
+}
+
+void THotLabel::MouseEnter() {
+    FMouseInside = true;
+    SetFontColor(FPressed ? FMouseDownColor : FMouseEnterColor);
+    THoverLabel::MouseEnter();
+}
+
+void THotLabel::MouseLeave() {
+    FMouseInside = false;
+    SetFontColor(FPressed ? FMouseDownColor : FNormalColor);
+    THoverLabel::MouseLeave();
+}
+
+void THotLabel::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
+    if (Button == vcl::mbLeft) {
+        FPressed = true;
+        SetFontColor(FMouseDownColor);
+    }
+    THoverLabel::MouseDown(Button, Shift, X, Y);
+}
+
+void THotLabel::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
+    if (Button == vcl::mbLeft) {
+        FPressed = false;
+        SetFontColor(FMouseInside ? FMouseEnterColor : FNormalColor);
+    }
+    THoverLabel::MouseUp(Button, Shift, X, Y);
+}

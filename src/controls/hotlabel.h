@@ -1,0 +1,35 @@
+#pragma once
+// A label whose font colour shows the pointer and the left button: one colour
+// when idle, one while the pointer is over it, one while the button is held.
+
+#include "controls/hoverlabel.h"
+
+class THotLabel : public THoverLabel {
+    Q_OBJECT
+public:
+    THotLabel(QWidget* parent, const char* name);
+
+    vcl::TColor NormalColor() const { return FNormalColor; }
+    // Shown at once, whatever the pointer and the button are doing.
+    void SetNormalColor(vcl::TColor Value);
+    vcl::TColor MouseDownColor() const { return FMouseDownColor; }
+    // Shown from the next enter, leave or button change on.
+    void SetMouseDownColor(vcl::TColor Value) { FMouseDownColor = Value; }
+    vcl::TColor MouseEnterColor() const { return FMouseEnterColor; }
+    void SetMouseEnterColor(vcl::TColor Value) { FMouseEnterColor = Value; }
+
+protected:
+    void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+    void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+
+private:
+    friend struct ControlInspector; // tests read the state flags
+
+    bool FPressed = false;
+    bool FMouseInside = false;
+    vcl::TColor FNormalColor;
+    vcl::TColor FMouseDownColor;
+    vcl::TColor FMouseEnterColor;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// A picture that tells when the pointer moves onto it and off it.
+
+#include "platform/vcl/controls.h"
+
+class THoverImage : public vcl::TImage {
+    Q_OBJECT
+public:
+    THoverImage(QWidget* parent, const char* name);
+
+    vcl::TNotifyEvent OnMouseEnter;
+    vcl::TNotifyEvent OnMouseLeave;
+
+protected:
+    void CMMouseEnter() override;
+    void CMMouseLeave() override;
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+
+    // The pointer is over the control. Kept here rather than in the hot level
+    // so that the picture chain's release can tell where the pointer is.
+    bool FMouseInside = false;
+
+private:
+    friend struct ControlInspector; // tests read the state flags
+};

@@ -1,0 +1,21 @@
+#include "controls/linkimage.h"
+
+#include "platform/shell/shell.h"
+#include "platform/vcl/form.h"
+
+TLinkImage::TLinkImage(QWidget* parent, const char* name) : THotImage(parent, name) {}
+
+void TLinkImage::SetURL(const std::string& Value) {
+    FURL = Value;
+    SetCursor(FURL.empty() ? vcl::crDefault : vcl::crHandPoint);
+}
+
+void TLinkImage::Click() {
+    THotImage::Click();
+    if (FURL.empty())
+        return;
+    // Whether a browser took the address is not examined: a link that cannot
+    // be opened has nothing to tell the user.
+    platform::ShellExecuteA(vcl::ValidParentForm(this), "open", FURL.c_str(), nullptr, nullptr,
+                            platform::SW_SHOW);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A hot picture that opens a web address when clicked.
+
+#include "controls/hotimage.h"
+
+#include <string>
+
+class TLinkImage : public THotImage {
+    Q_OBJECT
+public:
+    TLinkImage(QWidget* parent, const char* name);
+
+    const std::string& URL() const { return FURL; }
+    // Also sets the cursor: the hand over a link, the default without one.
+    void SetURL(const std::string& Value);
+
+protected:
+    void Click() override;
+
+private:
+    std::string FURL;
+};

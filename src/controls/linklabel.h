@@ -1,0 +1,22 @@
+#pragma once
+// A hot label that opens a web address when clicked.
+
+#include "controls/hotlabel.h"
+
+#include <string>
+
+class TLinkLabel : public THotLabel {
+    Q_OBJECT
+public:
+    TLinkLabel(QWidget* parent, const char* name);
+
+    const std::string& URL() const { return FURL; }
+    // Also sets the cursor: the hand over a link, the default without one.
+    void SetURL(const std::string& Value);
+
+protected:
+    void Click() override;
+
+private:
+    std::string FURL;
+};

@@ -1,0 +1,665 @@
+// The hover and link controls, driven by the events Qt delivers to them: the
+// pointer moving onto and off a control, buttons going down and up, moves with
+// a button held. After every step: the colour or picture shown and the state
+// flags; in the handlers: what was shown when the event was raised.
+
+#include "form_support.h"
+
+#include "controls/hotimage.h"
+#include "controls/hotlabel.h"
+#include "controls/linkimage.h"
+#include "controls/linklabel.h"
+#include "platform/vcl/form.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace formtest;
+
+struct ControlInspector {
+    static bool Pressed(const THotLabel& c) { return c.FPressed; }
+    static bool MouseInside(const THotLabel& c) { return c.FMouseInside; }
+    static bool Pressed(const THotImage& c) { return c.FPressed; }
+    static bool MouseInside(const THoverImage& c) { return c.FMouseInside; }
+    static const vcl::TPicture& NormalPicture(const THotImage& c) { return *c.FNormalPicture; }
+};
+
+namespace {
+
+using I = ControlInspector;
+
+enum class Step {
+    Enter,
+    Leave,
+    LeftDown,
+    LeftUp,
+    LeftDouble,    // the second press of a double click
+    DragOut,       // a move off the control with the left button held
+    DragIn,        // and back onto it
+    LeftUpOutside, // the release after DragOut
+    RightDown,
+    RightUp,
+    MiddleDown,
+    MiddleUp,
+};
+
+void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+               QPoint at) {
+    QMouseEvent event(type, at, w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// Sends what Qt sends for the step; the release that ends a drag is followed
+// by the leave Qt holds back until then, as it does on a real screen.
+void Send(QWidget* w, Step step) {
+    const QPoint in(2, 2);
+    const QPoint out(w->width() + 15, w->height() + 15);
+    switch (step) {
+    case Step::Enter: {
+        QEnterEvent event(in, in, w->mapToGlobal(QPointF(in)));
+        QApplication::sendEvent(w, &event);
+        break;
+    }
+    case Step::Leave: {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(w, &event);
+        break;
+    }
+    case Step::LeftDown:
+        SendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, in);
+        break;
+    case Step::LeftDouble:
+        SendMouse(w, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, in);
+        break;
+    case Step::LeftUp:
+        SendMouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, in);
+        break;
+    case Step::DragOut:
+        SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, out);
+        break;
+    case Step::DragIn:
+        SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, in);
+        break;
+    case Step::LeftUpOutside: {
+        SendMouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, out);
+        QEvent late(QEvent::Leave);
+        QApplication::sendEvent(w, &late);
+        break;
+    }
+    case Step::RightDown:
+        SendMouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, in);
+        break;
+    case Step::RightUp:
+        SendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, in);
+        break;
+    case Step::MiddleDown:
+        SendMouse(w, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, in);
+        break;
+    case Step::MiddleUp:
+        SendMouse(w, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, in);
+        break;
+    }
+}
+
+// Records each event a control raises as "name:X", X being what the control
+// showed at that moment.
+template <class Control, class Shown> void RecordEvents(Control* c, std::string& log, Shown shown) {
+    auto add = [&log, shown](const char* name) {
+        log += (log.empty() ? "" : " ") + std::string(name) + ":" + shown();
+    };
+    c->OnMouseEnter = [add](vcl::TObject*) { add("enter"); };
+    c->OnMouseLeave = [add](vcl::TObject*) { add("leave"); };
+    c->OnMouseDown = [add](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {
+        add("down");
+    };
+    c->OnMouseUp = [add](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {
+        add("up");
+    };
+    c->OnClick = [add](vcl::TObject*) { add("click"); };
+}
+
+// The controls sit on a form, as in a program.
+class ControlsTest : public ::testing::Test {
+protected:
+    void TearDown() override { ExpectNoPendingAnswers(); }
+    vcl::TForm host{nullptr};
+};
+
+// --- THotLabel ------------------------------------------------------------
+
+// N, E, D: NormalColor, MouseEnterColor, MouseDownColor at their defaults.
+std::string ColourName(vcl::TColor c) {
+    switch (c) {
+    case vcl::clWindowText:
+        return "N";
+    case vcl::clBlue:
+        return "E";
+    case vcl::clRed:
+        return "D";
+    default:
+        return "?";
+    }
+}
+
+struct LabelRow {
+    Step step;
+    const char* shown;
+    bool pressed;
+    bool inside;
+};
+struct LabelCase {
+    const char* name;
+    bool enabled;
+    std::vector<LabelRow> rows;
+    const char* events;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HotLabelTable : public ControlsTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(HotLabelTable, ColourAndStateFollowThePointerAndTheLeftButton) {
+    const LabelCase& c = GetParam();
+    auto* label = new THotLabel(&host, "HotLabel1");
+    label->resize(60, 16);
+    label->SetEnabled(c.enabled);
+    std::string log;
+    RecordEvents(label, log, [label] { return ColourName(label->FontColor()); });
+    for (const LabelRow& row : c.rows) {
+        Send(label, row.step);
+        SCOPED_TRACE("after step " + std::to_string(static_cast<int>(row.step)));
+        EXPECT_EQ(ColourName(label->FontColor()), row.shown);
+        EXPECT_EQ(I::Pressed(*label), row.pressed);
+        EXPECT_EQ(I::MouseInside(*label), row.inside);
+    }
+    // The colour is set before each event is raised.
+    EXPECT_EQ(log, c.events);
+}
+
+using S = Step;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HotLabelTable,
+    ::testing::Values(LabelCase{"Hover",
+                                true,
+                                {{S::Enter, "E", false, true}, {S::Leave, "N", false, false}},
+                                "enter:E leave:N"},
+                      LabelCase{"ClickInside",
+                                true,
+                                {{S::Enter, "E", false, true},
+                                 {S::LeftDown, "D", true, true},
+                                 {S::LeftUp, "E", false, true},
+                                 {S::Leave, "N", false, false}},
+                                "enter:E down:D click:D up:E leave:N"},
+                      LabelCase{"DraggedOffAndReleasedOutside",
+                                true,
+                                {{S::Enter, "E", false, true},
+                                 {S::LeftDown, "D", true, true},
+                                 {S::DragOut, "D", true, false},
+                                 {S::LeftUpOutside, "N", false, false}},
+                                "enter:E down:D leave:D up:N"},
+                      LabelCase{"DraggedOffAndBack",
+                                true,
+                                {{S::Enter, "E", false, true},
+                                 {S::LeftDown, "D", true, true},
+                                 {S::DragOut, "D", true, false},
+                                 {S::DragIn, "D", true, true},
+                                 {S::LeftUp, "E", false, true}},
+                                "enter:E down:D leave:D enter:D click:D up:E"},
+                      LabelCase{"PressedWithoutEnter",
+                                true,
+                                {{S::LeftDown, "D", true, false}, {S::LeftUp, "N", false, false}},
+                                "down:D click:D up:N"},
+                      LabelCase{"OtherButtons",
+                                true,
+                                {{S::Enter, "E", false, true},
+                                 {S::RightDown, "E", false, true},
+                                 {S::RightUp, "E", false, true},
+                                 {S::MiddleDown, "E", false, true},
+                                 {S::MiddleUp, "E", false, true}},
+                                "enter:E down:E up:E down:E up:E"},
+                      LabelCase{"DoubleClick",
+                                true,
+                                {{S::Enter, "E", false, true},
+                                 {S::LeftDown, "D", true, true},
+                                 {S::LeftUp, "E", false, true},
+                                 {S::LeftDouble, "D", true, true},
+                                 {S::LeftUp, "E", false, true}},
+                                "enter:E down:D click:D up:E down:D up:E"},
+                      // The label makes no Enabled test; a disabled control clicks nothing.
+                      LabelCase{"Disabled",
+                                false,
+                                {{S::Enter, "E", false, true},
+                                 {S::LeftDown, "D", true, true},
+                                 {S::LeftUp, "E", false, true},
+                                 {S::Leave, "N", false, false}},
+                                "enter:E down:D up:E leave:N"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControlsTest, HotLabelStartsIdleWithTheFontColourOfCreation) {
+    THotLabel label(nullptr, "HotLabel1");
+    EXPECT_EQ(label.NormalColor(), vcl::clWindowText);
+    EXPECT_EQ(label.MouseDownColor(), vcl::clRed);
+    EXPECT_EQ(label.MouseEnterColor(), vcl::clBlue);
+    EXPECT_EQ(label.FontColor(), vcl::clWindowText);
+    EXPECT_FALSE(I::Pressed(label));
+    EXPECT_FALSE(I::MouseInside(label));
+    EXPECT_EQ(label.Cursor(), vcl::crDefault);
+}
+
+TEST_F(ControlsTest, HotLabelInADesignerIgnoresThePointer) {
+    auto* label = new THotLabel(&host, "HotLabel1");
+    label->resize(60, 16);
+    label->SetDesigning(true);
+    std::string log;
+    RecordEvents(label, log, [label] { return ColourName(label->FontColor()); });
+    Send(label, Step::Enter);
+    EXPECT_EQ(ColourName(label->FontColor()), "N");
+    EXPECT_FALSE(I::MouseInside(*label));
+    Send(label, Step::Leave);
+    EXPECT_EQ(log, "");
+
+    label->SetDesigning(false);
+    Send(label, Step::Enter);
+    EXPECT_EQ(log, "enter:E");
+}
+
+TEST_F(ControlsTest, HotLabelShowsNormalColourAtOnceAndTheOthersFromTheNextStep) {
+    constexpr vcl::TColor green = 0x00FF00, navy = vcl::clNavy, grey = 0x808080;
+    auto* label = new THotLabel(&host, "HotLabel1");
+    label->resize(60, 16);
+
+    Send(label, Step::Enter);
+    label->SetMouseEnterColor(green);
+    EXPECT_EQ(label->FontColor(), vcl::clBlue);
+    label->SetNormalColor(navy); // shown even with the pointer over the label
+    EXPECT_EQ(label->FontColor(), navy);
+    Send(label, Step::Leave);
+    EXPECT_EQ(label->FontColor(), navy);
+    Send(label, Step::Enter);
+    EXPECT_EQ(label->FontColor(), green);
+
+    Send(label, Step::LeftDown);
+    label->SetMouseDownColor(grey);
+    EXPECT_EQ(label->FontColor(), vcl::clRed);
+    label->SetNormalColor(vcl::clWindowText); // and with the button held
+    EXPECT_EQ(label->FontColor(), vcl::clWindowText);
+    Send(label, Step::DragOut);
+    EXPECT_EQ(label->FontColor(), grey);
+    Send(label, Step::LeftUpOutside);
+    EXPECT_EQ(label->FontColor(), vcl::clWindowText);
+
+    // A font colour written directly is undone by the next step that picks
+    // NormalColor.
+    label->SetFontColor(grey);
+    Send(label, Step::Enter);
+    Send(label, Step::Leave);
+    EXPECT_EQ(label->FontColor(), vcl::clWindowText);
+}
+
+// --- THotImage ------------------------------------------------------------
+
+// Pictures told apart by colour: '0' idle, 'E' enter, 'D' down, 'X' another.
+std::unique_ptr<vcl::TPicture> Picture(char which) {
+    const QColor colour = which == '0'   ? QColor(Qt::gray)
+                          : which == 'E' ? QColor(Qt::blue)
+                          : which == 'D' ? QColor(Qt::red)
+                                         : QColor(Qt::green);
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(colour);
+    auto picture = std::make_unique<vcl::TPicture>();
+    picture->SetGraphic(image);
+    return picture;
+}
+
+std::string Shown(const vcl::TPicture& picture) {
+    const QImage* graphic = picture.Graphic();
+    if (!graphic)
+        return "-";
+    const QRgb pixel = graphic->pixel(0, 0);
+    for (char which : {'0', 'E', 'D', 'X'})
+        if (Picture(which)->Graphic()->pixel(0, 0) == pixel)
+            return std::string(1, which);
+    return "?";
+}
+
+struct ImageRow {
+    Step step;
+    const char* shown;
+    bool pressed;
+};
+struct ImageCase {
+    const char* name;
+    const char* pictures; // what is set: '0' Picture, 'E' enter, 'D' down picture
+    bool loaded;          // whether the layout's Loaded ran
+    char replacedBy;      // Picture written after loading, 0 for none
+    bool enabled;
+    std::vector<ImageRow> rows;
+    const char* events;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HotImageTable : public ControlsTest, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(HotImageTable, PictureFollowsThePointerAndTheLeftButton) {
+    const ImageCase& c = GetParam();
+    auto* image = new THotImage(&host, "HotImage1");
+    image->resize(30, 20);
+    const std::string set = c.pictures;
+    if (set.find('0') != std::string::npos)
+        image->Picture()->Assign(Picture('0').get());
+    if (set.find('E') != std::string::npos)
+        image->SetMouseEnterPicture(Picture('E').get());
+    if (set.find('D') != std::string::npos)
+        image->SetMouseDownPicture(Picture('D').get());
+    image->SetEnabled(c.enabled);
+    if (c.loaded)
+        vcl::LoadedAll(&host);
+    if (c.replacedBy)
+        image->Picture()->Assign(Picture(c.replacedBy).get());
+
+    std::string log;
+    RecordEvents(image, log, [image] { return Shown(*image->Picture()); });
+    for (const ImageRow& row : c.rows) {
+        Send(image, row.step);
+        SCOPED_TRACE("after step " + std::to_string(static_cast<int>(row.step)));
+        EXPECT_EQ(Shown(*image->Picture()), row.shown);
+        EXPECT_EQ(I::Pressed(*image), row.pressed);
+    }
+    // Each event is raised before the picture changes.
+    EXPECT_EQ(log, c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HotImageTable,
+    ::testing::Values(ImageCase{"ClickInside",
+                                "0ED",
+                                true,
+                                0,
+                                true,
+                                {{S::Enter, "E", false},
+                                 {S::LeftDown, "D", true},
+                                 {S::LeftUp, "E", false},
+                                 {S::Leave, "0", false}},
+                                "enter:0 down:E click:D up:D leave:E"},
+                      ImageCase{"DraggedOffAndReleasedOutside",
+                                "0ED",
+                                true,
+                                0,
+                                true,
+                                {{S::Enter, "E", false},
+                                 {S::LeftDown, "D", true},
+                                 {S::DragOut, "D", true},
+                                 {S::LeftUpOutside, "0", false}},
+                                "enter:0 down:E leave:D up:D"},
+                      // The leave is skipped while pressed and the release restores nothing
+                      // without a down picture; the next enter and leave do.
+                      ImageCase{"EnterPictureOnlyDraggedOff",
+                                "0E",
+                                true,
+                                0,
+                                true,
+                                {{S::Enter, "E", false},
+                                 {S::LeftDown, "E", true},
+                                 {S::DragOut, "E", true},
+                                 {S::LeftUpOutside, "E", false},
+                                 {S::Enter, "E", false},
+                                 {S::Leave, "0", false}},
+                                "enter:0 down:E leave:E up:E enter:E leave:E"},
+                      ImageCase{"DownPictureOnly",
+                                "0D",
+                                true,
+                                0,
+                                true,
+                                {{S::Enter, "0", false},
+                                 {S::LeftDown, "D", true},
+                                 {S::LeftUp, "0", false},
+                                 {S::LeftDown, "D", true},
+                                 {S::DragOut, "D", true},
+                                 {S::LeftUpOutside, "0", false}},
+                                "enter:0 down:0 click:D up:D down:0 leave:D up:D"},
+                      ImageCase{"OtherButtons",
+                                "0ED",
+                                true,
+                                0,
+                                true,
+                                {{S::Enter, "E", false},
+                                 {S::RightDown, "E", false},
+                                 {S::RightUp, "E", false},
+                                 {S::MiddleDown, "E", false},
+                                 {S::MiddleUp, "E", false}},
+                                "enter:0 down:E up:E down:E up:E"},
+                      ImageCase{"Disabled",
+                                "0ED",
+                                true,
+                                0,
+                                false,
+                                {{S::Enter, "0", false},
+                                 {S::LeftDown, "0", false},
+                                 {S::LeftUp, "0", false},
+                                 {S::Leave, "0", false}},
+                                "enter:0 down:0 up:0 leave:0"},
+                      ImageCase{"EmptyWhenLoaded",
+                                "E",
+                                true,
+                                0,
+                                true,
+                                {{S::Enter, "E", false}, {S::Leave, "-", false}},
+                                "enter:- leave:E"},
+                      ImageCase{"NeverLoaded",
+                                "0D",
+                                false,
+                                0,
+                                true,
+                                {{S::LeftDown, "D", true}, {S::LeftUp, "-", false}},
+                                "down:0 click:D up:D"},
+                      ImageCase{"ReplacedAfterLoading",
+                                "0ED",
+                                true,
+                                'X',
+                                true,
+                                {{S::Enter, "E", false},
+                                 {S::Leave, "0", false},
+                                 {S::LeftDown, "D", true},
+                                 {S::LeftUpOutside, "0", false}},
+                                "enter:X leave:E down:0 up:D"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControlsTest, HotImageCopiesPicturesWrittenAndIgnoresNullOnes) {
+    auto* image = new THotImage(&host, "HotImage1");
+    EXPECT_EQ(Shown(*image->MouseEnterPicture()), "-");
+    EXPECT_EQ(Shown(*image->MouseDownPicture()), "-");
+    vcl::TPicture* ownedEnter = image->MouseEnterPicture();
+    vcl::TPicture* ownedDown = image->MouseDownPicture();
+
+    auto source = Picture('E');
+    image->SetMouseEnterPicture(source.get());
+    image->SetMouseDownPicture(Picture('D').get());
+    source->Assign(Picture('X').get()); // the control holds a copy
+    EXPECT_EQ(Shown(*image->MouseEnterPicture()), "E");
+
+    image->SetMouseEnterPicture(nullptr);
+    image->SetMouseDownPicture(nullptr);
+    EXPECT_EQ(Shown(*image->MouseEnterPicture()), "E");
+    EXPECT_EQ(Shown(*image->MouseDownPicture()), "D");
+    EXPECT_EQ(image->MouseEnterPicture(), ownedEnter);
+    EXPECT_EQ(image->MouseDownPicture(), ownedDown);
+}
+
+TEST_F(ControlsTest, HotImageCapturesItsIdlePictureWhenLoaded) {
+    auto* image = new THotImage(&host, "HotImage1");
+    image->Picture()->Assign(Picture('0').get());
+    EXPECT_EQ(Shown(I::NormalPicture(*image)), "-");
+    vcl::LoadedAll(&host);
+    EXPECT_EQ(Shown(I::NormalPicture(*image)), "0");
+    // A picture that is no longer there at load time keeps the old copy.
+    image->Picture()->Assign(nullptr);
+    vcl::LoadedAll(&host);
+    EXPECT_EQ(Shown(I::NormalPicture(*image)), "0");
+}
+
+TEST_F(ControlsTest, HotImageInADesignerIgnoresThePointer) {
+    auto* image = new THotImage(&host, "HotImage1");
+    image->resize(30, 20);
+    image->Picture()->Assign(Picture('0').get());
+    image->SetMouseEnterPicture(Picture('E').get());
+    vcl::LoadedAll(&host);
+    image->SetDesigning(true);
+    std::string log;
+    RecordEvents(image, log, [image] { return Shown(*image->Picture()); });
+    Send(image, Step::Enter);
+    EXPECT_EQ(Shown(*image->Picture()), "0");
+    EXPECT_FALSE(I::MouseInside(*image));
+    Send(image, Step::Leave);
+    EXPECT_EQ(log, "");
+}
+
+// --- TLinkLabel and TLinkImage --------------------------------------------
+
+// Takes the addresses the desktop would open, so that no browser starts.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        QDesktopServices::setUrlHandler("http", this, "open");
+        QDesktopServices::setUrlHandler("https", this, "open");
+    }
+    ~UrlCatcher() override {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+    }
+    std::vector<QUrl> opened;
+    std::function<void(const QUrl&)> onOpen;
+
+public slots:
+    void open(const QUrl& url) {
+        opened.push_back(url);
+        if (onOpen)
+            onOpen(url);
+    }
+};
+
+// Click is the library's protected operation; a test calls it directly.
+template <class T> struct Clickable : T {
+    using T::Click;
+    using T::T;
+};
+
+template <class T> class LinkTest : public ControlsTest {};
+using LinkTypes = ::testing::Types<TLinkLabel, TLinkImage>;
+TYPED_TEST_SUITE(LinkTest, LinkTypes);
+
+TYPED_TEST(LinkTest, EveryUrlWriteSetsTheCursor) {
+    auto& link = *new TypeParam(&this->host, "Link1");
+    EXPECT_EQ(link.URL(), "");
+    EXPECT_EQ(link.Cursor(), vcl::crDefault);
+    link.SetCursor(vcl::crVSplit);
+    link.SetURL("www.drovik.example");
+    EXPECT_EQ(link.Cursor(), vcl::crHandPoint);
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    link.SetCursor(vcl::crDefault);
+    link.SetURL("www.drovik.example"); // the same text still sets it
+    EXPECT_EQ(link.Cursor(), vcl::crHandPoint);
+    link.SetURL("");
+    EXPECT_EQ(link.Cursor(), vcl::crDefault);
+    EXPECT_FALSE(link.testAttribute(Qt::WA_SetCursor)); // the form's cursor shows
+}
+
+TYPED_TEST(LinkTest, ClickOpensTheAddressOnceAfterOnClick) {
+    UrlCatcher catcher;
+    auto* link = new TypeParam(&this->host, "Link1");
+    link->resize(40, 20);
+    std::string log;
+    link->OnClick = [&](vcl::TObject* sender) {
+        EXPECT_EQ(sender, link);
+        log += "click ";
+    };
+    link->OnMouseUp = [&](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {
+        log += "up";
+    };
+    catcher.onOpen = [&](const QUrl& url) { log += "open " + url.toString().toStdString() + " "; };
+
+    // A host name opens as a web address, the way a browser's address bar takes it.
+    link->SetURL("www.drovik.example");
+    Send(link, Step::Enter);
+    Send(link, Step::LeftDown);
+    Send(link, Step::LeftUp);
+    EXPECT_EQ(log, "click open http://www.drovik.example up");
+
+    log.clear();
+    link->SetURL("");
+    Send(link, Step::LeftDown);
+    Send(link, Step::LeftUp);
+    EXPECT_EQ(log, "click up");
+    EXPECT_EQ(catcher.opened.size(), 1u);
+}
+
+TYPED_TEST(LinkTest, WithoutAFormALinkFailsAndOpensNothing) {
+    UrlCatcher catcher;
+    int clicks = 0;
+    Clickable<TypeParam> link(nullptr, "LinkLabel2");
+    link.OnClick = [&](vcl::TObject*) { ++clicks; };
+    // An empty address does not ask for the form.
+    EXPECT_NO_THROW(link.Click());
+
+    link.SetURL("https://cafe.drovik.example/room");
+    try {
+        link.Click();
+        ADD_FAILURE() << "no error";
+    } catch (const vcl::EInvalidOperation& error) {
+        EXPECT_STREQ(error.what(), "Control 'LinkLabel2' has no parent window");
+    }
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(catcher.opened.empty());
+
+    // Inside a container that is not a form it is the same.
+    QWidget container;
+    link.setParent(&container);
+    EXPECT_THROW(link.Click(), vcl::EInvalidOperation);
+    link.setParent(nullptr);
+    EXPECT_TRUE(catcher.opened.empty());
+}
+
+TEST_F(ControlsTest, LinkErrorFromAClickGoesToTheErrorBox) {
+    UrlCatcher catcher;
+    TLinkLabel link(nullptr, "LinkLabel2");
+    link.resize(40, 20);
+    link.SetURL("www.drovik.example");
+    std::vector<Box> boxes;
+    AnswerBox(boxes, "OK");
+    Send(&link, Step::LeftDown);
+    Send(&link, Step::LeftUp);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Drovik DLL Info");
+    EXPECT_EQ(boxes[0].text, "Control 'LinkLabel2' has no parent window.");
+    EXPECT_TRUE(catcher.opened.empty());
+}
+
+TEST_F(ControlsTest, LinkLabelShowsTheDownColourWhileTheAddressOpens) {
+    UrlCatcher catcher;
+    auto* link = new TLinkLabel(&host, "LinkLabel1");
+    link->resize(40, 20);
+    link->SetURL("www.drovik.example");
+    std::vector<vcl::TColor> during;
+    catcher.onOpen = [&](const QUrl&) { during.push_back(link->FontColor()); };
+    Send(link, Step::Enter);
+    Send(link, Step::LeftDown);
+    Send(link, Step::LeftUp);
+    EXPECT_EQ(during, std::vector<vcl::TColor>{vcl::clRed});
+    EXPECT_EQ(link->FontColor(), vcl::clBlue);
+}
+
+} // namespace
+
+#include "test_controls.moc"
