@@ -82,13 +82,8 @@ void PsCommand() {
 void RegisterCases(const std::string& label, double minTime) {
     const auto add = [&](const std::string& name, std::function<void()> floor,
                          std::function<void()> subject) {
-        const std::string full = label + "/" + name;
-        benchmark::RegisterBenchmark(
-            full.c_str(),
-            [=](benchmark::State& s) { benchsupport::Compare(s, full, floor, subject); })
-            ->UseManualTime()
-            ->MinTime(minTime)
-            ->Unit(benchmark::kMillisecond);
+        benchsupport::RegisterComparison(label + "/" + name, std::move(floor), std::move(subject),
+                                         minTime);
     };
     add("ProcessSnapshot_vs_BareStatExe", benchsupport::BareStatAndExe, ProcessSnapshot);
     add("Ps_vs_ProcessSnapshot", ProcessSnapshot, PsCommand);
@@ -98,17 +93,8 @@ void RegisterCases(const std::string& label, double minTime) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int children = 5000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--children=", 11) == 0)
-            children = std::atoi(argv[i] + 11);
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const int children = benchsupport::InitializeWithChildren(argc, argv);
+    if (children < 0)
         return 1;
 
     // One reporter for both rounds: the library's default one cannot be reused.

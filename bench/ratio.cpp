@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace benchsupport {
@@ -16,6 +18,31 @@ std::map<std::string, Result> g_results;
 
 const std::map<std::string, Result>& Results() {
     return g_results;
+}
+
+void RegisterComparison(const std::string& name, std::function<void()> floor,
+                        std::function<void()> subject, double minTime) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [=](benchmark::State& s) { Compare(s, name, floor, subject); })
+        ->UseManualTime()
+        ->MinTime(minTime)
+        ->Unit(benchmark::kMillisecond);
+}
+
+int InitializeWithChildren(int& argc, char** argv) {
+    int children = 5000;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--children=", 11) == 0)
+            children = std::atoi(argv[i] + 11);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return -1;
+    return children;
 }
 
 void Compare(benchmark::State& state, const std::string& name, const std::function<void()>& floor,

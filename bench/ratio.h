@@ -24,6 +24,14 @@ struct Result {
 void Compare(benchmark::State& state, const std::string& name, const std::function<void()>& floor,
              const std::function<void()>& subject, const std::function<void()>& reset = {});
 
+// Registers a case that times `subject` against `floor` with Compare.
+void RegisterComparison(const std::string& name, std::function<void()> floor,
+                        std::function<void()> subject, double minTime);
+
+// Reads --children=N (default 5000) out of the arguments and initialises
+// Google Benchmark with the rest; -1 when an argument is not understood.
+int InitializeWithChildren(int& argc, char** argv);
+
 // Every case run so far, by name.
 const std::map<std::string, Result>& Results();
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +34,22 @@ void Poll() {
         poller->stop();
 }
 } // namespace
+
+UrlCatcher::UrlCatcher() {
+    QDesktopServices::setUrlHandler("http", this, "open");
+    QDesktopServices::setUrlHandler("https", this, "open");
+}
+
+UrlCatcher::~UrlCatcher() {
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+void UrlCatcher::open(const QUrl& url) {
+    opened.push_back(url);
+    if (onOpen)
+        onOpen(url);
+}
 
 void OnNextModal(std::function<void(QWidget*)> answer) {
     if (!poller) {

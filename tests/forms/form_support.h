@@ -3,8 +3,10 @@
 
 #include "forms/frmMain.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,19 @@
 class QWidget;
 
 namespace formtest {
+
+// Takes the web addresses the desktop would open, so that no browser starts.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher();
+    ~UrlCatcher() override;
+    std::vector<QUrl> opened;
+    std::function<void(const QUrl&)> onOpen;
+
+public slots:
+    void open(const QUrl& url);
+};
 
 // Runs `answer` on the next modal window (message box or dialog) once it is
 // shown; the code that opened it is blocked in its modal loop meanwhile.

@@ -25,29 +25,6 @@ using namespace formtest;
 
 namespace {
 
-// Takes the addresses the desktop would open, so that no browser starts.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        QDesktopServices::setUrlHandler("http", this, "open");
-        QDesktopServices::setUrlHandler("https", this, "open");
-    }
-    ~UrlCatcher() override {
-        QDesktopServices::unsetUrlHandler("http");
-        QDesktopServices::unsetUrlHandler("https");
-    }
-    std::vector<QUrl> opened;
-    std::function<void()> onOpen;
-
-public slots:
-    void open(const QUrl& url) {
-        opened.push_back(url);
-        if (onOpen)
-            onOpen();
-    }
-};
-
 // The main form's About command, as the menu and the toolbar run it.
 void AboutCommand(TMainForm* owner) {
     owner->acHelpAbout->trigger();
@@ -116,7 +93,7 @@ TEST_F(AboutTest, TheLinksOpenTheirPagesAndTheBoxStaysOpen) {
             return;
         }
         TLinkLabel* label = box->LinkLabel2;
-        catcher.onOpen = [&] { coloursWhileOpening.push_back(label->FontColor()); };
+        catcher.onOpen = [&](const QUrl&) { coloursWhileOpening.push_back(label->FontColor()); };
         const QPoint in(3, 3);
         auto mouse = [&](QWidget* w, QEvent::Type type, Qt::MouseButtons held) {
             QMouseEvent e(type, in, w->mapToGlobal(QPointF(in)), Qt::LeftButton, held,
@@ -306,5 +283,3 @@ TEST_F(AboutTest, Layout) {
 }
 
 } // namespace
-
-#include "test_about.moc"

@@ -527,29 +527,6 @@ TEST_F(ControlsTest, HotImageInADesignerIgnoresThePointer) {
 
 // --- TLinkLabel and TLinkImage --------------------------------------------
 
-// Takes the addresses the desktop would open, so that no browser starts.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        QDesktopServices::setUrlHandler("http", this, "open");
-        QDesktopServices::setUrlHandler("https", this, "open");
-    }
-    ~UrlCatcher() override {
-        QDesktopServices::unsetUrlHandler("http");
-        QDesktopServices::unsetUrlHandler("https");
-    }
-    std::vector<QUrl> opened;
-    std::function<void(const QUrl&)> onOpen;
-
-public slots:
-    void open(const QUrl& url) {
-        opened.push_back(url);
-        if (onOpen)
-            onOpen(url);
-    }
-};
-
 // Click is the library's protected operation; a test calls it directly.
 template <class T> struct Clickable : T {
     using T::Click;
@@ -661,5 +638,3 @@ TEST_F(ControlsTest, LinkLabelShowsTheDownColourWhileTheAddressOpens) {
 }
 
 } // namespace
-
-#include "test_controls.moc"

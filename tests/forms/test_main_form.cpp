@@ -259,21 +259,11 @@ TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
     EXPECT_EQ(upper->height(), 0);
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList urls;
-public slots:
-    void open(const QUrl& url) { urls << url.toString(); }
-};
-
 TEST_F(MainFormTest, HelpOpensTheConfiguredAddressOnly) {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("http", &catcher, "open");
     form->ToolButton6->click();
-    QDesktopServices::unsetUrlHandler("http");
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0].toStdString(),
+    ASSERT_EQ(catcher.opened.size(), 1u);
+    EXPECT_EQ(catcher.opened[0].toString().toStdString(),
               std::string("http://") + settings::kHelpHost + "/helper.asp?program=drovikdllinfo");
     EXPECT_EQ(form->Label1->Caption(), " 실행중인 프로세서 : 3") << "nothing else happens";
 }
@@ -318,5 +308,3 @@ TEST_F(MainFormTest, AnErrorInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
 }
 
 } // namespace
-
-#include "test_main_form.moc"
