@@ -9,6 +9,7 @@
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -280,6 +281,35 @@ TEST_F(AboutTest, Layout) {
     EXPECT_EQ(box.BitBtn2->text(), QString::fromUtf8("확인"));
     EXPECT_EQ(box.BitBtn2->ModalResult, vcl::mrOk);
     EXPECT_EQ(box.BitBtn2->focusPolicy(), Qt::NoFocus);
+}
+
+} // namespace
+
+namespace {
+
+// Labels and pictures draw themselves; assistive technology still learns what
+// they show and which of them are links.
+TEST_F(AboutTest, TextsAndLinksAreExposedToAssistiveTechnology) {
+    TAboutForm box(main);
+    struct Case {
+        QWidget* control;
+        QAccessible::Role role;
+        std::string name;
+    } cases[] = {
+        {box.Label1, QAccessible::StaticText, "Drovik DLL Info"},
+        {box.Label2, QAccessible::StaticText, std::string("v") + settings::kProgramVersion},
+        {box.LinkLabel2, QAccessible::Link, settings::kHomePage},
+        {box.LinkImage1, QAccessible::Link, "Drovik Utility 네이버 카페"},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_NE(accessible, nullptr) << c.name;
+        EXPECT_EQ(accessible->role(), c.role) << c.name;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name);
+    }
+    QAccessibleInterface* image = QAccessible::queryAccessibleInterface(box.Image1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->role(), QAccessible::Graphic);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "platform/vcl/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+
 #include "platform/vcl/application.h"
 #include "platform/vcl/form.h"
 
@@ -48,7 +51,49 @@ TShiftState ShiftOf(const QMouseEvent& event) {
 
 } // namespace
 
+namespace {
+
+// Labels and pictures draw themselves, so they tell assistive technology what
+// they show: a label its caption, a picture its hint; a control that opens an
+// address when clicked is a link.
+class TGraphicControlAccessible : public QAccessibleWidget {
+public:
+    TGraphicControlAccessible(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            if (auto* label = qobject_cast<TCustomLabel*>(widget()))
+                return Str(label->Caption());
+            if (!widget()->toolTip().isEmpty())
+                return widget()->toolTip();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* GraphicControlAccessible(const QString& key, QObject* object) {
+    auto* control = qobject_cast<TGraphicControl*>(object);
+    if (!control || !object->isWidgetType() ||
+        key != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    const bool link = object->metaObject()->indexOfProperty("URL") >= 0 ||
+                      QByteArray(object->metaObject()->className()).startsWith("TLink");
+    QAccessible::Role role = QAccessible::StaticText;
+    if (link)
+        role = QAccessible::Link;
+    else if (qobject_cast<TImage*>(object))
+        role = QAccessible::Graphic;
+    return new TGraphicControlAccessible(control, role);
+}
+
+} // namespace
+
 TGraphicControl::TGraphicControl(QWidget* parent, const char* name) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(GraphicControlAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     if (name)
         setObjectName(name);
     // OnMouseMove is raised for moves without a button held too.
