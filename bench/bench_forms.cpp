@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -30,6 +31,11 @@
 namespace {
 
 TMainForm* g_form = nullptr;
+
+// Heap bytes in use: unlike the resident size it falls when rows are freed.
+std::size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
 
 long ResidentKiB() {
     std::ifstream status("/proc/self/status");
@@ -160,7 +166,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
 
-    long rssEmpty = 0, rssFilled = 0;
+    long rssFilled = 0;
+    std::size_t heapEmpty = 0, heapFilled = 0;
     int rows = 0;
     if (children > 0) {
         try {
@@ -171,9 +178,10 @@ int main(int argc, char** argv) {
             g_form->ListView1->Items()->Clear();
             g_form->ListView2->Items()->Clear();
             QCoreApplication::processEvents();
-            rssEmpty = ResidentKiB();
+            heapEmpty = HeapInUse();
             Refresh();
             rows = g_form->ListView1->Items()->Count();
+            heapFilled = HeapInUse();
             rssFilled = ResidentKiB();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "cannot start %d children: %s\n", children, e.what());
@@ -185,9 +193,11 @@ int main(int argc, char** argv) {
                                 {"Sort10000_Number_vs_StableSort", "<= 1.5"},
                                 {"Sort10000_Text_vs_StableSort", "<= 1.5"}});
     if (rows > 0)
-        std::printf("\nresident memory: %ld KiB with the lists empty, %ld KiB with %d process rows "
-                    "(%.1f KiB per row)\n",
-                    rssEmpty, rssFilled, rows, static_cast<double>(rssFilled - rssEmpty) / rows);
+        std::printf(
+            "\nresident memory with %d process rows listed: %ld KiB; the rows take %.0f KiB "
+            "of heap (%.0f bytes a row)\n",
+            rows, rssFilled, static_cast<double>(heapFilled - heapEmpty) / 1024,
+            static_cast<double>(heapFilled - heapEmpty) / rows);
     vcl::Application->ReleaseMainForm();
     benchmark::Shutdown();
     return 0;
