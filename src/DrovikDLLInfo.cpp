@@ -34,6 +34,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QApplication platformApplication(argc, argv);
+    // Lets the desktop match the window to the installed desktop entry.
+    QGuiApplication::setDesktopFileName("example.drovik.DrovikDLLInfo");
     vcl::Application->Initialize();
     vcl::Application->SetTitle("Drovik DLL Info");
     vcl::Application->CreateForm(MainForm);

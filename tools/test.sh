@@ -2,8 +2,9 @@
 # Installs what is missing, then builds and runs every test:
 #   1. the normal build with warnings as errors, all tests (widget tests on the
 #      offscreen platform, the end-to-end test under Xvfb);
-#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
+#   2. the Debian package: built, validated, installed, started, removed;
+#   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
 # DROVIK_FUZZ_SECONDS sets the fuzzing time per target (default 60).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,6 +18,9 @@ cmake -S "$root" -B "$builds/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DDROVIK_WERROR=ON -DDROVIK_BUILD_BENCH=ON
 cmake --build "$builds/release" -j"$jobs"
 ctest --test-dir "$builds/release" --output-on-failure -j"$jobs"
+
+echo "== package"
+"$root/tools/package-check.sh" "$builds/package"
 
 echo "== sanitizers"
 cmake -S "$root" -B "$builds/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -41,8 +41,11 @@ std::string ShortCutToText(TShortCut shortcut) {
     case VK_DELETE:
         return "Del";
     default:
-        if ((shortcut & 0xFF) >= 112 && (shortcut & 0xFF) <= 135)
-            return "F" + std::to_string((shortcut & 0xFF) - 111);
+        if ((shortcut & 0xFF) >= 112 && (shortcut & 0xFF) <= 135) {
+            std::string name = "F";
+            name += std::to_string((shortcut & 0xFF) - 111);
+            return name;
+        }
         return {};
     }
 }

@@ -1,0 +1,83 @@
+# Installing on Linux desktops: the program, its desktop entry, its icons in
+# the hicolor theme and its AppStream metadata; and the Debian package of all
+# of them, made by CPack in the build folder:
+#   cmake --install <build> [--prefix <folder>]
+#   cd <build> && cpack -G DEB
+
+# Desktop entries, the hicolor theme and Debian packages are Linux desktop
+# things; elsewhere the program's own install rule is all there is.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
+include(GNUInstallDirs)
+
+# The desktop id names the desktop entry, the metadata and the icon alike, so
+# that software centres and docks find one from the other.
+set(DROVIK_APP_ID "example.drovik.DrovikDLLInfo")
+set(DROVIK_PACKAGE_MAINTAINER "Drovik <packages@drovik.example>" CACHE STRING
+    "The Debian package's Maintainer field, as \"Name <address>\"")
+
+set(drovik_packaging_source "${PROJECT_SOURCE_DIR}/packaging/linux")
+set(drovik_packaging_binary "${PROJECT_BINARY_DIR}/packaging/linux")
+
+# The metadata carries the web addresses from the cache; they are written as
+# XML text, so the characters XML gives a meaning to are escaped first.
+function(drovik_configure_metainfo)
+    foreach(name IN ITEMS DROVIK_HOME_PAGE DROVIK_HELP_HOST)
+        set(value "${${name}}")
+        string(REPLACE "&" "&amp;" value "${value}")
+        string(REPLACE "<" "&lt;" value "${value}")
+        string(REPLACE ">" "&gt;" value "${value}")
+        set(${name} "${value}")
+    endforeach()
+    configure_file("${drovik_packaging_source}/${DROVIK_APP_ID}.metainfo.xml.in"
+                   "${drovik_packaging_binary}/${DROVIK_APP_ID}.metainfo.xml" @ONLY)
+endfunction()
+drovik_configure_metainfo()
+# The desktop entry is copied beside the metadata, so both files a check
+# validates in the build folder are the ones that get installed.
+configure_file("${drovik_packaging_source}/${DROVIK_APP_ID}.desktop"
+               "${drovik_packaging_binary}/${DROVIK_APP_ID}.desktop" COPYONLY)
+
+# Qt's standard set-up gives the installed program a run path of $ORIGIN and
+# $ORIGIN/../lib for libraries installed beside it; this program installs
+# none, and from /usr/bin that path would only make the loader look in
+# /usr/bin first.
+set_target_properties(DrovikDLLInfo PROPERTIES INSTALL_RPATH "")
+
+install(FILES "${drovik_packaging_binary}/${DROVIK_APP_ID}.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${drovik_packaging_binary}/${DROVIK_APP_ID}.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+# tools/artwork draws these sizes and the scalable picture.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/icons/hicolor"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons"
+        FILES_MATCHING
+        PATTERN "${DROVIK_APP_ID}.png"
+        PATTERN "${DROVIK_APP_ID}.svg")
+
+# The Debian package.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "drovik-dll-info")
+set(CPACK_PACKAGE_VENDOR "Drovik")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "${DROVIK_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "view running processes and the modules they load")
+# One line each as it shows in the control file, which wants short lines.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Drovik DLL Info lists the running processes and, for the selected"
+    "process, the modules it has loaded: its executable and its shared"
+    "libraries. It shows the version information of a module's file and"
+    "ends a process after asking for confirmation. Both lists sort by any"
+    "column.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DROVIK_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${DROVIK_HOME_PAGE}")
+# dpkg-shlibdeps works out the libraries' packages; the forms' Korean text
+# needs a Korean font besides, which no library asks for.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-nanum")
+include(CPack)
