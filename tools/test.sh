@@ -3,8 +3,10 @@
 #   1. the normal build with warnings as errors, all tests (widget tests on the
 #      offscreen platform, the end-to-end test under Xvfb);
 #   2. the Debian package: built, validated, installed, started, removed;
-#   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   4. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
+#   3. the parts without Qt cross-built for 32- and 64-bit Windows with MinGW,
+#      their tests and the differential and ToolHelp tests run under Wine;
+#   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   5. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
 # DROVIK_FUZZ_SECONDS sets the fuzzing time per target (default 60).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,6 +23,9 @@ ctest --test-dir "$builds/release" --output-on-failure -j"$jobs"
 
 echo "== package"
 "$root/tools/package-check.sh" "$builds/package"
+
+echo "== windows"
+"$root/tools/windows-check.sh" "$builds"
 
 echo "== sanitizers"
 cmake -S "$root" -B "$builds/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

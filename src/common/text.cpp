@@ -7,6 +7,14 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+// Without NOMINMAX, <windows.h> defines min and max as macros, which break
+// std::min below.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <langinfo.h>
@@ -123,8 +131,10 @@ std::string ThousandSeparatorOf(const char* localeName) {
     // Windows has no named POSIX locales; the user's settings are the only source.
     (void)localeName;
     char buf[8] = {};
+    // 2: one byte and the NUL. (Stored into the "," already there, which also
+    // keeps GCC 12 from a false -Wrestrict alarm on assign at -O3.)
     if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, sizeof buf) == 2)
-        sep.assign(buf, 1);
+        sep[0] = buf[0];
 #else
     if (locale_t loc = newlocale(LC_NUMERIC_MASK, localeName, locale_t(0))) {
         const char* s = nl_langinfo_l(THOUSEP, loc);

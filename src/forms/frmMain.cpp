@@ -271,7 +271,7 @@ void TMainForm::ListView2Compare(TObject* /*Sender*/, TListItem* Item1, TListIte
 
 void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {
     if (ListView2->SelCount() == 0) {
-        MessageDlg("선택된 모듈이 없습니다!", mtInformation, {mbOK}, 0);
+        MessageDlg(Narrow("선택된 모듈이 없습니다!"), mtInformation, {mbOK}, 0);
         return;
     }
     PropertyForm = new TPropertyForm(this);
@@ -283,13 +283,13 @@ void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {
 void TMainForm::acToolKillExecute(TObject* Sender) {
     using namespace sysinfo;
     if (ListView1->SelCount() == 0) {
-        MessageDlg("선택된 프로세스가 없습니다!", mtInformation, {mbOK}, 0);
+        MessageDlg(Narrow("선택된 프로세스가 없습니다!"), mtInformation, {mbOK}, 0);
         return;
     }
     const std::string name = ListView1->Selected()->Caption();
     // Only Yes ends the process: closing the question box is a refusal too.
-    if (MessageDlg("'" + name + "' 프로세스를 끝냅니다.", mtConfirmation, {mbYes, mbNo}, 0) !=
-        mrYes)
+    if (MessageDlg("'" + name + Narrow("' 프로세스를 끝냅니다."), mtConfirmation, {mbYes, mbNo},
+                   0) != mrYes)
         return;
     const TListItem* row = ListView1->Selected();
     const DWORD processId = common::ParseHexId(row->SubItems()[0]);
@@ -301,16 +301,19 @@ void TMainForm::acToolKillExecute(TObject* Sender) {
         process = nullptr;
     }
     if (!process) {
-        MessageDlg("'" + name + "' 프로세스에 접근 할 수 없습니다.", mtInformation, {mbOK}, 0);
+        MessageDlg("'" + name + Narrow("' 프로세스에 접근 할 수 없습니다."), mtInformation, {mbOK},
+                   0);
         return;
     }
     const BOOL ended = TerminateProcess(process, 0);
     CloseHandle(process);
     if (ended) {
-        MessageDlg("'" + name + "' 프로세스를 정상적으로 끝냈습니다.", mtInformation, {mbOK}, 0);
+        MessageDlg("'" + name + Narrow("' 프로세스를 정상적으로 끝냈습니다."), mtInformation,
+                   {mbOK}, 0);
         acToolRefreshExecute(Sender);
     } else {
-        MessageDlg("'" + name + "' 프로세스를 끝내지 못했습니다!", mtInformation, {mbOK}, 0);
+        MessageDlg("'" + name + Narrow("' 프로세스를 끝내지 못했습니다!"), mtInformation, {mbOK},
+                   0);
     }
 }
 

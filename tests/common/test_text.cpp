@@ -105,6 +105,9 @@ TEST(FormatCount, GroupsOfThreeAndEmptyZero) {
     EXPECT_EQ(FormatCount(100, "."), "100");
 }
 
+#ifndef _WIN32
+// Named POSIX locales. Windows has none: there the separator is the user's
+// setting (tests/windows/text_windows.cpp).
 TEST(FormatCount, LocaleSeparator) {
     EXPECT_EQ(ThousandSeparatorOf("C"), ",") << "the C locale has no separator of its own";
     EXPECT_EQ(ThousandSeparatorOf("no_SUCH.locale"), ",");
@@ -114,6 +117,7 @@ TEST(FormatCount, LocaleSeparator) {
     EXPECT_EQ(ThousandSeparatorOf("fr_FR.UTF-8"), ",");
     EXPECT_EQ(ThousandSeparatorOf("en_US.UTF-8"), ",");
 }
+#endif
 
 TEST(CompareText, UpperCaseFoldingOnly) {
     struct Case {

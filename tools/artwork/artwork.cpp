@@ -1,14 +1,18 @@
 // Draws the program's pictures: the seven 16x16 action pictures, the 32x32
-// 16-colour application icon and the About box's two bitmaps. Run by hand when
-// the artwork changes; its output is kept in resources/.
+// 16-colour application icon, the About box's two bitmaps, the desktop icon in
+// the icon theme's sizes and the Windows icon file made of both icons. Run by
+// hand when the artwork changes; its output is kept in resources/.
 //
 //   artwork <resources folder>
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextStream>
 #include <cmath>
 #include <cstdio>
 
@@ -185,6 +189,237 @@ QImage AppIcon() {
             if (qAlpha(argb.pixel(x, y)) < 128)
                 indexed.setPixel(x, y, 16);
     return indexed;
+}
+
+// The application icon for desktops: the same window, list and magnifier in
+// full colour, drawn on a 32-unit grid so that each size of the icon theme
+// (and the scalable picture below) shows one picture. The list rows sit on
+// even units, so at 16 pixels they still fall on whole pixels.
+namespace desktop_icon {
+
+const QRectF kWindow(1.5, 3.5, 26, 24);
+const qreal kWindowRadius = 2;
+const QRectF kTitle(1.5, 3.5, 26, 6);
+const QRectF kTitleButton(21, 5, 4, 3);
+const int kRowTop = 12, kRowStep = 4, kRows = 4;
+const QRectF kBullet(4, 0, 4, 2), kBar(10, 0, 14, 2); // top taken from the row
+const QPointF kLens(19.5, 19.5);
+const qreal kLensRadius = 6, kRimWidth = 2;
+const QPointF kHandleFrom(24.5, 24.5), kHandleTo(29.5, 29.5);
+const qreal kHandleWidth = 4;
+
+const QColor kFrame(24, 44, 120), kTitleLeft(32, 64, 168), kTitleRight(84, 140, 230);
+const QColor kPageTop(255, 255, 255), kPageBottom(226, 232, 242), kButton(214, 220, 232);
+const QColor kBulletColour(40, 150, 60), kBarColour(146, 152, 166);
+const QColor kGlassCentre(215, 255, 255), kGlassEdge(30, 190, 220), kRim(34, 34, 44);
+const QColor kHandleLight(190, 50, 40), kHandleDark(100, 10, 10);
+const int kGlassAlpha = 220;
+
+void Draw(QPainter& p, int size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+
+    QPainterPath window;
+    window.addRoundedRect(kWindow, kWindowRadius, kWindowRadius);
+    QLinearGradient page(kWindow.topLeft(), kWindow.bottomLeft());
+    page.setColorAt(0, kPageTop);
+    page.setColorAt(1, kPageBottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(page);
+    p.drawPath(window);
+
+    QPainterPath title;
+    title.addRect(kTitle);
+    QLinearGradient bar(kTitle.topLeft(), kTitle.topRight());
+    bar.setColorAt(0, kTitleLeft);
+    bar.setColorAt(1, kTitleRight);
+    p.setBrush(bar);
+    p.drawPath(title.intersected(window));
+    p.setBrush(kButton);
+    p.drawRect(kTitleButton);
+
+    for (int i = 0; i < kRows; ++i) {
+        const qreal top = kRowTop + i * kRowStep;
+        p.fillRect(kBullet.translated(0, top), kBulletColour);
+        p.fillRect(kBar.translated(0, top), kBarColour);
+    }
+
+    p.setPen(QPen(kFrame, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(window);
+
+    QLinearGradient handle(kHandleFrom, kHandleTo);
+    handle.setColorAt(0, kHandleLight);
+    handle.setColorAt(1, kHandleDark);
+    p.setPen(QPen(QBrush(handle), kHandleWidth, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(kHandleFrom, kHandleTo);
+
+    QRadialGradient glass(kLens - QPointF(2, 2), kLensRadius + 2);
+    QColor centre = kGlassCentre, edge = kGlassEdge;
+    centre.setAlpha(kGlassAlpha);
+    edge.setAlpha(kGlassAlpha);
+    glass.setColorAt(0, centre);
+    glass.setColorAt(1, edge);
+    p.setPen(QPen(kRim, kRimWidth));
+    p.setBrush(glass);
+    p.drawEllipse(kLens, kLensRadius, kLensRadius);
+}
+
+QImage Png(int size) {
+    QImage img = Canvas(size);
+    QPainter p(&img);
+    Draw(p, size);
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString Number(qreal v) {
+    return QString::number(v, 'g', 6);
+}
+
+QString Colour(QColor c) {
+    return c.name(QColor::HexRgb);
+}
+
+// The same picture as Draw() in SVG, written out by hand from the same
+// numbers: the build has no SVG module to record a painter with.
+QByteArray Svg() {
+    QString s;
+    QTextStream out(&s);
+    const qreal alpha = kGlassAlpha / 255.0;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+           "viewBox=\"0 0 32 32\">\n"
+        << "  <defs>\n"
+        << "    <linearGradient id=\"page\" x1=\"0\" y1=\"" << Number(kWindow.top())
+        << "\" x2=\"0\" y2=\"" << Number(kWindow.bottom())
+        << "\" gradientUnits=\"userSpaceOnUse\">\n"
+        << "      <stop offset=\"0\" stop-color=\"" << Colour(kPageTop) << "\"/>\n"
+        << "      <stop offset=\"1\" stop-color=\"" << Colour(kPageBottom) << "\"/>\n"
+        << "    </linearGradient>\n"
+        << "    <linearGradient id=\"title\" x1=\"" << Number(kTitle.left()) << "\" y1=\"0\" x2=\""
+        << Number(kTitle.right()) << "\" y2=\"0\" gradientUnits=\"userSpaceOnUse\">\n"
+        << "      <stop offset=\"0\" stop-color=\"" << Colour(kTitleLeft) << "\"/>\n"
+        << "      <stop offset=\"1\" stop-color=\"" << Colour(kTitleRight) << "\"/>\n"
+        << "    </linearGradient>\n"
+        << "    <linearGradient id=\"handle\" x1=\"" << Number(kHandleFrom.x()) << "\" y1=\""
+        << Number(kHandleFrom.y()) << "\" x2=\"" << Number(kHandleTo.x()) << "\" y2=\""
+        << Number(kHandleTo.y()) << "\" gradientUnits=\"userSpaceOnUse\">\n"
+        << "      <stop offset=\"0\" stop-color=\"" << Colour(kHandleLight) << "\"/>\n"
+        << "      <stop offset=\"1\" stop-color=\"" << Colour(kHandleDark) << "\"/>\n"
+        << "    </linearGradient>\n"
+        << "    <radialGradient id=\"glass\" cx=\"" << Number(kLens.x() - 2) << "\" cy=\""
+        << Number(kLens.y() - 2) << "\" r=\"" << Number(kLensRadius + 2)
+        << "\" gradientUnits=\"userSpaceOnUse\">\n"
+        << "      <stop offset=\"0\" stop-color=\"" << Colour(kGlassCentre) << "\" stop-opacity=\""
+        << Number(alpha) << "\"/>\n"
+        << "      <stop offset=\"1\" stop-color=\"" << Colour(kGlassEdge) << "\" stop-opacity=\""
+        << Number(alpha) << "\"/>\n"
+        << "    </radialGradient>\n"
+        << "    <clipPath id=\"window\">\n"
+        << "      <rect x=\"" << Number(kWindow.x()) << "\" y=\"" << Number(kWindow.y())
+        << "\" width=\"" << Number(kWindow.width()) << "\" height=\"" << Number(kWindow.height())
+        << "\" rx=\"" << Number(kWindowRadius) << "\"/>\n"
+        << "    </clipPath>\n"
+        << "  </defs>\n";
+    const auto rect = [&out](QRectF r, const QString& fill, const char* extra = "") {
+        out << "  <rect x=\"" << Number(r.x()) << "\" y=\"" << Number(r.y()) << "\" width=\""
+            << Number(r.width()) << "\" height=\"" << Number(r.height()) << "\" fill=\"" << fill
+            << "\"" << extra << "/>\n";
+    };
+    out << "  <rect x=\"" << Number(kWindow.x()) << "\" y=\"" << Number(kWindow.y())
+        << "\" width=\"" << Number(kWindow.width()) << "\" height=\"" << Number(kWindow.height())
+        << "\" rx=\"" << Number(kWindowRadius) << "\" fill=\"url(#page)\"/>\n";
+    rect(kTitle, QStringLiteral("url(#title)"), " clip-path=\"url(#window)\"");
+    rect(kTitleButton, Colour(kButton));
+    for (int i = 0; i < kRows; ++i) {
+        const qreal top = kRowTop + i * kRowStep;
+        rect(kBullet.translated(0, top), Colour(kBulletColour));
+        rect(kBar.translated(0, top), Colour(kBarColour));
+    }
+    out << "  <rect x=\"" << Number(kWindow.x()) << "\" y=\"" << Number(kWindow.y())
+        << "\" width=\"" << Number(kWindow.width()) << "\" height=\"" << Number(kWindow.height())
+        << "\" rx=\"" << Number(kWindowRadius) << "\" fill=\"none\" stroke=\"" << Colour(kFrame)
+        << "\" stroke-width=\"1\"/>\n"
+        << "  <line x1=\"" << Number(kHandleFrom.x()) << "\" y1=\"" << Number(kHandleFrom.y())
+        << "\" x2=\"" << Number(kHandleTo.x()) << "\" y2=\"" << Number(kHandleTo.y())
+        << "\" stroke=\"url(#handle)\" stroke-width=\"" << Number(kHandleWidth)
+        << "\" stroke-linecap=\"round\"/>\n"
+        << "  <circle cx=\"" << Number(kLens.x()) << "\" cy=\"" << Number(kLens.y()) << "\" r=\""
+        << Number(kLensRadius) << "\" fill=\"url(#glass)\" stroke=\"" << Colour(kRim)
+        << "\" stroke-width=\"" << Number(kRimWidth) << "\"/>\n"
+        << "</svg>\n";
+    out.flush();
+    return s.toUtf8();
+}
+
+// Writes the icon theme's sizes and the scalable picture under
+// <resources>/icons/hicolor, named after the program's desktop id.
+bool Save(const QString& resources) {
+    const QString name = QStringLiteral("example.drovik.DrovikDLLInfo");
+    const QDir root(resources + QStringLiteral("/icons/hicolor"));
+    bool ok = true;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        ok &= root.mkpath(folder);
+        ok &= Png(size).save(root.filePath(folder + QLatin1Char('/') + name + ".png"));
+    }
+    ok &= root.mkpath(QStringLiteral("scalable/apps"));
+    QFile svg(root.filePath(QStringLiteral("scalable/apps/") + name + ".svg"));
+    ok &= svg.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const QByteArray text = Svg();
+    ok &= svg.write(text) == text.size();
+    return ok;
+}
+
+} // namespace desktop_icon
+
+// A Windows icon file (.ico) holding the given pictures, each stored as PNG,
+// which Windows reads in icon files since Vista. Each is at most 256 pixels
+// square; the directory stores 256 as 0.
+QByteArray Ico(const QList<QImage>& images) {
+    QList<QByteArray> pngs;
+    for (const QImage& image : images) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return {};
+        pngs.push_back(png);
+    }
+    QByteArray out;
+    auto put16 = [&out](int v) {
+        out.append(char(v & 0xFF));
+        out.append(char((v >> 8) & 0xFF));
+    };
+    auto put32 = [&](qint64 v) {
+        put16(int(v & 0xFFFF));
+        put16(int((v >> 16) & 0xFFFF));
+    };
+    put16(0); // reserved
+    put16(1); // an icon, not a cursor
+    put16(int(images.size()));
+    qint64 offset = 6 + 16 * images.size();
+    for (int i = 0; i < images.size(); ++i) {
+        out.append(char(images[i].width() & 0xFF));
+        out.append(char(images[i].height() & 0xFF));
+        out.append(char(0)); // colours in a palette: none below 8 bits per pixel
+        out.append(char(0)); // reserved
+        put16(1);            // planes
+        put16(32);           // bits per pixel
+        put32(pngs[i].size());
+        put32(offset);
+        offset += pngs[i].size();
+    }
+    for (const QByteArray& png : pngs)
+        out.append(png);
+    return out;
+}
+
+bool SaveFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 // A run of `steps` colours from `from` to `to`, both ends included.
@@ -419,5 +654,11 @@ int main(int argc, char* argv[]) {
     ok &= QDir(dir).mkpath(QStringLiteral("about"));
     ok &= AboutPicture().save(dir + QStringLiteral("/about/image1.bmp"), "BMP");
     ok &= CommunityBanner().save(dir + QStringLiteral("/about/community.bmp"), "BMP");
+    ok &= desktop_icon::Save(dir);
+    // The program file's icon on Windows: the 32-pixel application icon the
+    // windows show, with the full-colour picture at the other sizes Explorer asks for.
+    ok &= SaveFile(dir + QStringLiteral("/DrovikDLLInfo.ico"),
+                   Ico({desktop_icon::Png(16), desktop_icon::Png(24), AppIcon(),
+                        desktop_icon::Png(48), desktop_icon::Png(256)}));
     return ok ? 0 : 1;
 }

@@ -69,6 +69,16 @@ inline QString FromNarrow(std::string_view bytes) {
 inline std::string ToNarrow(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
+// A program text (UTF-8 literal) in the narrow encoding, for joining with cell
+// texts such as a process name: the same bytes on Linux, the ANSI code page on
+// Windows.
+inline std::string Narrow(std::string_view utf8) {
+#ifdef _WIN32
+    return ToNarrow(Str(utf8));
+#else
+    return std::string(utf8);
+#endif
+}
 
 // A font as a form layout stores it: a family (with fallbacks, since the
 // Windows families are rarely installed elsewhere), a height in pixels (the

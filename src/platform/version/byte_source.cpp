@@ -2,13 +2,79 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
+#ifdef _WIN32
+// The C runtime's descriptors: _open takes the path in the ANSI code page, as
+// version.dll's A functions do, and the descriptor fits the same UniqueFd.
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace platform::verinfo {
+namespace {
+
+#ifdef _WIN32
+void CloseFd(int fd) {
+    ::_close(fd);
+}
+
+int OpenForReading(const char* path) {
+    // No inheritance by child processes; binary, or the runtime would turn
+    // CR LF pairs into LF and a 1A byte into the end of the file.
+    return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+std::optional<std::uint64_t> RegularFileSize(int fd) {
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG || st.st_size < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// A positioned read: the descriptor belongs to one FileSource, which reads
+// from one thread at a time, so seeking first cannot race with another read.
+long long ReadAt(int fd, void* buffer, std::size_t length, std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+        ::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
+        return -1;
+    // _read counts in unsigned int and answers in int.
+    const auto chunk = static_cast<unsigned>(std::min<std::size_t>(length, INT_MAX));
+    return ::_read(fd, buffer, chunk);
+}
+#else
+void CloseFd(int fd) {
+    ::close(fd);
+}
+
+int OpenForReading(const char* path) {
+    // O_NONBLOCK keeps a FIFO from holding the open until a writer appears;
+    // the fstat below then turns it away before any read.
+    return ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+std::optional<std::uint64_t> RegularFileSize(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+long long ReadAt(int fd, void* buffer, std::size_t length, std::uint64_t offset) {
+    return ::pread(fd, buffer, length, static_cast<off_t>(offset));
+}
+#endif
+
+} // namespace
 
 bool MemorySource::read(std::uint64_t offset, std::span<std::byte> out) {
     if (offset > bytes_.size() || out.size() > bytes_.size() - offset)
@@ -20,7 +86,7 @@ bool MemorySource::read(std::uint64_t offset, std::span<std::byte> out) {
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0)
-            ::close(fd_);
+            CloseFd(fd_);
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
@@ -28,21 +94,19 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
 
 UniqueFd::~UniqueFd() {
     if (fd_ >= 0)
-        ::close(fd_);
+        CloseFd(fd_);
 }
 
 std::optional<FileSource> FileSource::open(const char* path, ReadTrace* trace) {
     if (path == nullptr || *path == '\0')
         return std::nullopt;
-    // O_NONBLOCK keeps a FIFO from holding the open until a writer appears;
-    // the fstat below then turns it away before any read.
-    UniqueFd fd(::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(OpenForReading(path));
     if (!fd)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+    const auto size = RegularFileSize(fd.get());
+    if (!size)
         return std::nullopt;
-    return FileSource(std::move(fd), static_cast<std::uint64_t>(st.st_size), trace);
+    return FileSource(std::move(fd), *size, trace);
 }
 
 bool FileSource::read(std::uint64_t offset, std::span<std::byte> out) {
@@ -70,8 +134,7 @@ bool FileSource::readDirect(std::uint64_t offset, std::span<std::byte> out) {
         trace_->emplace_back(offset, out.size());
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done,
-                                  static_cast<off_t>(offset + done));
+        const long long n = ReadAt(fd_.get(), out.data() + done, out.size() - done, offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         // The file may have shrunk since fstat: running into its end is a failure.

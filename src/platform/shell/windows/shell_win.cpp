@@ -1,0 +1,25 @@
+// The shell's "open a document" call on Windows: the real ShellExecuteA.
+
+#include "platform/shell/shell.h"
+
+// After our header on purpose: <windows.h> defines the SW_ values as macros,
+// which would rewrite its declarations.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// <shellapi.h> needs the types of <windows.h>.
+#include <shellapi.h>
+
+namespace platform {
+
+HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
+                        const char* lpParameters, const char* lpDirectory, int nShowCmd) {
+    return ::ShellExecuteA(static_cast<::HWND>(hwnd), lpOperation, lpFile, lpParameters,
+                           lpDirectory, nShowCmd);
+}
+
+} // namespace platform

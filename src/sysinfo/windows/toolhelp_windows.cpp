@@ -1,0 +1,225 @@
+// ToolHelp on the real kernel32. The snapshot functions are looked up by name
+// at their first use, so a kernel32 without them leaves both lists empty
+// instead of keeping the program from loading. Our records are laid out like
+// the ANSI ones, so they are copied through unchanged.
+
+#include "sysinfo/toolhelp.h"
+
+// After our header on purpose: <windows.h> defines MAX_PATH, INVALID_HANDLE_VALUE
+// and the TH32CS_ constants as macros, which would rewrite its declarations.
+// Qt's build defines UNICODE, which would turn PROCESSENTRY32 and
+// Process32First into the wide versions; ours are the ANSI records.
+#undef UNICODE
+#undef _UNICODE
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// <tlhelp32.h> needs the types of <windows.h>.
+#include <tlhelp32.h>
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace sysinfo {
+
+static_assert(sizeof(PROCESSENTRY32) == sizeof(::PROCESSENTRY32));
+static_assert(sizeof(MODULEENTRY32) == sizeof(::MODULEENTRY32));
+static_assert(offsetof(PROCESSENTRY32, th32DefaultHeapID) ==
+              offsetof(::PROCESSENTRY32, th32DefaultHeapID));
+static_assert(offsetof(PROCESSENTRY32, pcPriClassBase) ==
+              offsetof(::PROCESSENTRY32, pcPriClassBase));
+static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(::PROCESSENTRY32, szExeFile));
+static_assert(offsetof(MODULEENTRY32, modBaseSize) == offsetof(::MODULEENTRY32, modBaseSize));
+static_assert(offsetof(MODULEENTRY32, szModule) == offsetof(::MODULEENTRY32, szModule));
+static_assert(offsetof(MODULEENTRY32, szExePath) == offsetof(::MODULEENTRY32, szExePath));
+#ifndef _WIN64
+// The sizes the program's callers write into dwSize on 32-bit Windows.
+static_assert(sizeof(PROCESSENTRY32) == 296);
+static_assert(sizeof(MODULEENTRY32) == 548);
+#endif
+
+namespace {
+
+using CreateSnapshotFn = ::HANDLE(WINAPI*)(::DWORD, ::DWORD);
+using ProcessWalkFn = ::BOOL(WINAPI*)(::HANDLE, ::PROCESSENTRY32*);
+using ModuleWalkFn = ::BOOL(WINAPI*)(::HANDLE, ::MODULEENTRY32*);
+
+struct ToolHelpFunctions {
+    CreateSnapshotFn createSnapshot = nullptr;
+    ProcessWalkFn process32First = nullptr;
+    ProcessWalkFn process32Next = nullptr;
+    ModuleWalkFn module32First = nullptr;
+    ModuleWalkFn module32Next = nullptr;
+};
+
+template <class Fn> Fn Lookup(::HMODULE module, const char* name) {
+    // GetProcAddress returns one generic function type; going through
+    // void(*)() is the conversion compilers accept without a warning.
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+}
+
+const ToolHelpFunctions& ToolHelp() {
+    static const ToolHelpFunctions functions = [] {
+        ToolHelpFunctions f;
+        const ::HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
+        if (kernel32 == nullptr)
+            return f;
+        f.createSnapshot = Lookup<CreateSnapshotFn>(kernel32, "CreateToolhelp32Snapshot");
+        // Without snapshots the walking functions have nothing to walk.
+        if (f.createSnapshot == nullptr)
+            return f;
+        f.process32First = Lookup<ProcessWalkFn>(kernel32, "Process32First");
+        f.process32Next = Lookup<ProcessWalkFn>(kernel32, "Process32Next");
+        f.module32First = Lookup<ModuleWalkFn>(kernel32, "Module32First");
+        f.module32Next = Lookup<ModuleWalkFn>(kernel32, "Module32Next");
+        return f;
+    }();
+    return functions;
+}
+
+class UniqueHandle {
+public:
+    explicit UniqueHandle(::HANDLE h) : h_(h) {}
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    ~UniqueHandle() {
+        if (h_ != nullptr)
+            ::CloseHandle(h_);
+    }
+    ::HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    ::HANDLE h_;
+};
+
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(::SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+    ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    ::SRWLOCK& lock_;
+};
+
+// The process ID of the record that the last successful Process32First/Next
+// on each open snapshot gave out. A start time read later belongs to that
+// process only while it still runs; a snapshot does not keep one of its own.
+class LastProcesses {
+public:
+    void Set(HANDLE snapshot, DWORD pid) {
+        ExclusiveLock guard(lock_);
+        pids_[snapshot] = pid;
+    }
+    std::optional<DWORD> Get(HANDLE snapshot) {
+        ExclusiveLock guard(lock_);
+        const auto it = pids_.find(snapshot);
+        return it != pids_.end() ? std::optional<DWORD>(it->second) : std::nullopt;
+    }
+    void Forget(HANDLE handle) {
+        ExclusiveLock guard(lock_);
+        pids_.erase(handle);
+    }
+
+private:
+    ::SRWLOCK lock_ = SRWLOCK_INIT;
+    std::map<HANDLE, DWORD> pids_;
+};
+
+LastProcesses& Processes() {
+    static LastProcesses last;
+    return last;
+}
+
+BOOL WalkProcesses(ProcessWalkFn walk, HANDLE snapshot, PROCESSENTRY32* lppe) {
+    if (walk == nullptr || lppe == nullptr)
+        return 0;
+    // Our record is a copy of the ANSI one in layout; going through the real
+    // type keeps the compiler's view of both honest.
+    ::PROCESSENTRY32 native;
+    std::memcpy(&native, lppe, sizeof native);
+    if (!walk(snapshot, &native))
+        return 0;
+    std::memcpy(lppe, &native, sizeof native);
+    Processes().Set(snapshot, lppe->th32ProcessID);
+    return 1;
+}
+
+BOOL WalkModules(ModuleWalkFn walk, HANDLE snapshot, MODULEENTRY32* lpme) {
+    if (walk == nullptr || lpme == nullptr)
+        return 0;
+    ::MODULEENTRY32 native;
+    std::memcpy(&native, lpme, sizeof native);
+    if (!walk(snapshot, &native))
+        return 0;
+    std::memcpy(lpme, &native, sizeof native);
+    return 1;
+}
+
+std::uint64_t CreationTime(::HANDLE process) {
+    ::FILETIME creation{}, exit{}, kernel{}, user{};
+    if (!::GetProcessTimes(process, &creation, &exit, &kernel, &user))
+        return 0;
+    return static_cast<std::uint64_t>(creation.dwHighDateTime) << 32 | creation.dwLowDateTime;
+}
+
+} // namespace
+
+HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID) {
+    const CreateSnapshotFn create = ToolHelp().createSnapshot;
+    return create != nullptr ? create(dwFlags, th32ProcessID) : INVALID_HANDLE_VALUE;
+}
+
+BOOL Process32First(HANDLE hSnapshot, PROCESSENTRY32* lppe) {
+    return WalkProcesses(ToolHelp().process32First, hSnapshot, lppe);
+}
+
+BOOL Process32Next(HANDLE hSnapshot, PROCESSENTRY32* lppe) {
+    return WalkProcesses(ToolHelp().process32Next, hSnapshot, lppe);
+}
+
+BOOL Module32First(HANDLE hSnapshot, MODULEENTRY32* lpme) {
+    return WalkModules(ToolHelp().module32First, hSnapshot, lpme);
+}
+
+BOOL Module32Next(HANDLE hSnapshot, MODULEENTRY32* lpme) {
+    return WalkModules(ToolHelp().module32Next, hSnapshot, lpme);
+}
+
+HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId) {
+    return ::OpenProcess(dwDesiredAccess, bInheritHandle, dwProcessId);
+}
+
+BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
+    return ::TerminateProcess(hProcess, uExitCode);
+}
+
+BOOL CloseHandle(HANDLE hObject) {
+    // Forgotten before it is closed: once closed, the same value can come back
+    // at once as another thread's new snapshot.
+    Processes().Forget(hObject);
+    return ::CloseHandle(hObject);
+}
+
+std::uint64_t Process32StartTime(HANDLE hSnapshot) {
+    const std::optional<DWORD> pid = Processes().Get(hSnapshot);
+    if (!pid)
+        return 0;
+    const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *pid));
+    return process ? CreationTime(process.get()) : 0;
+}
+
+std::uint64_t GetProcessStartTime(HANDLE hProcess) {
+    return CreationTime(hProcess);
+}
+
+} // namespace sysinfo

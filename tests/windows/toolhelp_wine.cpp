@@ -1,0 +1,175 @@
+// The ToolHelp backend on a real kernel32 (CI runs it under Wine): a child of
+// our own is found in a process snapshot, its modules are listed, and it is
+// ended through OpenProcess and TerminateProcess. No other process is touched.
+
+#include "sysinfo/toolhelp.h"
+
+#include "child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// PROCESS_ALL_ACCESS as the program passes it; <windows.h> has a macro of
+// that name, which hides the constant of our header.
+constexpr sysinfo::DWORD kAllAccess = 0x001F0FFF;
+
+struct ProcessRow {
+    sysinfo::PROCESSENTRY32 entry;
+    std::uint64_t startTime;
+};
+
+// The walk the process list does, keeping each row's start time beside it.
+std::vector<ProcessRow> Processes() {
+    std::vector<ProcessRow> rows;
+    const sysinfo::HANDLE snapshot =
+        sysinfo::CreateToolhelp32Snapshot(sysinfo::TH32CS_SNAPPROCESS, 0);
+    sysinfo::PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (sysinfo::BOOL more = sysinfo::Process32First(snapshot, &entry); more;
+         more = sysinfo::Process32Next(snapshot, &entry))
+        rows.push_back({entry, sysinfo::Process32StartTime(snapshot)});
+    sysinfo::CloseHandle(snapshot);
+    return rows;
+}
+
+std::optional<ProcessRow> FindProcess(DWORD pid) {
+    for (const ProcessRow& row : Processes())
+        if (row.entry.th32ProcessID == pid)
+            return row;
+    return std::nullopt;
+}
+
+std::vector<sysinfo::MODULEENTRY32> Modules(DWORD pid) {
+    std::vector<sysinfo::MODULEENTRY32> modules;
+    const sysinfo::HANDLE snapshot =
+        sysinfo::CreateToolhelp32Snapshot(sysinfo::TH32CS_SNAPMODULE, pid);
+    sysinfo::MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (sysinfo::BOOL more = sysinfo::Module32First(snapshot, &entry); more;
+         more = sysinfo::Module32Next(snapshot, &entry))
+        modules.push_back(entry);
+    sysinfo::CloseHandle(snapshot);
+    return modules;
+}
+
+bool SameName(const char* a, const std::string& b) {
+    return ::_stricmp(a, b.c_str()) == 0;
+}
+
+TEST(toolhelp_wine, ProcessSnapshotShowsOurChild) {
+    const wintest::Child child;
+    const std::optional<ProcessRow> row = FindProcess(child.Id());
+    ASSERT_TRUE(row) << "child " << child.Id() << " not in the snapshot";
+    EXPECT_STREQ(row->entry.szExeFile, "toolhelp_child.exe");
+    EXPECT_EQ(row->entry.th32ParentProcessID, ::GetCurrentProcessId());
+    EXPECT_GE(row->entry.cntThreads, 1u);
+    // The start time kept beside the row is the one the kill command compares
+    // with the process it opens.
+    EXPECT_NE(row->startTime, 0u);
+    EXPECT_EQ(row->startTime, sysinfo::GetProcessStartTime(child.Process()));
+
+    // Our own process is in the same list, under its own file name.
+    const std::optional<ProcessRow> self = FindProcess(::GetCurrentProcessId());
+    ASSERT_TRUE(self);
+    EXPECT_STREQ(self->entry.szExeFile, "test_windows.exe");
+}
+
+TEST(toolhelp_wine, RecordSizeIsPassedThrough) {
+    // kernel32 refuses a record whose dwSize is too small: the size the
+    // caller set must reach it unchanged.
+    const sysinfo::HANDLE snapshot =
+        sysinfo::CreateToolhelp32Snapshot(sysinfo::TH32CS_SNAPPROCESS, 0);
+    sysinfo::PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry - 4;
+    EXPECT_EQ(sysinfo::Process32First(snapshot, &entry), 0);
+    EXPECT_EQ(sysinfo::Process32StartTime(snapshot), 0u) << "no record was given out";
+    entry.dwSize = sizeof entry;
+    EXPECT_NE(sysinfo::Process32First(snapshot, &entry), 0);
+    EXPECT_NE(sysinfo::CloseHandle(snapshot), 0);
+    EXPECT_EQ(sysinfo::Process32StartTime(snapshot), 0u) << "a closed snapshot is forgotten";
+}
+
+TEST(toolhelp_wine, ModuleSnapshotListsExecutableFirst) {
+    const wintest::Child child;
+    const std::vector<sysinfo::MODULEENTRY32> modules = Modules(child.Id());
+    ASSERT_GE(modules.size(), 3u);
+    EXPECT_TRUE(SameName(modules[0].szModule, "toolhelp_child.exe")) << modules[0].szModule;
+    EXPECT_TRUE(SameName(modules[0].szExePath, wintest::ChildPath())) << modules[0].szExePath;
+
+    bool ntdll = false, kernel32 = false;
+    for (const auto& module : modules) {
+        EXPECT_EQ(module.th32ProcessID, child.Id()) << module.szModule;
+        EXPECT_GT(module.modBaseSize, 0u) << module.szModule;
+        // The path ends in the module's name, which the module list splits off.
+        const std::string path = module.szExePath;
+        const std::size_t nameLength = std::strlen(module.szModule);
+        ASSERT_GT(path.size(), nameLength) << path;
+        EXPECT_TRUE(SameName(path.c_str() + path.size() - nameLength, module.szModule)) << path;
+        EXPECT_EQ(path[path.size() - nameLength - 1], '\\') << path;
+        ntdll |= SameName(module.szModule, "ntdll.dll");
+        kernel32 |= SameName(module.szModule, "kernel32.dll");
+    }
+    EXPECT_TRUE(ntdll);
+    EXPECT_TRUE(kernel32);
+
+    // Process 0 stands for the caller, as the platform documents.
+    const std::vector<sysinfo::MODULEENTRY32> own = Modules(0);
+    ASSERT_FALSE(own.empty());
+    EXPECT_TRUE(SameName(own[0].szModule, "test_windows.exe")) << own[0].szModule;
+}
+
+TEST(toolhelp_wine, EndsTheChildItStarted) {
+    wintest::Child child;
+    const std::optional<ProcessRow> row = FindProcess(child.Id());
+    ASSERT_TRUE(row);
+
+    // The kill command's steps: open with every right, check that the ID
+    // still names the row's process, end it with exit code 0, close.
+    const sysinfo::HANDLE process = sysinfo::OpenProcess(kAllAccess, 1, child.Id());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(sysinfo::GetProcessStartTime(process), row->startTime);
+    EXPECT_NE(sysinfo::TerminateProcess(process, 0), 0);
+    EXPECT_NE(sysinfo::CloseHandle(process), 0);
+
+    ASSERT_EQ(::WaitForSingleObject(child.Process(), 10 * 1000), WAIT_OBJECT_0);
+    DWORD exitCode = 1234;
+    ASSERT_TRUE(::GetExitCodeProcess(child.Process(), &exitCode));
+    EXPECT_EQ(exitCode, 0u) << "3 would mean it ran out its time instead";
+
+    // A process object lives on while a handle to it is open; once the last
+    // one is closed it leaves the list.
+    child.Release();
+    EXPECT_FALSE(FindProcess(child.Id())) << "ended child still listed";
+}
+
+TEST(toolhelp_wine, StaleIdDoesNotReachAnotherProcess) {
+    DWORD pid = 0;
+    std::uint64_t startTime = 0;
+    {
+        const wintest::Child child;
+        pid = child.Id();
+        startTime = sysinfo::GetProcessStartTime(child.Process());
+        ASSERT_NE(startTime, 0u);
+    }
+    // Once the child has ended its ID opens nothing; or the ended child
+    // itself, while the system still holds it; or, if the ID has gone to a
+    // new process already, one with another start time, which the kill
+    // command therefore leaves alone.
+    const sysinfo::HANDLE process = sysinfo::OpenProcess(kAllAccess, 1, pid);
+    if (process != nullptr) {
+        if (sysinfo::GetProcessStartTime(process) == startTime) {
+            EXPECT_EQ(::WaitForSingleObject(process, 0), WAIT_OBJECT_0) << "child still runs";
+        }
+        sysinfo::CloseHandle(process);
+    }
+    // Identifiers are multiples of four, so this one never names a process.
+    EXPECT_EQ(sysinfo::OpenProcess(kAllAccess, 1, 0xFFFFFFF1), nullptr);
+}
+
+} // namespace
