@@ -7,15 +7,7 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-// Without NOMINMAX, <windows.h> defines min and max as macros, which break
-// std::min below.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 #else
 #include <langinfo.h>
 #include <locale.h>

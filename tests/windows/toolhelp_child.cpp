@@ -6,13 +6,7 @@
 //                                    nothing behind for long
 //   toolhelp_child --touch <file>    creates the file and exits with 0
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,13 +14,7 @@
 #include "platform/version/version_reader.h"
 #include "platform/version/version_tree.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 // <winver.h> needs the types of <windows.h>.
 #include <winver.h>
 

@@ -11,13 +11,7 @@
 // Process32First into the wide versions; ours are the ANSI records.
 #undef UNICODE
 #undef _UNICODE
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 // <tlhelp32.h> needs the types of <windows.h>.
 #include <tlhelp32.h>
 

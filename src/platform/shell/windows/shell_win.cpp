@@ -4,13 +4,7 @@
 
 // After our header on purpose: <windows.h> defines the SW_ values as macros,
 // which would rewrite its declarations.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 // <shellapi.h> needs the types of <windows.h>.
 #include <shellapi.h>
 

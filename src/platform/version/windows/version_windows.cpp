@@ -4,13 +4,7 @@
 
 // After our header on purpose: <windows.h> defines the VS_FF_ flags as macros,
 // which would rewrite its declarations.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 // <winver.h> needs the types of <windows.h>.
 #include <winver.h>
 
