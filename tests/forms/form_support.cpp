@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
@@ -105,6 +106,19 @@ void ReleaseMainForm() {
     vcl::Application->ReleaseMainForm();
     MainForm = nullptr;
     ProcessEvents();
+}
+
+void MainFormFixture::StartMainForm(bool shown) {
+    form = CreateMainForm();
+    if (shown) {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+}
+
+void MainFormFixture::TearDown() {
+    ReleaseMainForm();
+    ExpectNoPendingAnswers();
 }
 
 std::vector<std::string> Rows(vcl::TListView* list) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ void CloseWindow(QWidget* window); // as the title bar's close box does
 // Creates the main form the way the program does; released with ReleaseMainForm.
 TMainForm* CreateMainForm();
 void ReleaseMainForm();
+
+// A test with the main form: StartMainForm creates it (shown, or not); the
+// tear-down releases it and checks that every expected modal window came.
+class MainFormFixture : public ::testing::Test {
+protected:
+    void StartMainForm(bool shown);
+    void TearDown() override;
+    TMainForm* form = nullptr;
+};
 
 // Rows of a list as text: caption and cells joined by "|".
 std::vector<std::string> Rows(vcl::TListView* list);

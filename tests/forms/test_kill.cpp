@@ -51,18 +51,12 @@ private:
     bool reaped_ = false;
 };
 
-class KillTest : public ::testing::Test {
+class KillTest : public MainFormFixture {
 protected:
     void SetUp() override {
         ASSERT_GT(child.Pid(), 0);
         sysinfo::SetProcRoot("/proc");
-        form = CreateMainForm();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    }
-    void TearDown() override {
-        ReleaseMainForm();
-        ExpectNoPendingAnswers();
+        StartMainForm(true);
     }
     vcl::TListItem* ChildRow() {
         char id[16];
@@ -86,7 +80,6 @@ protected:
     }
 
     Child child;
-    TMainForm* form = nullptr;
     std::vector<Box> seen;
 };
 

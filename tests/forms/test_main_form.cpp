@@ -23,7 +23,7 @@ using testsupport::FakeProcess;
 
 namespace {
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public MainFormFixture {
 protected:
     void SetUp() override {
         proc.AddProcess({.pid = 1,
@@ -40,15 +40,10 @@ protected:
                          .exe = "/opt/my apps/svc daemon"});
         proc.AddProcess({.pid = 77, .ppid = 2, .comm = "kworker/0:1", .threads = 1, .priority = 8});
         sysinfo::SetProcRoot(proc.Root());
-        form = CreateMainForm();
-    }
-    void TearDown() override {
-        ReleaseMainForm();
-        ExpectNoPendingAnswers();
+        StartMainForm(false);
     }
 
     FakeProc proc;
-    TMainForm* form = nullptr;
 };
 
 TEST_F(MainFormTest, StartsWithTheProcessListAndAnEmptyModuleList) {

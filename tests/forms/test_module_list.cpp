@@ -28,7 +28,7 @@ std::string Map(std::uint64_t start, std::uint64_t end, const char* perms, std::
     return FakeProc::MapsLine(start, end, perms, "08:01", inode, path);
 }
 
-class ModuleListTest : public ::testing::Test {
+class ModuleListTest : public MainFormFixture {
 protected:
     void SetUp() override {
         proc.AddProcess(
@@ -52,7 +52,7 @@ protected:
                      Map(0x7f0000000000, 0x7f0000003000, "r-xp", 200, "/lib/libc.so.6") +
                      Map(0x7f0000200000, 0x7f0000201000, "r-xp", 201, "/lib/libm.so.6")});
         sysinfo::SetProcRoot(proc.Root());
-        form = CreateMainForm();
+        StartMainForm(false);
         ListView1 = form->ListView1;
         ListView2 = form->ListView2;
         // Record every select event, then let the form handle it.
@@ -61,10 +61,6 @@ protected:
             events.push_back(item->Caption() + (on ? "+" : "-"));
             handler(s, item, on);
         };
-    }
-    void TearDown() override {
-        ReleaseMainForm();
-        ExpectNoPendingAnswers();
     }
     vcl::TListItem* Row(const std::string& caption) {
         for (int i = 0; i < ListView1->Items()->Count(); ++i)
@@ -75,7 +71,6 @@ protected:
     }
 
     FakeProc proc;
-    TMainForm* form = nullptr;
     vcl::TListView* ListView1 = nullptr;
     vcl::TListView* ListView2 = nullptr;
     std::vector<std::string> events;
@@ -179,7 +174,7 @@ TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
 
 // ---- sorting ----
 
-class SortTest : public ::testing::Test {
+class SortTest : public MainFormFixture {
 protected:
     void SetUp() override {
         struct P {
@@ -213,11 +208,8 @@ protected:
                                  Map(0x300000, 0x300064, "r-xp", 3, "/lib/tiny.so") +
                                  Map(0x400000, 0x5E8480, "r-xp", 4, "/lib/big.so")});
         sysinfo::SetProcRoot(proc.Root());
-        form = CreateMainForm();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        StartMainForm(true);
     }
-    void TearDown() override { ReleaseMainForm(); }
 
     void ClickHeader(vcl::TListView* list, int column) {
         QHeaderView* header = list->header();
@@ -226,7 +218,6 @@ protected:
     }
 
     FakeProc proc;
-    TMainForm* form = nullptr;
 };
 
 TEST_F(SortTest, HeaderClicksSortAndReverse) {

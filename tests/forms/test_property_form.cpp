@@ -211,7 +211,7 @@ TEST(PropertyFormLayout, SizesAndSettings) {
 
 // ---- the command on the main window ----
 
-class PropertyCommandTest : public ::testing::Test {
+class PropertyCommandTest : public MainFormFixture {
 protected:
     void SetUp() override {
         VersionInfo info;
@@ -230,13 +230,7 @@ protected:
                  FakeProc::MapsLine(0x1000, 0x2000, "r-xp", "08:01", 5, "/bin/host") +
                  FakeProc::MapsLine(0x10000, 0x12000, "r-xp", "08:01", 6, libDir() + "/test.dll")});
         sysinfo::SetProcRoot(proc.Root());
-        form = CreateMainForm();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    }
-    void TearDown() override {
-        ReleaseMainForm();
-        ExpectNoPendingAnswers();
+        StartMainForm(true);
     }
     std::string libDir() { return dir.path().toStdString(); }
     void SelectModule() {
@@ -263,7 +257,6 @@ protected:
 
     QTemporaryDir dir;
     FakeProc proc;
-    TMainForm* form = nullptr;
 };
 
 TEST_F(PropertyCommandTest, WithoutASelectedModuleOnlyTheMessage) {
