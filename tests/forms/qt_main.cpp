@@ -12,6 +12,9 @@ int main(int argc, char* argv[]) {
     // through this program, before any test environment applies).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Counts are shown with the locale's group separator; the expected texts
+    // are the C locale's, whatever the machine is set to.
+    qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
     vcl::Application->Initialize();
     vcl::Application->SetTitle("Drovik DLL Info");
