@@ -12,7 +12,6 @@
 
 #include "floors.h"
 #include "ratio.h"
-#include "spawn.h"
 
 #include "common/text.h"
 #include "forms/frmMain.h"
@@ -158,36 +157,30 @@ int main(int argc, char** argv) {
     g_form->show();
     QCoreApplication::processEvents();
 
-    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     const SortData sortData = MakeRows();
-    RegisterCases("normal", 1.0);
-    RegisterSort("normal", sortData, 4);
-    RegisterSort("normal", sortData, 7);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::ClearRegisteredBenchmarks();
-
     long rssFilled = 0;
     std::size_t heapEmpty = 0, heapFilled = 0;
     int rows = 0;
-    if (children > 0) {
-        try {
-            benchsupport::IdleChildren idle(children);
-            RegisterCases(std::to_string(children) + "_children", 3.0);
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            benchmark::ClearRegisteredBenchmarks();
-            g_form->ListView1->Items()->Clear();
-            g_form->ListView2->Items()->Clear();
-            QCoreApplication::processEvents();
-            heapEmpty = HeapInUse();
-            Refresh();
-            rows = g_form->ListView1->Items()->Count();
-            heapFilled = HeapInUse();
-            rssFilled = ResidentKiB();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "cannot start %d children: %s\n", children, e.what());
-            return 1;
+    const auto registerCases = [&](const std::string& label, double minTime) {
+        RegisterCases(label, minTime);
+        if (label == "normal") {
+            RegisterSort(label, sortData, 4);
+            RegisterSort(label, sortData, 7);
         }
-    }
+    };
+    // The memory of a full list, measured while the children still run.
+    const auto measureMemory = [&] {
+        g_form->ListView1->Items()->Clear();
+        g_form->ListView2->Items()->Clear();
+        QCoreApplication::processEvents();
+        heapEmpty = HeapInUse();
+        Refresh();
+        rows = g_form->ListView1->Items()->Count();
+        heapFilled = HeapInUse();
+        rssFilled = ResidentKiB();
+    };
+    if (!benchsupport::RunRounds(children, registerCases, measureMemory))
+        return 1;
     benchsupport::PrintSummary({{"SnapshotFill_vs_BareStatExe", "<= 2"},
                                 {"ModuleFill_vs_BareMaps", "<= 1.5"},
                                 {"Sort10000_Number_vs_StableSort", "<= 1.5"},

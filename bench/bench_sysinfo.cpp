@@ -11,7 +11,6 @@
 
 #include "floors.h"
 #include "ratio.h"
-#include "spawn.h"
 #include "sysinfo/toolhelp.h"
 
 #include <benchmark/benchmark.h>
@@ -97,25 +96,8 @@ int main(int argc, char** argv) {
     if (children < 0)
         return 1;
 
-    // One reporter for both rounds: the library's default one cannot be reused.
-    benchmark::ConsoleReporter reporter(::isatty(STDOUT_FILENO)
-                                            ? benchmark::ConsoleReporter::OO_ColorTabular
-                                            : benchmark::ConsoleReporter::OO_Tabular);
-    RegisterCases("normal", 1.0);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::ClearRegisteredBenchmarks();
-
-    if (children > 0) {
-        try {
-            benchsupport::IdleChildren idle(children);
-            RegisterCases(std::to_string(children) + "_children", 3.0);
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            benchmark::ClearRegisteredBenchmarks();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "cannot start %d children: %s\n", children, e.what());
-            return 1;
-        }
-    }
+    if (!benchsupport::RunRounds(children, RegisterCases))
+        return 1;
     benchsupport::PrintSummary({
         {"ProcessSnapshot_vs_BareStatExe", "<= 1.3"},
         {"Ps_vs_ProcessSnapshot", ">= 2"},

@@ -1,12 +1,15 @@
 #include "ratio.h"
 
 #include "floors.h"
+#include "spawn.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <unistd.h>
 #include <vector>
 
 namespace benchsupport {
@@ -27,6 +30,32 @@ void RegisterComparison(const std::string& name, std::function<void()> floor,
         ->UseManualTime()
         ->MinTime(minTime)
         ->Unit(benchmark::kMillisecond);
+}
+
+bool RunRounds(int children,
+               const std::function<void(const std::string& label, double minTime)>& registerCases,
+               const std::function<void()>& crowded) {
+    // One reporter for both rounds: the library's default one cannot be reused.
+    benchmark::ConsoleReporter reporter(::isatty(STDOUT_FILENO)
+                                            ? benchmark::ConsoleReporter::OO_ColorTabular
+                                            : benchmark::ConsoleReporter::OO_Tabular);
+    registerCases("normal", 1.0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    if (children <= 0)
+        return true;
+    try {
+        IdleChildren idle(children);
+        registerCases(std::to_string(children) + "_children", 3.0);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::ClearRegisteredBenchmarks();
+        if (crowded)
+            crowded();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot start %d children: %s\n", children, e.what());
+        return false;
+    }
+    return true;
 }
 
 int InitializeWithChildren(int& argc, char** argv) {

@@ -32,6 +32,14 @@ void RegisterComparison(const std::string& name, std::function<void()> floor,
 // Google Benchmark with the rest; -1 when an argument is not understood.
 int InitializeWithChildren(int& argc, char** argv);
 
+// Runs the cases `registerCases(label, minTime)` adds: first as the machine is
+// ("normal", 1 s a case), then with `children` idle children added
+// ("<N>_children", 3 s a case), `crowded` running before the children end.
+// False when the children cannot be started.
+bool RunRounds(int children,
+               const std::function<void(const std::string& label, double minTime)>& registerCases,
+               const std::function<void()>& crowded = {});
+
 // Every case run so far, by name.
 const std::map<std::string, Result>& Results();
 

@@ -1,7 +1,6 @@
 #include "common/text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <stdexcept>
@@ -165,20 +164,36 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 std::int64_t CellNumber(std::string_view text, std::string_view strip) {
-    std::string digits;
-    digits.reserve(text.size());
-    for (char c : text)
-        if (strip.find(c) == std::string_view::npos)
-            digits += c;
-    std::int64_t value = 0;
-    const char* first = digits.data();
-    const char* last = digits.data() + digits.size();
-    if (first != last && *first == '+')
-        ++first;
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last)
+    // Parsed in place, without a stripped copy: a sort reads every cell of the
+    // column many times. Accepts what from_chars takes after an optional "+".
+    enum { Start, AfterPlus, Digits } state = Start;
+    bool negative = false, any = false;
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = std::uint64_t{1} << 63; // |INT64_MIN|
+    for (const char c : text) {
+        if (strip.find(c) != std::string_view::npos)
+            continue;
+        if (state == Start && c == '+') {
+            state = AfterPlus;
+            continue;
+        }
+        if (state != Digits && c == '-') {
+            negative = true;
+            state = Digits;
+            continue;
+        }
+        state = Digits;
+        if (c < '0' || c > '9')
+            return 0;
+        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+        if (magnitude > limit || (!negative && magnitude == limit))
+            return 0;
+        any = true;
+    }
+    if (!any)
         return 0;
-    return value;
+    return negative ? static_cast<std::int64_t>(0 - magnitude)
+                    : static_cast<std::int64_t>(magnitude);
 }
 
 int CompareNumber(std::string_view a, std::string_view b, std::string_view strip) {

@@ -261,7 +261,7 @@ void TMainForm::ListView2Compare(TObject* /*Sender*/, TListItem* Item1, TListIte
     int result;
     if (ModuleColumnIsNumber(FModuleSortColumn)) {
         // The counts carry the locale's group separator, which need not be ",".
-        const std::string separators = "," + common::LocaleThousandSeparator();
+        static const std::string separators = "," + common::LocaleThousandSeparator();
         result = common::CompareNumber(a, b, separators);
     } else {
         result = common::CompareText(a, b);

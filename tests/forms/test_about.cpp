@@ -31,19 +31,25 @@ void AboutCommand(TMainForm* owner) {
     owner->acHelpAbout->trigger();
 }
 
-class AboutTest : public ::testing::Test {
+// The About box a modal window should be; anything else fails the test and
+// is closed.
+TAboutForm* AboutBox(QWidget* modal) {
+    auto* box = qobject_cast<TAboutForm*>(modal);
+    if (!box) {
+        ADD_FAILURE() << "not the About box: " << modal->windowTitle().toStdString();
+        CloseWindow(modal);
+    }
+    return box;
+}
+
+class AboutTest : public MainFormFixture {
 protected:
     void SetUp() override {
         sysinfo::SetProcRoot(proc.Root());
-        main = CreateMainForm();
-    }
-    void TearDown() override {
-        ReleaseMainForm();
-        ExpectNoPendingAnswers();
+        StartMainForm(false);
     }
 
     testsupport::FakeProc proc;
-    TMainForm* main = nullptr;
 };
 
 struct CloseWay {
@@ -62,20 +68,17 @@ TEST_F(AboutTest, EachCommandShowsANewBoxThatIsFreedWhenClosed) {
     for (const CloseWay& way : ways) {
         SCOPED_TRACE(way.name);
         OnNextModal([&](QWidget* modal) {
-            auto* box = qobject_cast<TAboutForm*>(modal);
-            if (!box) {
-                ADD_FAILURE() << "not the About box: " << modal->windowTitle().toStdString();
-                CloseWindow(modal);
+            TAboutForm* box = AboutBox(modal);
+            if (!box)
                 return;
-            }
             EXPECT_EQ(AboutForm, box);
-            EXPECT_EQ(box->parentWidget(), main); // freed with the main form at the latest
+            EXPECT_EQ(box->parentWidget(), form); // freed with the main form at the latest
             for (const QPointer<TAboutForm>& earlier : boxes)
                 EXPECT_TRUE(earlier.isNull());
             boxes.emplace_back(box);
             way.close(box);
         });
-        AboutCommand(main);
+        AboutCommand(form);
         EXPECT_EQ(AboutForm, nullptr);
         ProcessEvents();
         ASSERT_EQ(boxes.size(), &way - ways.data() + 1u);
@@ -87,12 +90,9 @@ TEST_F(AboutTest, TheLinksOpenTheirPagesAndTheBoxStaysOpen) {
     UrlCatcher catcher;
     std::vector<vcl::TColor> coloursWhileOpening;
     OnNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<TAboutForm*>(modal);
-        if (!box) {
-            ADD_FAILURE() << "not the About box: " << modal->windowTitle().toStdString();
-            CloseWindow(modal);
+        TAboutForm* box = AboutBox(modal);
+        if (!box)
             return;
-        }
         TLinkLabel* label = box->LinkLabel2;
         catcher.onOpen = [&](const QUrl&) { coloursWhileOpening.push_back(label->FontColor()); };
         const QPoint in(3, 3);
@@ -133,7 +133,7 @@ TEST_F(AboutTest, TheLinksOpenTheirPagesAndTheBoxStaysOpen) {
         EXPECT_EQ(AboutForm, box);
         ClickButton(box, QString::fromUtf8("확인"));
     });
-    AboutCommand(main);
+    AboutCommand(form);
 
     ASSERT_EQ(catcher.opened.size(), 2u);
     // The home page is written without a scheme: it opens as a plain web address.
@@ -155,7 +155,7 @@ int BmpBitCount(const QString& path) {
 }
 
 TEST_F(AboutTest, Layout) {
-    TAboutForm box(main);
+    TAboutForm box(form);
     EXPECT_EQ(box.windowTitle(), QString::fromUtf8("등록 정보"));
     EXPECT_EQ(box.size(), QSize(364, 286));
     EXPECT_EQ(box.minimumSize(), box.maximumSize()); // not resizable
@@ -290,7 +290,7 @@ namespace {
 // Labels and pictures draw themselves; assistive technology still learns what
 // they show and which of them are links.
 TEST_F(AboutTest, TextsAndLinksAreExposedToAssistiveTechnology) {
-    TAboutForm box(main);
+    TAboutForm box(form);
     struct Case {
         QWidget* control;
         QAccessible::Role role;

@@ -78,13 +78,12 @@ TModalResult RunBox(const QString& caption, QStyle::StandardPixmap icon, const Q
         hasYes |= b == mbYes;
         hasNo |= b == mbNo;
     }
-    QPushButton* def = nullptr;
     QPushButton* yes = hasYes ? box.AddButton(QStringLiteral("&Yes"), mrYes) : nullptr;
-    QPushButton* no = hasNo ? box.AddButton(QStringLiteral("&No"), mrNo) : nullptr;
+    if (hasNo)
+        box.AddButton(QStringLiteral("&No"), mrNo);
     QPushButton* ok = hasOk ? box.AddButton(QStringLiteral("OK"), mrOk) : nullptr;
-    (void)no;
     box.AddStretch();
-    def = ok ? ok : yes;
+    QPushButton* def = ok ? ok : yes;
     if (def) {
         def->setDefault(true);
         def->setFocus();

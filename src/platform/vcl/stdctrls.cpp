@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextCursor>
 
 namespace vcl {
 
@@ -130,10 +131,13 @@ void TMemo::Clear() {
 
 void TMemo::Add(const std::string& line) {
     lines_.push_back(line);
-    QStringList text;
-    for (const std::string& l : lines_)
-        text << FromNarrow(l);
-    setPlainText(text.join('\n'));
+    // Appended at the end as a block of its own; the text widget's own append
+    // would fold a leading empty line into the empty document.
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (lines_.size() > 1)
+        cursor.insertBlock();
+    cursor.insertText(FromNarrow(line));
 }
 
 TBitBtn::TBitBtn(QWidget* parent, const char* name, TBitBtnKind kind, const std::string& caption)
