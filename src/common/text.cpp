@@ -185,9 +185,13 @@ std::int64_t CellNumber(std::string_view text, std::string_view strip) {
         state = Digits;
         if (c < '0' || c > '9')
             return 0;
-        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-        if (magnitude > limit || (!negative && magnitude == limit))
+        // Checked before the step: a number past 64 bits must not wrap round
+        // into a small one, it is no number here at all.
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        const std::uint64_t most = negative ? limit : limit - 1;
+        if (magnitude > (most - digit) / 10)
             return 0;
+        magnitude = magnitude * 10 + digit;
         any = true;
     }
     if (!any)

@@ -57,7 +57,8 @@ int CompareText(std::string_view a, std::string_view b);
 
 // Reads a cell as a signed decimal number. The bytes listed in `strip` are
 // removed first; an empty cell counts as 0; 64 bits, so counts above the 32-bit
-// range still order; text that is no number counts as 0 rather than failing.
+// range still order; text that is no number, and a number past 64 bits,
+// counts as 0 rather than failing or wrapping round.
 std::int64_t CellNumber(std::string_view text, std::string_view strip = {});
 // -1, 0 or +1.
 int CompareNumber(std::string_view a, std::string_view b, std::string_view strip = {});

@@ -163,6 +163,14 @@ TEST(CompareNumber, SignedDecimalWithOpenCases) {
         {"1.234.567", "999.999", ",.", 1},       // the locale's own separator
         {"+5", "4", "", 1},
         {"abc", "1", "", -1},                   // no number counts as 0
+        // Past 64 bits a number is no number: it must not wrap into a small one.
+        {"19000000000000000000", "1", "", -1},
+        {"19,000,000,000,000,000,000", "1", ",", -1},
+        {"18446744073709551617", "2", "", -1},  // 2^64 + 1 would wrap to 1
+        {"9223372036854775807", "1", "", 1},    // the largest that fits
+        {"9223372036854775808", "1", "", -1},   // one more does not
+        {"-9223372036854775808", "-1", "", -1}, // the smallest that fits
+        {"-9223372036854775809", "-1", "", 1},  // one less counts as 0
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompareNumber(c.a, c.b, c.strip), c.result) << c.a << " vs " << c.b;
