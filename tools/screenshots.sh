@@ -41,7 +41,8 @@ fi
 pid=""
 wine="$(wine_tool wine64 wine)"
 wineserver="$(wine_tool wineserver)"
-export WINEPREFIX="$(mktemp -d)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+WINEPREFIX="$(mktemp -d)"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 fail() {
     echo "FAIL: $*" >&2
     exit 1
