@@ -1,5 +1,6 @@
 # Installing on Linux desktops: the program, its desktop entry, its icons in
-# the hicolor theme and its AppStream metadata; and the Debian package of all
+# the hicolor theme, its AppStream metadata, its manual page, its license and
+# changelog; and the Debian package of all
 # of them, made by CPack in the build folder:
 #   cmake --install <build> [--prefix <folder>]
 #   cd <build> && cpack -G DEB
@@ -56,9 +57,48 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/icons/hicolor"
         PATTERN "${DROVIK_APP_ID}.png"
         PATTERN "${DROVIK_APP_ID}.svg")
 
+# The license as Debian wants it in the package's copyright file, in the
+# machine-readable format; LICENSE stays its one source.
+set(DROVIK_PACKAGE_NAME "drovik-dll-info")
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" drovik_license)
+if(NOT drovik_license MATCHES "Copyright \\(c\\) ([^\n]+)")
+    message(FATAL_ERROR "LICENSE has no line \"Copyright (c) <years> <holder>\"")
+endif()
+set(DROVIK_COPYRIGHT "${CMAKE_MATCH_1}")
+string(FIND "${drovik_license}" "Permission is hereby granted" drovik_license_start)
+if(drovik_license_start LESS 0)
+    message(FATAL_ERROR "LICENSE is not the MIT (Expat) license this package declares")
+endif()
+string(SUBSTRING "${drovik_license}" ${drovik_license_start} -1 drovik_license)
+string(STRIP "${drovik_license}" drovik_license)
+# A license text there is indented by one blank; an empty line is " .".
+string(REPLACE "\n\n" "\n.\n" drovik_license "${drovik_license}")
+string(REPLACE "\n" "\n " DROVIK_LICENSE_TEXT " ${drovik_license}")
+configure_file("${drovik_packaging_source}/copyright.in" "${drovik_packaging_binary}/copyright" @ONLY)
+configure_file("${drovik_packaging_source}/DrovikDLLInfo.1.in" "${drovik_packaging_binary}/DrovikDLLInfo.1"
+               @ONLY)
+
+# The changelog and the manual page are installed compressed, as Debian's
+# policy has it; -n leaves the name and time out, so the same input always
+# makes the same file.
+find_program(DROVIK_GZIP gzip REQUIRED)
+set(drovik_compressed "")
+foreach(file IN ITEMS "${drovik_packaging_source}/changelog" "${drovik_packaging_binary}/DrovikDLLInfo.1")
+    get_filename_component(name "${file}" NAME)
+    add_custom_command(OUTPUT "${drovik_packaging_binary}/${name}.gz"
+        COMMAND "${DROVIK_GZIP}" -9n -c "${file}" > "${drovik_packaging_binary}/${name}.gz"
+        DEPENDS "${file}" VERBATIM)
+    list(APPEND drovik_compressed "${drovik_packaging_binary}/${name}.gz")
+endforeach()
+add_custom_target(drovik_compressed_docs ALL DEPENDS ${drovik_compressed})
+
+install(FILES "${drovik_packaging_binary}/copyright" "${drovik_packaging_binary}/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${DROVIK_PACKAGE_NAME}")
+install(FILES "${drovik_packaging_binary}/DrovikDLLInfo.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
 # The Debian package.
 set(CPACK_GENERATOR "DEB")
-set(CPACK_PACKAGE_NAME "drovik-dll-info")
+set(CPACK_PACKAGE_NAME "${DROVIK_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VENDOR "Drovik")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${DROVIK_PACKAGE_MAINTAINER}")

@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the real program under Xvfb, driven with
-# real X11 input:
-#   docs/screenshots/main-window.png      the main window with a process and
-#                                         one of its modules selected
-#   docs/screenshots/file-properties.png  the file-properties dialog of that module
+# real X11 input, on a Windows program run by Wine (its notepad):
+#   docs/screenshots/main-window.png      the main window with notepad.exe
+#                                         selected and its kernel32.dll
+#   docs/screenshots/file-properties.png  the file-properties dialog of that DLL
 #
 #   tools/screenshots.sh [program]        (default build/release/src/DrovikDLLInfo)
 #
-# Needs xvfb-run, xdotool and ImageMagick's import (Debian packages xvfb,
-# xdotool, imagemagick). Runs itself again inside xvfb-run, so it works with
-# or without a display of its own.
+# Needs xvfb-run, xdotool, ImageMagick's import and wine64 (Debian packages
+# xvfb, xdotool, imagemagick, wine64). Runs itself again inside xvfb-run, so
+# it works with or without a display of its own. Wine runs in a prefix of its
+# own that is removed afterwards; its first start takes a while.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="$(realpath -m "${1:-$root/build/release/src/DrovikDLLInfo}")"
 out="$root/docs/screenshots"
+
+# Debian 12 keeps wine64 out of PATH unless the package wine is installed too.
+wine_tool() {
+    local name
+    for name in "$@"; do
+        command -v "$name" && return
+        [[ -x "/usr/lib/wine/$name" ]] && { echo "/usr/lib/wine/$name"; return; }
+    done
+    return 0
+}
 
 if [[ -z "${SCREENSHOTS_INNER:-}" ]]; then
     [[ -x "$program" ]] || { echo "no program at $program; build it first" >&2; exit 1; }
@@ -21,41 +32,83 @@ if [[ -z "${SCREENSHOTS_INNER:-}" ]]; then
         command -v "${tool%%:*}" >/dev/null ||
             { echo "${tool%%:*} is missing: install the Debian package ${tool#*:}" >&2; exit 1; }
     done
+    [[ -n "$(wine_tool wine64 wine)" ]] ||
+        { echo "wine is missing: install the Debian package wine64" >&2; exit 1; }
     export SCREENSHOTS_INNER=1
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program"
 fi
 
 pid=""
+wine="$(wine_tool wine64 wine)"
+wineserver="$(wine_tool wineserver)"
+WINEPREFIX="$(mktemp -d)"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-# Only the program this script started is ended, on every way out.
+# Only what this script started is ended, on every way out: the program, and
+# the Wine processes of its own prefix through that prefix's wineserver.
 cleanup() {
     if [[ -n "$pid" ]]; then
         kill "$pid" 2>/dev/null || true
     fi
+    "$wineserver" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
 
 # Waits for a visible window whose title is exactly $1 and prints its id.
-window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1; }
+window() { timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n1; }
+# Waits until the program has used no processor time for a while: filling the
+# module list reads the maps of every process, which on a busy machine takes
+# longer than any fixed pause, and a picture taken meanwhile shows stale rows.
+settle() {
+    local last="" now quiet=0
+    for _ in $(seq 600); do
+        now="$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)" || fail "the program ended"
+        if [[ "$now" == "$last" ]]; then
+            ((++quiet >= 5)) && return 0
+        else
+            quiet=0
+        fi
+        last="$now"
+        sleep 0.1
+    done
+    fail "the program stayed busy for a minute"
+}
 # Clicks at a point of the main window's client area.
 click() {
     xdotool mousemove --window "$main" "$1" "$2" click 1
     sleep 0.5
+    settle
+}
+# Types into the list with the focus: its type-ahead selects the first row
+# whose name starts with the text.
+type_ahead() {
+    xdotool type --delay 40 "$1"
+    sleep 1
+    settle
 }
 shot() {
     # Let the last input's repaint reach the screen first.
     sleep 1
+    settle
     import -window "$1" "$2" || fail "could not take $2"
     echo "wrote $2"
 }
 
 mkdir -p "$out"
+# A Windows program whose modules are DLLs with version resources. The first
+# start of a new prefix sets it up first.
+echo "starting notepad under $("$wine" --version)"
+"$wine" notepad >/dev/null 2>&1 &
+window "Untitled - Notepad" 180 >/dev/null || fail "Wine's notepad did not appear"
+
 "$program" &
 pid=$!
 main="$(window "Drovik DLL Info")" || fail "the main window did not appear"
+settle
 xdotool windowfocus --sync "$main"
 
 # Client rows from the top: menu bar 23 pixels, toolbar 24, the list's label
@@ -64,11 +117,10 @@ xdotool windowfocus --sync "$main"
 first_process_row=87
 first_module_row=281
 click 60 "$first_process_row"
-# The first row is often a process whose modules only root may read, so the
-# list's type-ahead moves on to this program's own row, which always can be.
-xdotool type --delay 40 "$(basename "$program")"
-sleep 1
+# A Wine program is listed by the name Wine gives its process.
+type_ahead notepad.exe
 click 60 "$first_module_row"
+type_ahead kernel32.dll
 shot "$main" "$out/main-window.png"
 
 xdotool windowfocus --sync "$main"

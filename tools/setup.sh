@@ -1,28 +1,47 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (tools/apt-packages.txt),
-# asking apt only for those that are missing. Uses sudo when not run as root.
+# asking apt only for those that are missing, then the runtime of the installed
+# clang (fuzzing, libFuzzer). Uses sudo when not run as root.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-missing=()
-while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$pkg")
-    fi
-done < "$here/apt-packages.txt"
-
-if ((${#missing[@]} == 0)); then
-    exit 0
-fi
-if ! command -v apt-get >/dev/null; then
-    echo "These packages are missing and this is no Debian or Ubuntu system: ${missing[*]}" >&2
-    exit 1
-fi
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
     sudo=(sudo)
 fi
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+updated=""
+install_missing() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    ((${#missing[@]} == 0)) && return 0
+    if ! command -v apt-get >/dev/null; then
+        echo "These packages are missing and this is no Debian or Ubuntu system: ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    if [[ -z "$updated" ]]; then
+        "${sudo[@]}" apt-get update -qq
+        updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+listed=()
+while read -r pkg; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    listed+=("$pkg")
+done < "$here/apt-packages.txt"
+install_missing "${listed[@]}"
+
+# The clang runtime's package carries clang's major version in its name, and
+# only the one of the installed clang links with it.
+major="$(clang --version | sed -nE '1s/.*clang version ([0-9]+)\..*/\1/p')"
+if [[ -z "$major" ]]; then
+    echo "Cannot tell the version of the installed clang from: $(clang --version | head -n1)" >&2
+    exit 1
+fi
+install_missing "libclang-rt-$major-dev"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test:
+# Installs the build and test dependencies that are missing (and nothing
+# else), then builds and runs every test:
 #   1. the normal build with warnings as errors, all tests (widget tests on the
 #      offscreen platform, the end-to-end test under Xvfb);
-#   2. the Debian package: built, validated, installed, started, removed;
+#   2. the Debian package: built, validated, checked by lintian, unpacked into
+#      a throwaway folder and started from there; installed, started and
+#      removed again only where CI is set (tools/package-check.sh);
 #   3. the parts without Qt cross-built for 32- and 64-bit Windows with MinGW,
 #      their tests and the differential and ToolHelp tests run under Wine;
 #   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -34,6 +35,47 @@ void Poll() {
     if (answers.empty())
         poller->stop();
 }
+
+int patienceMs = kDefaultModalPatienceMs;
+QTimer* watchdog = nullptr;
+QPointer<QWidget> waiting;
+QElapsedTimer waitingSince;
+
+std::string Describe(QWidget* window) {
+    std::string text = "\"" + window->windowTitle().toStdString() + "\"";
+    const QString message = BoxText(window);
+    if (!message.isEmpty())
+        text += " saying \"" + message.toStdString() + "\"";
+    return text;
+}
+
+// Runs from the event loop of whatever modal window is open, so the failure
+// goes to the test that opened it.
+void Watch() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+        waiting = nullptr;
+        return;
+    }
+    if (modal != waiting) {
+        waiting = modal;
+        waitingSince.start();
+        return;
+    }
+    if (waitingSince.elapsed() < patienceMs)
+        return;
+    waiting = nullptr;
+    ADD_FAILURE() << "the modal window " << Describe(modal) << " was not answered within "
+                  << patienceMs << " ms; closing it";
+    modal->close();
+}
+
+class WindowGuard : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        CloseLeftWindows();
+        SetModalPatience(kDefaultModalPatienceMs);
+    }
+};
 } // namespace
 
 UrlCatcher::UrlCatcher() {
@@ -68,6 +110,44 @@ void ExpectNoPendingAnswers() {
     answers.clear();
     if (poller)
         poller->stop();
+}
+
+void SetModalPatience(int milliseconds) {
+    patienceMs = milliseconds;
+}
+
+void CloseLeftWindows() {
+    ExpectNoPendingAnswers();
+    // Closing a modal window ends its loop only once control gets back to
+    // it; one that stays open is reported once and hidden.
+    for (int round = 0; round < 10; ++round) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        ADD_FAILURE() << "the modal window " << Describe(modal) << " was left open";
+        modal->close();
+        if (modal->isVisible())
+            modal->hide();
+        ProcessEvents();
+    }
+    if (MainForm)
+        ReleaseMainForm();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !window->parentWidget())
+            window->close();
+    ProcessEvents();
+    waiting = nullptr;
+}
+
+void InstallWindowGuard() {
+    watchdog = new QTimer(qApp);
+    watchdog->setInterval(50);
+    QObject::connect(watchdog, &QTimer::timeout, Watch);
+    watchdog->start();
+    // Test ends reach the listeners in reverse order: appended after the
+    // printer, the guard runs before it, so that a failure found here is
+    // printed as the test's own and the test is reported as failed.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WindowGuard);
 }
 
 QString BoxText(QWidget* box) {

@@ -36,6 +36,19 @@ void OnNextModal(std::function<void(QWidget* modal)> answer);
 // Fails the test when queued answers were not used.
 void ExpectNoPendingAnswers();
 
+// A modal window that nobody answers would block its test for good: once one
+// has waited this long, the watchdog fails the running test and closes it.
+constexpr int kDefaultModalPatienceMs = 10000;
+void SetModalPatience(int milliseconds);
+
+// Ends what a test left behind, so that the next one starts clean: unused
+// answers and a modal window still open fail the test; the main form is
+// released and every window still shown is closed.
+void CloseLeftWindows();
+// Starts the modal watchdog and runs CloseLeftWindows after every test; the
+// widget tests' main calls it once.
+void InstallWindowGuard();
+
 struct Box {
     QString title;
     QString text;

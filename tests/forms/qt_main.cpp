@@ -1,6 +1,7 @@
 // Entry of the widget tests: the forms need the application object, set up as
 // the program sets it up.
 
+#include "form_support.h"
 #include "platform/vcl/application.h"
 
 #include <QApplication>
@@ -18,5 +19,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     vcl::Application->Initialize();
     vcl::Application->SetTitle("Drovik DLL Info");
+    formtest::InstallWindowGuard();
     return RUN_ALL_TESTS();
 }
