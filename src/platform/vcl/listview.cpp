@@ -314,12 +314,6 @@ void TListView::EditCaption(TListItem* item) {
         edit(items_->index(item->Index(), 0));
 }
 
-QSize TListView::minimumSizeHint() const {
-    // A list is as short as its pane makes it: the pane's height is the
-    // splitter's and the window's to decide.
-    return {QTreeView::minimumSizeHint().width(), 0};
-}
-
 void TListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     // Tab and Shift+Tab end the edit as Enter does: the edited row stays the
     // selected one, so a command that follows acts on the row just renamed.

@@ -179,8 +179,6 @@ public:
     // Starts the in-place edit of a row's caption, as a slow click or F2 does.
     void EditCaption(TListItem* item);
 
-    QSize minimumSizeHint() const override;
-
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
