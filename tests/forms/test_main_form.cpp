@@ -4,6 +4,7 @@
 #include "form_support.h"
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/rules.h"
 #include "settings.h"
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
@@ -12,8 +13,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -252,6 +256,110 @@ TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
     QTest::mouseRelease(form->Splitter1, Qt::LeftButton, {}, QPoint(10, 3 - 170));
     ProcessEvents();
     EXPECT_EQ(upper->height(), 0);
+}
+
+// Dragging the bar with the mouse moves the border between the panes and
+// nothing else: the window keeps its size, the lower pane keeps 30 pixels, the
+// upper one collapses at 30 or less. The moves of a drag come faster than the
+// layout follows them.
+TEST_F(MainFormTest, SplitterDragNeverResizesTheWindow) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QWidget* upper = form->ListView1->parentWidget();
+    QWidget* lower = form->Panel2;
+    ASSERT_EQ(form->size(), QSize(677, 454));
+    const int shared = 186 + 195;
+    struct Case {
+        std::vector<int> moves; // offsets from the press, in order
+        int upper;
+    } cases[] = {
+        {{300}, shared - 30}, {{50, 120, 190, 260}, shared - 30},
+        {{400, 10}, 196},     {{-100}, 86},
+        {{-155}, 31},         {{-156}, 0},
+        {{-400}, 0},
+    };
+    for (const auto& c : cases) {
+        form->Splitter1->MoveTo(186);
+        ProcessEvents();
+        ASSERT_EQ(upper->height(), 186);
+        const QPoint press(10, 3);
+        const QPointF global = form->Splitter1->mapToGlobal(QPointF(press));
+        QTest::mousePress(form->Splitter1, Qt::LeftButton, {}, press);
+        for (int offset : c.moves) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(press) + QPointF(0, offset),
+                             global + QPointF(0, offset), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(form->Splitter1, &move);
+        }
+        QTest::mouseRelease(form->Splitter1, Qt::LeftButton, {}, press + QPoint(0, c.moves.back()));
+        ProcessEvents();
+        const std::string drag = "drag by " + std::to_string(c.moves.back());
+        EXPECT_EQ(form->width(), 677) << drag;
+        EXPECT_EQ(form->height(), 454) << drag;
+        EXPECT_EQ(upper->height(), c.upper) << drag;
+        EXPECT_EQ(lower->height(), shared - c.upper) << drag;
+    }
+    // The list below shrinks with its pane; the window can be made as low as
+    // the lower pane's 30 pixels allow.
+    form->Splitter1->MoveTo(186);
+    ProcessEvents();
+    form->resize(677, 100);
+    ProcessEvents();
+    EXPECT_EQ(form->height(), 23 + 24 + 186 + 7 + 30 + 19);
+    EXPECT_EQ(lower->height(), 30);
+    EXPECT_EQ(form->ListView2->height(), 30 - 2 - 13);
+    EXPECT_EQ(upper->height(), 186);
+}
+
+// A refill starts at the top of the list, wherever the list was scrolled.
+TEST_F(MainFormTest, RefreshShowsTheTopOfTheRefilledList) {
+    for (int pid = 1000; pid < 1150; ++pid)
+        proc.AddProcess({.pid = pid, .ppid = 1, .comm = "filler", .exe = "/bin/filler"});
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QTest::keyClick(form->ListView1, Qt::Key_F5);
+    ProcessEvents();
+    QScrollBar* bar = form->ListView1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QTest::keyClick(form->ListView1, Qt::Key_F5);
+    ProcessEvents();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(form->ListView1->indexAt(QPoint(5, 5)).row(), 0);
+}
+
+// Centring places the outer corner so that the window with its frame sits in
+// the middle of the screen's free area.
+TEST(CentredFramePosition, TheWholeWindowSitsInTheMiddle) {
+    struct Case {
+        vcl::ScreenRect area;
+        int width, height;
+        vcl::FrameMargins frame;
+        vcl::ScreenPoint at;
+    } cases[] = {
+        {{0, 0, 1024, 768}, 677, 454, {0, 0, 0, 0}, {173, 157}},
+        {{0, 0, 1024, 768}, 677, 454, {1, 24, 1, 4}, {172, 143}},
+        {{0, 24, 1024, 744}, 677, 454, {1, 24, 1, 4}, {172, 155}},     // a panel at the top
+        {{1024, 0, 1280, 1024}, 364, 286, {4, 30, 4, 4}, {1478, 352}}, // the second screen
+    };
+    for (const auto& c : cases) {
+        const vcl::ScreenPoint at = vcl::CentredFramePosition(c.area, c.width, c.height, c.frame);
+        EXPECT_EQ(at, c.at) << at.x << "," << at.y;
+    }
+}
+
+// On the offscreen platform the frame is known from the start: the window,
+// frame included, has as much room on its left as on its right, and above as
+// below. (Under X11 the frame comes later: tests/e2e/centre.sh.)
+TEST_F(MainFormTest, ShownCentredFrameIncluded) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ProcessEvents();
+    const QRect area = form->screen()->availableGeometry();
+    const QRect outer = form->frameGeometry();
+    ASSERT_NE(outer, form->geometry()) << "the platform gives no frame";
+    EXPECT_LE(std::abs((outer.left() - area.left()) - (area.right() - outer.right())), 1);
+    EXPECT_LE(std::abs((outer.top() - area.top()) - (area.bottom() - outer.bottom())), 1);
 }
 
 TEST_F(MainFormTest, HelpOpensTheConfiguredAddressOnly) {

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace vcl {
 
@@ -125,16 +126,68 @@ void TForm::closeEvent(QCloseEvent* event) {
     emit Closed();
 }
 
+namespace {
+
+// Runs `exposed` when `window` is first shown on the screen, then goes.
+class FirstExposure : public QObject {
+public:
+    FirstExposure(QWindow* window, std::function<void()> exposed)
+        : QObject(window), exposed_(std::move(exposed)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            exposed_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> exposed_;
+};
+
+} // namespace
+
 void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (position_ == poScreenCenter && !positioned_) {
         positioned_ = true;
-        if (QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        const FrameMargins frame = Frame();
+        CentreOnScreen(frame);
+        // Under an X11 window manager the frame exists only once the manager
+        // has put the window in it, before it first shows it: centre it again
+        // then, frame included. A window that has no frame by then gets none.
+        if (!HasFrame(frame) && windowHandle())
+            new FirstExposure(windowHandle(), [this] {
+                if (const FrameMargins known = Frame(); isVisible() && HasFrame(known))
+                    CentreOnScreen(known);
+            });
     }
+}
+
+FrameMargins TForm::Frame() const {
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    return {client.left() - outer.left(), client.top() - outer.top(),
+            outer.right() - client.right(), outer.bottom() - client.bottom()};
+}
+
+bool TForm::HasFrame(const FrameMargins& frame) {
+    return frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0;
+}
+
+void TForm::CentreOnScreen(const FrameMargins& frame) {
+    QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const ScreenPoint at = CentredFramePosition({area.x(), area.y(), area.width(), area.height()},
+                                                width(), height(), frame);
+    move(at.x, at.y);
 }
 
 void TForm::keyPressEvent(QKeyEvent* event) {

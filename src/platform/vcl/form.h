@@ -3,6 +3,7 @@
 // main form) or modally, with the library's close protocol (OnClose and
 // TCloseAction), a default button and key preview for its action shortcuts.
 
+#include "platform/vcl/rules.h"
 #include "platform/vcl/types.h"
 
 #include <QPointer>
@@ -70,6 +71,12 @@ protected:
 
 private:
     TCloseAction DoClose();
+    // The frame's widths as far as they are known: none before an X11 window
+    // manager has framed the window.
+    FrameMargins Frame() const;
+    static bool HasFrame(const FrameMargins& frame);
+    // Centres the window with this frame on its screen's free area.
+    void CentreOnScreen(const FrameMargins& frame);
 
     TPosition position_ = poDesigned;
     bool positioned_ = false;

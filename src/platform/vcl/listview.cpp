@@ -1,6 +1,7 @@
 #include "platform/vcl/listview.h"
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/rules.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -89,6 +90,9 @@ void TListItems::Clear() {
     storage_.clear();
     announced_ = 0;
     endResetModel();
+    // The view lays itself out later, when the refill is already in: without
+    // this it would keep the old scroll position for the new rows.
+    view_->scrollToTop();
     view_->clearing_ = wasClearing;
 }
 
@@ -190,7 +194,13 @@ bool TListItems::setData(const QModelIndex& index, const QVariant& value, int ro
     TListItem* item = Item(index.row());
     if (!item || index.column() != 0 || role != Qt::EditRole)
         return false;
-    item->SetCaption(ToNarrow(value.toString()));
+    // The editor started from the caption as drawn; an edit that leaves that
+    // text keeps the bytes, which need not survive a round trip.
+    std::string caption =
+        CommittedCaption(item->Caption(), FromNarrow(item->Caption()), value.toString(),
+                         [](const QString& text) { return ToNarrow(text); });
+    if (caption != item->Caption())
+        item->SetCaption(std::move(caption));
     return true;
 }
 
@@ -302,6 +312,15 @@ void TListView::EditCaption(TListItem* item) {
     items_->Flush();
     if (item)
         edit(items_->index(item->Index(), 0));
+}
+
+void TListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Tab and Shift+Tab end the edit as Enter does: the edited row stays the
+    // selected one, so a command that follows acts on the row just renamed.
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::NoHint;
+    QTreeView::closeEditor(editor, hint);
 }
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event) {

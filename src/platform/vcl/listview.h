@@ -180,6 +180,7 @@ public:
     void EditCaption(TListItem* item);
 
 protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:

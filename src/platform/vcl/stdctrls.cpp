@@ -1,7 +1,9 @@
 #include "platform/vcl/stdctrls.h"
 
 #include "platform/vcl/form.h"
+#include "platform/vcl/rules.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -71,15 +73,18 @@ TSplitter::TSplitter(QWidget* parent, const char* name, QWidget* above, QWidget*
     setAccessibleName(QStringLiteral("Splitter1"));
     setCursor(Qt::SplitVCursor);
     setFixedHeight(7);
+    // The pane below takes up every change of the window's height; it keeps
+    // MinSize then as it does in a drag, and asks no more of the window.
+    below_->setMinimumHeight(MinSize);
 }
 
 int TSplitter::ClampedHeight(int wanted) const {
-    // The two panes share what they have now; the lower one keeps MinSize.
-    const int total = above_->height() + below_->height();
-    int height = std::min(wanted, total - MinSize);
-    if (height <= MinSize)
-        height = 0;
-    return std::max(height, 0);
+    // The two panes share what they have now. A new height resizes the pane
+    // above at once but the one below only when the layout runs, and the moves
+    // of a drag come faster than that: bring the layout up to date first.
+    if (QLayout* layout = parentWidget() ? parentWidget()->layout() : nullptr)
+        layout->activate();
+    return SplitterPaneHeight(wanted, above_->height() + below_->height(), MinSize);
 }
 
 void TSplitter::MoveTo(int wanted) {
