@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -144,6 +145,14 @@ void ProcessEvents() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+void LetTheApplicationIdle() {
+    // A loop with only a timer to wait for: it runs dry and waits, as the
+    // program's loop does between two user actions.
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace formtest
