@@ -83,24 +83,24 @@ void ModuleFill() {
 
 void RegisterSelectionMove(const std::string& label, double minTime) {
     const std::string name = label + "/SelectionMove_vs_BareMaps";
-    benchmark::RegisterBenchmark(
-        name.c_str(),
-        [name](benchmark::State& s) {
-            Refresh();
-            vcl::TListItem* rows[2] = {OwnRow(), RowOf(g_partner)};
-            g_form->ListView1->SetSelected(rows[0]);
-            vcl::Application->DoApplicationIdle();
-            int next = 1;
-            // An arrow key: the list reports the row that lost the selection,
-            // then the one that gained it, and the loop then goes idle.
-            const auto move = [&] {
-                g_form->ListView1->SetSelected(rows[next]);
-                next = 1 - next;
-                QCoreApplication::processEvents();
-                vcl::Application->DoApplicationIdle();
-            };
-            benchsupport::Compare(s, name, benchsupport::BareMaps, move);
-        })
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [name](benchmark::State& s) {
+                                     Refresh();
+                                     vcl::TListItem* rows[2] = {OwnRow(), RowOf(g_partner)};
+                                     g_form->ListView1->SetSelected(rows[0]);
+                                     vcl::Application->DoApplicationIdle();
+                                     int next = 1;
+                                     // An arrow key: the list reports the row that lost the
+                                     // selection, then the one that gained it, and the loop then
+                                     // goes idle.
+                                     const auto move = [&] {
+                                         g_form->ListView1->SetSelected(rows[next]);
+                                         next = 1 - next;
+                                         QCoreApplication::processEvents();
+                                         vcl::Application->DoApplicationIdle();
+                                     };
+                                     benchsupport::Compare(s, name, benchsupport::BareMaps, move);
+                                 })
         ->UseManualTime()
         ->MinTime(minTime)
         ->Unit(benchmark::kMillisecond);

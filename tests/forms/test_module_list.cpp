@@ -109,10 +109,10 @@ TEST_F(ModuleListTest, OneSelectionMoveCountsTheUsersOnce) {
     events.clear();
     // Between the two fills another process starts that maps libc too.
     afterSelectItem = [this] {
-        proc.AddProcess({.pid = 30,
-                         .comm = "gamma",
-                         .maps = Map(0x7f0000000000, 0x7f0000001000, "r-xp", 200,
-                                     "/lib/libc.so.6")});
+        proc.AddProcess(
+            {.pid = 30,
+             .comm = "gamma",
+             .maps = Map(0x7f0000000000, 0x7f0000001000, "r-xp", 200, "/lib/libc.so.6")});
     };
     ListView1->SetSelected(Row("beta"));
     ASSERT_EQ(events, (std::vector<std::string>{"alpha-", "beta+"}));

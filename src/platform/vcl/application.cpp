@@ -62,7 +62,6 @@ void TApplication::ShowException(const std::exception& error) {
     ErrorBox(Str(title_), ExceptionText(error.what()));
 }
 
-
 void TApplication::DoApplicationIdle() {
     // A handler may free a form, and with it its events: walk a copy and skip
     // the ones that went meanwhile.
