@@ -2,6 +2,9 @@
 //   - a refresh (snapshot and fill of the process list) against reading every
 //     process's stat and exe with a bare loop;
 //   - one module-list fill against reading every process's maps once;
+//   - one selection move (the module list filled for the row that lost the
+//     selection, then for the one that gained it, then the application idle)
+//     against reading every process's maps once;
 //   - sorting 10,000 rows by a number and by a text column against
 //     std::stable_sort of the same cell strings with the same comparison;
 // first with the machine's own processes, then with idle children added
@@ -12,6 +15,8 @@
 
 #include "floors.h"
 #include "ratio.h"
+
+#include "spawn.h"
 
 #include "common/text.h"
 #include "forms/frmMain.h"
@@ -50,19 +55,55 @@ void Refresh() {
     QCoreApplication::processEvents(); // the view learns of the new rows
 }
 
-vcl::TListItem* OwnRow() {
+// A second process for the selection to move to: a fork of this one, so its
+// module list is as long as ours.
+pid_t g_partner = 0;
+
+vcl::TListItem* RowOf(pid_t pid) {
     char id[16];
-    std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(getpid()));
+    std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(pid));
     for (int i = 0; i < g_form->ListView1->Items()->Count(); ++i)
         if (g_form->ListView1->Items()->Item(i)->SubItems()[0] == id)
             return g_form->ListView1->Items()->Item(i);
-    std::fprintf(stderr, "own process not listed\n");
+    std::fprintf(stderr, "process %d not listed\n", static_cast<int>(pid));
     std::abort();
 }
 
+vcl::TListItem* OwnRow() {
+    return RowOf(getpid());
+}
+
+// One fill as one user action: the idle that follows ends it, so every fill
+// counts the users afresh.
 void ModuleFill() {
     g_form->ListView1SelectItem(g_form->ListView1, OwnRow(), true);
     QCoreApplication::processEvents();
+    vcl::Application->DoApplicationIdle();
+}
+
+void RegisterSelectionMove(const std::string& label, double minTime) {
+    const std::string name = label + "/SelectionMove_vs_BareMaps";
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [name](benchmark::State& s) {
+                                     Refresh();
+                                     vcl::TListItem* rows[2] = {OwnRow(), RowOf(g_partner)};
+                                     g_form->ListView1->SetSelected(rows[0]);
+                                     vcl::Application->DoApplicationIdle();
+                                     int next = 1;
+                                     // An arrow key: the list reports the row that lost the
+                                     // selection, then the one that gained it, and the loop then
+                                     // goes idle.
+                                     const auto move = [&] {
+                                         g_form->ListView1->SetSelected(rows[next]);
+                                         next = 1 - next;
+                                         QCoreApplication::processEvents();
+                                         vcl::Application->DoApplicationIdle();
+                                     };
+                                     benchsupport::Compare(s, name, benchsupport::BareMaps, move);
+                                 })
+        ->UseManualTime()
+        ->MinTime(minTime)
+        ->Unit(benchmark::kMillisecond);
 }
 
 // 10,000 rows of process-like cells in a fixed random order.
@@ -139,6 +180,7 @@ void RegisterCases(const std::string& label, double minTime) {
     };
     add("SnapshotFill_vs_BareStatExe", benchsupport::BareStatAndExe, Refresh);
     add("ModuleFill_vs_BareMaps", benchsupport::BareMaps, ModuleFill);
+    RegisterSelectionMove(label, minTime);
 }
 
 } // namespace
@@ -147,6 +189,8 @@ int main(int argc, char** argv) {
     const int children = benchsupport::InitializeWithChildren(argc, argv);
     if (children < 0)
         return 1;
+    const benchsupport::IdleChildren partner(1);
+    g_partner = partner.Pids().front();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -183,6 +227,7 @@ int main(int argc, char** argv) {
         return 1;
     benchsupport::PrintSummary({{"SnapshotFill_vs_BareStatExe", "<= 2"},
                                 {"ModuleFill_vs_BareMaps", "<= 1.5"},
+                                {"SelectionMove_vs_BareMaps", "<= 1.2"},
                                 {"Sort10000_Number_vs_StableSort", "<= 1.5"},
                                 {"Sort10000_Text_vs_StableSort", "<= 1.5"}});
     if (rows > 0)

@@ -119,6 +119,7 @@ void TMainForm::LoadLayout() {
     Splitter1 = new TSplitter(this, "Splitter1", upperPane, Panel2);
     StatusBar1 = new TStatusBar(this, "StatusBar1");
     StatusBar1->setFixedHeight(19);
+    ApplicationEvents1 = new TApplicationEvents(this);
 
     ListView1->AddColumn("이름", 120, taLeftJustify);
     ListView1->AddColumn("Process ID", 70, taLeftJustify);
@@ -160,6 +161,7 @@ void TMainForm::LoadLayout() {
     acToolKill->OnExecute = Handler(this, &TMainForm::acToolKillExecute);
     acHelpHelp->OnExecute = Handler(this, &TMainForm::acHelpHelpExecute);
     acHelpAbout->OnExecute = Handler(this, &TMainForm::acHelpAboutExecute);
+    ApplicationEvents1->OnIdle = Handler(this, &TMainForm::ApplicationEvents1Idle);
 }
 
 void TMainForm::FormCreate(TObject* /*Sender*/) {
@@ -206,6 +208,8 @@ void TMainForm::acToolRefreshExecute(TObject* /*Sender*/) {
 
 void TMainForm::RefreshModuleList(std::uint32_t ProcessID) {
     using namespace sysinfo;
+    if (!FModuleUsage)
+        FModuleUsage.emplace();
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, ProcessID);
     MODULEENTRY32 entry{};
     entry.dwSize = sizeof(MODULEENTRY32);
@@ -225,6 +229,10 @@ void TMainForm::RefreshModuleList(std::uint32_t ProcessID) {
     }
     CloseHandle(snapshot);
     Label2->SetCaption(kModuleCountCaption + std::to_string(ListView2->Items()->Count()));
+}
+
+void TMainForm::ApplicationEvents1Idle(TObject* /*Sender*/) {
+    FModuleUsage.reset();
 }
 
 void TMainForm::ListView1SelectItem(TObject* /*Sender*/, TListItem* Item, bool /*Selected*/) {

@@ -3,11 +3,14 @@
 // process below, a menu bar and a toolbar over six actions.
 
 #include "platform/vcl/actions.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/form.h"
 #include "platform/vcl/listview.h"
 #include "platform/vcl/stdctrls.h"
+#include "sysinfo/toolhelp.h"
 
 #include <cstdint>
+#include <optional>
 
 class TMainForm : public vcl::TForm {
     Q_OBJECT
@@ -41,6 +44,7 @@ public:
     vcl::TLabel* Label2;
     vcl::TListView* ListView1;
     vcl::TListView* ListView2;
+    vcl::TApplicationEvents* ApplicationEvents1;
 
     // Event handlers.
     void ListView1SelectItem(vcl::TObject* Sender, vcl::TListItem* Item, bool Selected);
@@ -57,6 +61,7 @@ public:
     void ListView2Compare(vcl::TObject* Sender, vcl::TListItem* Item1, vcl::TListItem* Item2,
                           int Data, int& Compare);
     void FormCreate(vcl::TObject* Sender);
+    void ApplicationEvents1Idle(vcl::TObject* Sender);
 
     // The online help page the help command opens.
     static std::string HelpAddress();
@@ -72,6 +77,10 @@ private:
     std::int32_t FModuleSortDir = 1;
     std::int32_t FProcessSortColumn = -1;
     std::int32_t FModuleSortColumn = -1;
+    // Every file's users, counted by the first module fill of a user action
+    // and shared by the others it makes (a selection move makes two); dropped
+    // when the application goes idle, so the next action counts afresh.
+    std::optional<sysinfo::ModuleUsageScope> FModuleUsage;
 };
 
 extern TMainForm* MainForm;

@@ -66,8 +66,11 @@ BOOL Process32Next(HANDLE hSnapshot, PROCESSENTRY32* lppe);
 BOOL Module32First(HANDLE hSnapshot, MODULEENTRY32* lpme);
 BOOL Module32Next(HANDLE hSnapshot, MODULEENTRY32* lpme);
 
-// 0 when the process does not exist or may not be signalled by us.
+// 0 when the process does not exist, may not be signalled by us, or is one
+// that no signal ends (a kernel thread).
 HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+// Nonzero only when the process has ended; a process that is still there after
+// a short, bounded wait gives 0.
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
 BOOL CloseHandle(HANDLE hObject);
 
@@ -81,5 +84,20 @@ BOOL CloseHandle(HANDLE hObject);
 std::uint64_t Process32StartTime(HANDLE hSnapshot);
 // Start time of an opened process; 0 when it cannot be read.
 std::uint64_t GetProcessStartTime(HANDLE hProcess);
+
+// Not part of ToolHelp either: on Linux a module's GlblcntUsage comes from
+// reading the memory map of every process, which costs as much as everything
+// else in a module snapshot together. While at least one ModuleUsageScope
+// exists, module snapshots share one such count, made by the first of them
+// that needs it; it is dropped with the last scope, so the next scope counts
+// afresh. A caller opens one for the snapshots of one user action. The Windows
+// backend, which gets its counts from the system, ignores it.
+class ModuleUsageScope {
+public:
+    ModuleUsageScope();
+    ~ModuleUsageScope();
+    ModuleUsageScope(const ModuleUsageScope&) = delete;
+    ModuleUsageScope& operator=(const ModuleUsageScope&) = delete;
+};
 
 } // namespace sysinfo

@@ -79,5 +79,8 @@ std::vector<std::string> Column(vcl::TListView* list, int column);
 
 // Lets queued work run (the lists announce new rows from the event loop).
 void ProcessEvents();
+// Runs the event loop until it has nothing to do and waits, as it does when a
+// user action is over.
+void LetTheApplicationIdle();
 
 } // namespace formtest

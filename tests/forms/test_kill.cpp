@@ -105,6 +105,10 @@ TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{
                            "Confirm: 'my sleep' 프로세스를 끝냅니다.",
                            "Information: 'my sleep' 프로세스를 정상적으로 끝냈습니다."}));
+    // Ended, but not yet collected by its parent (this test): a zombie, listed
+    // as ps lists one.
+    ASSERT_NE(ChildRow(), nullptr);
+    EXPECT_EQ(ChildRow()->Caption(), "sleep <defunct>");
     EXPECT_EQ(child.WaitSignal(), SIGKILL);
     form->acToolRefresh->trigger(); // the zombie is gone from /proc once reaped
     EXPECT_EQ(ChildRow(), nullptr);

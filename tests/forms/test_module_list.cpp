@@ -10,6 +10,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace formtest;
 using testsupport::FakeProc;
@@ -60,6 +61,8 @@ protected:
         ListView1->OnSelectItem = [this, handler](vcl::TObject* s, vcl::TListItem* item, bool on) {
             events.push_back(item->Caption() + (on ? "+" : "-"));
             handler(s, item, on);
+            if (afterSelectItem)
+                std::exchange(afterSelectItem, nullptr)();
         };
     }
     vcl::TListItem* Row(const std::string& caption) {
@@ -74,6 +77,7 @@ protected:
     vcl::TListView* ListView1 = nullptr;
     vcl::TListView* ListView2 = nullptr;
     std::vector<std::string> events;
+    std::function<void()> afterSelectItem; // runs once, after the next event's fill
 };
 
 TEST_F(ModuleListTest, SelectingAProcessListsItsModules) {
@@ -95,6 +99,50 @@ TEST_F(ModuleListTest, MovingTheSelectionFillsTwiceAndEndsWithTheNewProcess) {
     EXPECT_EQ(events, (std::vector<std::string>{"alpha-", "beta+"}));
     EXPECT_EQ(Column(ListView2, 0), (std::vector<std::string>{"beta", "libc.so.6", "libm.so.6"}));
     EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 3");
+}
+
+// G Usage counts every process's maps. One selection move fills the list twice;
+// both fills share one count, and the next user action counts again.
+TEST_F(ModuleListTest, OneSelectionMoveCountsTheUsersOnce) {
+    ListView1->SetSelected(Row("alpha"));
+    LetTheApplicationIdle();
+    events.clear();
+    // Between the two fills another process starts that maps libc too.
+    afterSelectItem = [this] {
+        proc.AddProcess(
+            {.pid = 30,
+             .comm = "gamma",
+             .maps = Map(0x7f0000000000, 0x7f0000001000, "r-xp", 200, "/lib/libc.so.6")});
+    };
+    ListView1->SetSelected(Row("beta"));
+    ASSERT_EQ(events, (std::vector<std::string>{"alpha-", "beta+"}));
+    EXPECT_EQ(Column(ListView2, 0), (std::vector<std::string>{"beta", "libc.so.6", "libm.so.6"}));
+    EXPECT_EQ(Column(ListView2, 2), (std::vector<std::string>{"1", "2", "1"}))
+        << "the count the move started with";
+
+    LetTheApplicationIdle();
+    ListView1->SetSelected(Row("alpha"));
+    EXPECT_EQ(Column(ListView2, 2), (std::vector<std::string>{"1", "3"})) << "a new action";
+}
+
+// A path longer than the record holds is never cut: the process row shows the
+// process's short name and no folder, a module row its name and no folder.
+TEST_F(ModuleListTest, APathTooLongForTheRecordGivesTheNameAndNoFolder) {
+    const std::string folder = "/opt/" + std::string(200, 'h') + "/" + std::string(80, 'h') + "/";
+    proc.AddProcess({.pid = 40,
+                     .comm = "sleep",
+                     .exe = folder + "sleep",
+                     .maps = Map(0x1000, 0x2000, "r-xp", 400, (folder + "sleep").c_str()) +
+                             Map(0x3000, 0x4000, "r-xp", 200, "/lib/libc.so.6")});
+    form->acToolRefresh->trigger();
+    vcl::TListItem* row = Row("sleep");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->SubItems()[6], "");
+    ListView1->SetSelected(row);
+    EXPECT_EQ(Rows(ListView2), (std::vector<std::string>{
+                                   "sleep|00000190|1|1|4,096|",
+                                   "libc.so.6|000000C8|3|1|4,096|/lib/",
+                               }));
 }
 
 TEST_F(ModuleListTest, DeselectingKeepsTheDeselectedProcessesModules) {

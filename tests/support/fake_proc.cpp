@@ -65,8 +65,8 @@ std::string FakeProc::StatLine(const FakeProcess& p) {
     // (3) state .. (24) rss, with plausible values for the fields nobody reads.
     const unsigned flags = p.kernelThread ? 0x00208040u : 0x00400100u;
     std::snprintf(tail, sizeof tail,
-                  ") S %d %d %d 0 -1 %u 120 0 0 0 3 1 0 0 %d %d %d 0 %llu 9000000 300\n", p.ppid,
-                  p.pid, p.pid, flags, p.priority, nice, p.threads,
+                  ") %c %d %d %d 0 -1 %u 120 0 0 0 3 1 0 0 %d %d %d 0 %llu 9000000 300\n", p.state,
+                  p.ppid, p.pid, p.pid, flags, p.priority, nice, p.threads,
                   static_cast<unsigned long long>(p.starttime));
     return std::to_string(p.pid) + " (" + p.comm + tail;
 }

@@ -23,6 +23,7 @@ struct FakeProcess {
     int priority = 20;           // stat (18): 20 + nice, negative for real-time
     std::uint64_t starttime = 0; // stat (22)
     bool kernelThread = false;   // stat (9) flags has PF_KTHREAD
+    char state = 'S';            // stat (3): 'Z' for a zombie
     std::string exe{};           // target of the exe link; empty: no link, as when
                                  // exe cannot be read (kernel thread, no permission)
     std::string maps{};          // contents of maps; see MapsLine

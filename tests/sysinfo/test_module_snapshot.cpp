@@ -138,3 +138,71 @@ TEST(sysinfoModules, UnreadableOrEndedProcessGivesEmptySnapshot) {
         EXPECT_TRUE(Modules(pid).empty());
     }
 }
+
+// The record holds 259 bytes of path and a NUL. A longer path keeps its name
+// but no path at all: a cut one would send whoever opens it to another folder.
+TEST(sysinfoModules, APathLongerThanTheRecordKeepsOnlyTheName) {
+    const std::string fits = "/opt/" + std::string(MAX_PATH - 1 - 15, 'f') + "/libfit.so";
+    const std::string tooLong = "/opt/" + std::string(MAX_PATH - 15, 'h') + "/libcut.so";
+    const std::string muchTooLong = "/opt/" + std::string(290, 'h') + "/sleep";
+    ASSERT_EQ(fits.size(), std::size_t{MAX_PATH - 1});
+    ASSERT_EQ(tooLong.size(), std::size_t{MAX_PATH});
+    FakeProc proc;
+    proc.AddProcess({.pid = 9,
+                     .comm = "sleep",
+                     .exe = muchTooLong,
+                     .maps = Line(0x1000, 0x2000, "r-xp", "fe:00", 1, muchTooLong.c_str()) +
+                             Line(0x3000, 0x4000, "r-xp", "fe:00", 2, fits.c_str()) +
+                             Line(0x5000, 0x6000, "r-xp", "fe:00", 3, tooLong.c_str())});
+    SetProcRoot(proc.Root());
+    const auto modules = Modules(9);
+    ASSERT_EQ(modules.size(), 3u);
+    const std::pair<std::string, std::string> expected[] = {
+        {"sleep", ""}, {"libfit.so", fits}, {"libcut.so", ""}};
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        EXPECT_EQ(modules[i].szModule, expected[i].first);
+        EXPECT_EQ(modules[i].szExePath, expected[i].second) << expected[i].first;
+    }
+}
+
+// Every module snapshot under a ModuleUsageScope takes GlblcntUsage from one
+// count of all processes; once the last scope is gone, the next one counts again.
+TEST(sysinfoModules, SnapshotsUnderAScopeShareOneCount) {
+    FakeProc proc;
+    const auto maps = [](std::initializer_list<std::uint64_t> inodes) {
+        std::string text;
+        std::uint64_t at = 0x10000;
+        for (std::uint64_t inode : inodes) {
+            const std::string path = "/lib/lib" + std::to_string(inode) + ".so";
+            text += Line(at, at + 0x1000, "r-xp", "fe:00", inode, path.c_str());
+            at += 0x10000;
+        }
+        return text;
+    };
+    proc.AddProcess({.pid = 10, .comm = "a", .maps = maps({1, 2})});
+    proc.AddProcess({.pid = 20, .comm = "b", .maps = maps({1, 3})});
+    SetProcRoot(proc.Root());
+    const auto counts = [](DWORD pid) {
+        std::vector<DWORD> out;
+        for (const MODULEENTRY32& m : Modules(pid))
+            out.push_back(m.GlblcntUsage);
+        return out;
+    };
+    using V = std::vector<DWORD>;
+    {
+        ModuleUsageScope action;
+        EXPECT_EQ(counts(10), (V{2, 1}));
+        // Started after the count was made: not in it.
+        proc.AddProcess({.pid = 30, .comm = "c", .maps = maps({1, 2, 3})});
+        EXPECT_EQ(counts(20), (V{2, 1})) << "the count of the first snapshot";
+        {
+            ModuleUsageScope nested;
+            EXPECT_EQ(counts(20), (V{2, 1}));
+        }
+        EXPECT_EQ(counts(20), (V{2, 1})) << "the outer scope still holds it";
+        // A process the count missed still uses its own files.
+        EXPECT_EQ(counts(30), (V{3, 2, 2}));
+    }
+    EXPECT_EQ(counts(20), (V{3, 2})) << "counted afresh";
+    EXPECT_EQ(counts(10), (V{3, 2}));
+}

@@ -40,7 +40,10 @@ std::map<DWORD, Row> Snapshot() {
 } // namespace
 
 TEST(sysinfoProcessRows, FieldsAndNames) {
-    const std::string longDir = "/opt/" + std::string(300, 'd') + "/";
+    // "/opt/hhh.../sleep" of the given length in bytes.
+    const auto pathOf = [](std::size_t length) {
+        return "/opt/" + std::string(length - 11, 'h') + "/sleep";
+    };
     struct Case {
         FakeProcess p;
         std::string shown; // szExeFile
@@ -60,7 +63,14 @@ TEST(sysinfoProcessRows, FieldsAndNames) {
         {{.comm = "backup.sh", .exe = "/usr/bin/bash"}, "backup.sh"}, // a script
         {{.comm = "notepad.exe", .exe = "/usr/bin/wine64-preloader"}, "notepad.exe"},
         {{.comm = "bin", .exe = "/usr/bin/python3"}, "bin"}, // only the file name counts
-        {{.comm = "dd", .exe = longDir + "dd"}, (longDir + "dd").substr(0, MAX_PATH - 1)},
+        // The record holds 259 bytes and a NUL: a longer path is not cut (which
+        // would name a piece of a folder) but left out.
+        {{.comm = "sleep", .exe = pathOf(MAX_PATH - 1)}, pathOf(MAX_PATH - 1)},
+        {{.comm = "sleep", .exe = pathOf(MAX_PATH)}, "sleep"},
+        {{.comm = "sleep", .exe = pathOf(299)}, "sleep"},
+        // A zombie, as ps shows it; its exe is gone with the rest of it.
+        {{.comm = "sleep", .state = 'Z'}, "sleep <defunct>"},
+        {{.comm = "gnome-shell-cal", .state = 'Z'}, "gnome-shell-cal <defunct>"},
     };
 
     FakeProc proc;

@@ -1,6 +1,8 @@
 // The services against the real /proc, on child processes this test starts and
 // ends itself.
 
+#include "support/fake_proc.h"
+#include "sysinfo/linux/proc_io.h"
 #include "sysinfo/procroot.h"
 #include "sysinfo/toolhelp.h"
 
@@ -8,10 +10,13 @@
 
 #include <climits>
 #include <csignal>
+#include <fstream>
 #include <gnu/libc-version.h>
 #include <optional>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +81,13 @@ std::string SelfExe() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The name this program runs under, which its forks share.
+std::string SelfComm() {
+    std::string comm;
+    std::getline(std::ifstream("/proc/self/comm"), comm);
+    return comm;
 }
 
 struct Found {
@@ -169,4 +181,111 @@ TEST_F(sysinfoRealProcess, OwnModulesStartWithTheExecutable) {
     }
     EXPECT_TRUE(libc);
     EXPECT_EQ(CloseHandle(h), 1);
+}
+
+// A zombie has ended but is still listed until its parent collects it: ps shows
+// it as "name <defunct>", and so does the list. Ending it reports success, for
+// there is nothing left to end.
+TEST_F(sysinfoRealProcess, AZombieIsNamedAsPsNamesItAndCountsAsEnded) {
+    struct Zombie {
+        pid_t pid = ::fork();
+        ~Zombie() {
+            if (pid > 0)
+                ::waitpid(pid, nullptr, 0);
+        }
+    } zombie;
+    if (zombie.pid == 0)
+        ::_exit(7);
+    ASSERT_GT(zombie.pid, 0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie.pid), &info, WEXITED | WNOWAIT), 0);
+
+    const auto row = FindInSnapshot(zombie.pid);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(std::string(row->entry.szExeFile), SelfComm() + " <defunct>");
+
+    const HANDLE h = OpenProcess(PROCESS_ALL_ACCESS, 0, static_cast<DWORD>(zombie.pid));
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(TerminateProcess(h, 0), 0);
+    EXPECT_EQ(CloseHandle(h), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(zombie.pid, &status, 0), zombie.pid);
+    zombie.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "it had ended by itself";
+}
+
+// No signal ends a kernel thread, so it cannot be opened for ending. The tree
+// says our own child is one; the same child as an ordinary process opens.
+TEST_F(sysinfoRealProcess, AKernelThreadCannotBeOpened) {
+    Child child(1);
+    ASSERT_GT(child.Pid(), 0);
+    testsupport::FakeProc proc;
+    for (const bool kernelThread : {true, false}) {
+        proc.AddProcess({.pid = child.Pid(), .comm = "kworker/0:2", .kernelThread = kernelThread});
+        SetProcRoot(proc.Root());
+        const HANDLE h = OpenProcess(PROCESS_ALL_ACCESS, 0, static_cast<DWORD>(child.Pid()));
+        EXPECT_EQ(h != nullptr, !kernelThread) << "kernel thread: " << kernelThread;
+        CloseHandle(h);
+    }
+    EXPECT_EQ(::waitpid(child.Pid(), nullptr, WNOHANG), 0) << "still running";
+}
+
+// The wait for an end gives up at its limit, and sees an end once there is one.
+TEST_F(sysinfoRealProcess, TheWaitForAnEndIsBounded) {
+    Child child(1);
+    ASSERT_GT(child.Pid(), 0);
+    const linuxio::UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, child.Pid(), 0u)));
+    ASSERT_TRUE(fd);
+    EXPECT_FALSE(linuxio::WaitReadable(fd.Get(), std::chrono::milliseconds(50)));
+    ::kill(child.Pid(), SIGKILL);
+    EXPECT_TRUE(linuxio::WaitReadable(fd.Get(), std::chrono::seconds(30)));
+    child.Reap();
+    EXPECT_TRUE(linuxio::WaitReadable(fd.Get(), std::chrono::milliseconds(0)));
+}
+
+// The init of a PID namespace ignores SIGKILL sent from inside it. The test
+// makes such a namespace, whose init is its own grandchild, and ends that init
+// from a process inside: the signal is accepted, the process stays, and that
+// must be reported as a failure.
+TEST_F(sysinfoRealProcess, AProcessThatOutlivesTheSignalIsNotReportedEnded) {
+    // The namespace sees the outer /proc, where PID 1 is another process.
+    testsupport::FakeProc proc;
+    proc.AddProcess({.pid = 1, .comm = "init"});
+    enum : int { kNotEnded = 10, kEnded, kCannotOpen, kNoNamespace, kBroken };
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
+            ::_exit(kNoNamespace);
+        const pid_t init = ::fork();
+        if (init == 0) {
+            if (::getpid() != 1)
+                ::_exit(kBroken);
+            const pid_t ender = ::fork();
+            if (ender == 0) {
+                SetProcRoot(proc.Root());
+                const HANDLE h = OpenProcess(PROCESS_ALL_ACCESS, 0, 1);
+                if (h == nullptr)
+                    ::_exit(kCannotOpen);
+                ::_exit(TerminateProcess(h, 0) ? kEnded : kNotEnded);
+            }
+            int status = 0;
+            if (ender < 0 || ::waitpid(ender, &status, 0) != ender || !WIFEXITED(status))
+                ::_exit(kBroken);
+            ::_exit(WEXITSTATUS(status));
+        }
+        int status = 0;
+        if (init < 0 || ::waitpid(init, &status, 0) != init)
+            ::_exit(kBroken);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            ::_exit(kEnded);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : kBroken);
+    }
+    ASSERT_GT(outer, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace)
+        GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), kNotEnded)
+        << "10: not ended, 11: reported ended, 12: not opened, 14: broken";
 }

@@ -3,7 +3,9 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/form.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <algorithm>
 #include <stdexcept>
 
 namespace vcl {
@@ -58,6 +60,39 @@ QString TApplication::ExceptionText(const std::string& message) {
 
 void TApplication::ShowException(const std::exception& error) {
     ErrorBox(Str(title_), ExceptionText(error.what()));
+}
+
+void TApplication::DoApplicationIdle() {
+    // A handler may free a form, and with it its events: walk a copy and skip
+    // the ones that went meanwhile.
+    const std::vector<TApplicationEvents*> events = events_;
+    for (TApplicationEvents* e : events)
+        if (std::find(events_.begin(), events_.end(), e) != events_.end() && e->OnIdle)
+            Dispatch([e] { e->OnIdle(e); });
+}
+
+void TApplication::AddEvents(TApplicationEvents* events) {
+    events_.push_back(events);
+    // The dispatcher announces that the loop is about to wait: Qt's moment of
+    // the message queue running empty.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher != nullptr && dispatcher != idleSource_) {
+        idleSource_ = dispatcher;
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                         [this] { DoApplicationIdle(); });
+    }
+}
+
+void TApplication::RemoveEvents(TApplicationEvents* events) {
+    std::erase(events_, events);
+}
+
+TApplicationEvents::TApplicationEvents(QObject* owner) : QObject(owner) {
+    Application->AddEvents(this);
+}
+
+TApplicationEvents::~TApplicationEvents() {
+    Application->RemoveEvents(this);
 }
 
 } // namespace vcl

@@ -4,14 +4,20 @@
 
 #include "platform/vcl/types.h"
 
+#include <QObject>
+#include <QPointer>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
+
+class QAbstractEventDispatcher;
 
 namespace vcl {
 
 class TForm;
+class TApplicationEvents;
 
 class TApplication {
 public:
@@ -41,11 +47,34 @@ public:
     // Destroys the main form (the end of the run, or a test's tear-down).
     void ReleaseMainForm();
 
+    // Runs the OnIdle of every TApplicationEvents. The message loop calls it
+    // whenever it has nothing more to do and is about to wait for input.
+    void DoApplicationIdle();
+
 private:
+    friend class TApplicationEvents;
     void Adopt(std::unique_ptr<TForm> form);
+    void AddEvents(TApplicationEvents* events);
+    void RemoveEvents(TApplicationEvents* events);
 
     std::string title_;
     std::unique_ptr<TForm> mainForm_;
+    std::vector<TApplicationEvents*> events_;
+    QPointer<QAbstractEventDispatcher> idleSource_;
+};
+
+// The application's events for a form that wants them: placed on the form,
+// it takes part while the form exists.
+class TApplicationEvents : public QObject {
+public:
+    explicit TApplicationEvents(QObject* owner);
+    ~TApplicationEvents() override;
+    TApplicationEvents(const TApplicationEvents&) = delete;
+    TApplicationEvents& operator=(const TApplicationEvents&) = delete;
+
+    // The message loop has handled everything that was waiting: the user's
+    // last action, with all the events it caused, is over.
+    TNotifyEvent OnIdle;
 };
 
 extern TApplication* const Application;

@@ -1,8 +1,10 @@
 #include "sysinfo/linux/proc_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace sysinfo::linuxio {
@@ -104,6 +106,21 @@ bool ReadLinkAt(int dirFd, const char* path, std::string& out) {
             errno = ENAMETOOLONG;
             return false;
         }
+    }
+}
+
+bool WaitReadable(int fd, std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (n > 0)
+            return (p.revents & POLLIN) != 0;
+        if (n == 0 || errno != EINTR)
+            return false;
     }
 }
 

@@ -2,6 +2,7 @@
 // The system-call edge of the /proc reader: owned descriptors, whole-file reads
 // into a reused buffer, and errno folded into the few outcomes the callers act on.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -73,5 +74,10 @@ bool ReadLineFileAt(int dirFd, const char* path, Buffer& buf, std::string_view& 
 
 // readlinkat() into out, whatever the target's length. False with errno set.
 bool ReadLinkAt(int dirFd, const char* path, std::string& out);
+
+// Waits at most `limit` for fd to become readable, as a pidfd does once its
+// process has ended (and stays, also while it is a zombie). False when the time
+// ran out or the wait failed.
+bool WaitReadable(int fd, std::chrono::milliseconds limit);
 
 } // namespace sysinfo::linuxio

@@ -72,51 +72,10 @@ DWORD ClampToDword(std::uint64_t v) {
     return v > 0xffffffffu ? 0xffffffffu : static_cast<DWORD>(v);
 }
 
-// Small open-addressing map from a file (device, inode) to its module index. It is
-// probed once for every file-backed line of every process's maps, so it stays flat
-// and allocation-free after construction.
-class FileIndex {
-public:
-    explicit FileIndex(std::size_t count) {
-        std::size_t cap = 16;
-        while (cap < count * 2)
-            cap *= 2;
-        slots_.assign(cap, Slot{});
-        mask_ = cap - 1;
-    }
-
-    void Insert(std::uint64_t dev, std::uint64_t inode, int index) {
-        std::size_t i = Hash(dev, inode) & mask_;
-        while (slots_[i].index >= 0)
-            i = (i + 1) & mask_;
-        slots_[i] = Slot{dev, inode, index};
-    }
-
-    int Find(std::uint64_t dev, std::uint64_t inode) const {
-        for (std::size_t i = Hash(dev, inode) & mask_;; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.index < 0)
-                return -1;
-            if (s.inode == inode && s.dev == dev)
-                return s.index;
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint64_t dev = 0;
-        std::uint64_t inode = 0;
-        int index = -1;
-    };
-
-    static std::size_t Hash(std::uint64_t dev, std::uint64_t inode) {
-        std::uint64_t h = (inode ^ (dev * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-};
+std::size_t HashFile(std::uint64_t dev, std::uint64_t inode) {
+    std::uint64_t h = (inode ^ (dev * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
 
 struct FileKey {
     std::uint64_t dev;
@@ -181,31 +140,37 @@ std::optional<ProcessList> ReadProcesses(const std::string& root) {
 
         // The full path only when it plausibly names what runs: an interpreter's
         // path would misname a script, and a Wine program shows as its loader.
+        // A path longer than the record holds is left out whole, since a cut
+        // one would name a folder, and a file, that are not the executable's.
         std::string_view name = stat->comm;
-        if (stat->flags & procfs::kPfKthread) {
-            // No executable to look for.
+        const bool zombie = stat->state == 'Z';
+        if (zombie || (stat->flags & procfs::kPfKthread)) {
+            // No executable to look for: it went with the rest of the process.
         } else if (linuxio::ReadLinkAt(dir.Get(), "exe", exe)) {
-            if (Basename(exe).starts_with(stat->comm))
+            if (Basename(exe).starts_with(stat->comm) && exe.size() < MAX_PATH)
                 name = exe;
         } else if (linuxio::FromErrno(errno) == linuxio::Error::Gone &&
                    ::faccessat(dir.Get(), "stat", F_OK, 0) != 0) {
-            // A zombie has no exe but still has a stat; a process without
-            // either ended while we read it.
+            // A process without exe and stat ended while we read it.
             continue;
         }
 
-        // Only what fits the record is kept.
-        name = name.substr(0, MAX_PATH - 1);
+        // A zombie is named as ps names it, so that a row that stays after its
+        // process was ended explains itself. Only what fits the record is kept.
+        const std::size_t nameOffset = out.names.size();
+        out.names.append(name);
+        if (zombie)
+            out.names.append(" <defunct>");
+        out.names.resize(std::min<std::size_t>(out.names.size(), nameOffset + MAX_PATH - 1));
         out.rows.push_back(ProcessList::Row{
             static_cast<DWORD>(pid),
             ClampToDword(static_cast<std::uint64_t>(stat->ppid)),
             ClampToDword(static_cast<std::uint64_t>(stat->numThreads)),
             static_cast<LONG>(std::clamp<std::int64_t>(stat->priority, INT32_MIN, INT32_MAX)),
             stat->startTime,
-            static_cast<std::uint32_t>(out.names.size()),
-            static_cast<std::uint32_t>(name.size()),
+            static_cast<std::uint32_t>(nameOffset),
+            static_cast<std::uint32_t>(out.names.size() - nameOffset),
         });
-        out.names.append(name);
     }
     // The kernel lists /proc in PID order; other trees (fixtures, other file
     // systems) come in any order, and the list should not depend on that.
@@ -216,7 +181,8 @@ std::optional<ProcessList> ReadProcesses(const std::string& root) {
     return out;
 }
 
-std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, pid_t pid) {
+std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, pid_t pid,
+                                                      const FileUsersSource& users) {
     DirPtr listing = OpenRoot(root);
     if (!listing)
         return std::nullopt;
@@ -280,33 +246,7 @@ std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, p
     if (files.empty()) // a kernel thread, say: no need to look at anyone else
         return modules;
 
-    // How many readable processes map each of these files; this one does.
-    std::vector<DWORD> users(files.size(), 1);
-    std::vector<std::uint64_t> seenIn(files.size(), 0);
-    FileIndex index(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
-        index.Insert(files[i].key.dev, files[i].key.inode, static_cast<int>(i));
-    Buffer other;
-    std::uint64_t visit = 0;
-    char mapsPath[sizeof(dirent::d_name) + 8];
-    while (const dirent* e = ::readdir(listing.get())) {
-        const pid_t otherPid = PidFromName(e->d_name);
-        if (otherPid <= 0 || otherPid == pid)
-            continue;
-        std::snprintf(mapsPath, sizeof mapsPath, "%s/maps", e->d_name);
-        std::string_view otherText;
-        if (!linuxio::ReadFileAt(rootFd, mapsPath, other, otherText))
-            continue;
-        ++visit;
-        procfs::ForEachMappedInode(otherText, [&](std::uint64_t dev, std::uint64_t inode) {
-            const int i = index.Find(dev, inode);
-            if (i >= 0 && seenIn[i] != visit) {
-                seenIn[i] = visit;
-                ++users[i];
-            }
-        });
-    }
-
+    const std::shared_ptr<const FileUsers> count = users ? users() : nullptr;
     modules.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const MappedFile& f = files[i];
@@ -314,27 +254,130 @@ std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, p
         m.dwSize = sizeof(MODULEENTRY32);
         m.th32ModuleID = static_cast<DWORD>(f.key.inode);
         m.th32ProcessID = static_cast<DWORD>(pid);
-        m.GlblcntUsage = users[i];
+        m.GlblcntUsage = count ? count->Users(f.key.dev, f.key.inode, pid) : 1;
         m.ProccntUsage = f.mappings;
         m.modBaseAddr = reinterpret_cast<BYTE*>(static_cast<std::uintptr_t>(f.low));
         m.modBaseSize = ClampToDword(f.high - f.low);
         m.hModule = m.modBaseAddr;
         const std::string path = procfs::DecodeMapsPath(f.path);
         CopyText(m.szModule, Basename(path));
-        CopyText(m.szExePath, path);
+        // A cut path would name another folder: one that does not fit is left
+        // out, and the name alone says which file it is.
+        CopyText(m.szExePath, path.size() < sizeof m.szExePath ? std::string_view(path) : "");
         modules.push_back(m);
     }
     return modules;
 }
 
-std::uint64_t ReadStartTime(const std::string& root, pid_t pid) {
+namespace {
+
+std::optional<procfs::StatFields> ReadStat(const std::string& root, pid_t pid, Buffer& buf) {
     const std::string statPath = root + "/" + std::to_string(pid) + "/stat";
-    Buffer buf(4096);
     std::string_view text;
     if (!linuxio::ReadLineFileAt(AT_FDCWD, statPath.c_str(), buf, text))
-        return 0;
-    const std::optional<procfs::StatFields> stat = procfs::ParseStat(text);
-    return stat && stat->pid == pid ? stat->startTime : 0;
+        return std::nullopt;
+    std::optional<procfs::StatFields> stat = procfs::ParseStat(text);
+    if (!stat || stat->pid != pid)
+        return std::nullopt;
+    return stat;
+}
+
+} // namespace
+
+std::uint64_t ReadStartTime(const std::string& root, pid_t pid) {
+    Buffer buf(4096);
+    const std::optional<procfs::StatFields> stat = ReadStat(root, pid, buf);
+    return stat ? stat->startTime : 0;
+}
+
+std::optional<std::uint64_t> ReadFlags(const std::string& root, pid_t pid) {
+    Buffer buf(4096);
+    const std::optional<procfs::StatFields> stat = ReadStat(root, pid, buf);
+    return stat ? std::optional<std::uint64_t>(stat->flags) : std::nullopt;
+}
+
+std::optional<FileUsers> FileUsers::Count(const std::string& root) {
+    DirPtr listing = OpenRoot(root);
+    if (!listing)
+        return std::nullopt;
+    const int rootFd = ::dirfd(listing.get());
+    FileUsers out;
+    out.slots_.resize(4096);
+    Buffer buf;
+    char mapsPath[sizeof(dirent::d_name) + 8];
+    while (const dirent* e = ::readdir(listing.get())) {
+        const pid_t pid = PidFromName(e->d_name);
+        if (pid <= 0)
+            continue;
+        std::snprintf(mapsPath, sizeof mapsPath, "%s/maps", e->d_name);
+        std::string_view text;
+        if (!linuxio::ReadFileAt(rootFd, mapsPath, buf, text))
+            continue;
+        out.read_.push_back(pid);
+        const auto reader = static_cast<std::uint32_t>(out.read_.size());
+        // A file's mappings usually come one after another: those repeats
+        // need no lookup.
+        std::uint64_t lastDev = 0, lastInode = 0;
+        procfs::ForEachMappedInode(text, [&](std::uint64_t dev, std::uint64_t inode) {
+            if (inode == lastInode && dev == lastDev)
+                return;
+            lastDev = dev;
+            lastInode = inode;
+            Slot& slot = out.Insert(dev, inode);
+            if (slot.lastReader != reader) {
+                slot.lastReader = reader;
+                ++slot.users;
+            }
+        });
+    }
+    std::sort(out.read_.begin(), out.read_.end());
+    return out;
+}
+
+FileUsers::Slot& FileUsers::Insert(std::uint64_t dev, std::uint64_t inode) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.inode == 0)
+                continue;
+            std::size_t i = HashFile(s.dev, s.inode) & mask;
+            while (slots_[i].inode != 0)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = HashFile(dev, inode) & mask;
+    while (slots_[i].inode != 0) {
+        if (slots_[i].inode == inode && slots_[i].dev == dev)
+            return slots_[i];
+        i = (i + 1) & mask;
+    }
+    ++used_;
+    slots_[i].dev = dev;
+    slots_[i].inode = inode;
+    return slots_[i];
+}
+
+const FileUsers::Slot* FileUsers::Find(std::uint64_t dev, std::uint64_t inode) const {
+    if (slots_.empty())
+        return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = HashFile(dev, inode) & mask; slots_[i].inode != 0; i = (i + 1) & mask)
+        if (slots_[i].inode == inode && slots_[i].dev == dev)
+            return &slots_[i];
+    return nullptr;
+}
+
+DWORD FileUsers::Users(std::uint64_t dev, std::uint64_t inode, pid_t pid) const {
+    const Slot* slot = Find(dev, inode);
+    const DWORD counted = slot != nullptr ? slot->users : 0;
+    // The pass may have missed the process: it could not be read, or it
+    // mapped the file only afterwards.
+    const bool wasRead = std::binary_search(read_.begin(), read_.end(), pid);
+    return std::max<DWORD>(counted + (wasRead ? 0 : 1), 1);
 }
 
 } // namespace sysinfo::linuxproc

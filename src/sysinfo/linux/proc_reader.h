@@ -5,6 +5,8 @@
 #include "sysinfo/toolhelp.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -35,11 +37,46 @@ struct ProcessList {
 // Every process that could be read whole; nothing when the root cannot be read.
 std::optional<ProcessList> ReadProcesses(const std::string& root);
 
+// How many processes map each file, from one pass over the maps of every
+// process that can be read. Counting every file, not only those of one
+// process, lets the module lists of several processes share one pass.
+class FileUsers {
+public:
+    // Nothing when the root cannot be read.
+    static std::optional<FileUsers> Count(const std::string& root);
+
+    // The users of a file that process `pid` maps: that process is one of them
+    // even when its maps could not be read or changed after the pass.
+    DWORD Users(std::uint64_t dev, std::uint64_t inode, pid_t pid) const;
+
+private:
+    struct Slot {
+        std::uint64_t dev = 0;
+        std::uint64_t inode = 0; // 0: empty; files of a file system never have it
+        DWORD users = 0;
+        std::uint32_t lastReader = 0; // which process counted it last
+    };
+    Slot& Insert(std::uint64_t dev, std::uint64_t inode);
+    const Slot* Find(std::uint64_t dev, std::uint64_t inode) const;
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::vector<pid_t> read_; // sorted
+};
+
+// Gives the count of users to take GlblcntUsage from, asked only when the
+// process maps a file at all; nullptr when none can be made.
+using FileUsersSource = std::function<std::shared_ptr<const FileUsers>()>;
+
 // The modules of one process, the executable first. An empty list when that
 // process cannot be read or has ended; nothing when the root cannot be read.
-std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, pid_t pid);
+std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, pid_t pid,
+                                                      const FileUsersSource& users);
 
 // stat (22) of one process as the tree shows it now; 0 when it cannot be read.
 std::uint64_t ReadStartTime(const std::string& root, pid_t pid);
+
+// stat (9) of one process as the tree shows it now; nothing when it cannot be read.
+std::optional<std::uint64_t> ReadFlags(const std::string& root, pid_t pid);
 
 } // namespace sysinfo::linuxproc

@@ -5,11 +5,15 @@
 #include "sysinfo/toolhelp.h"
 
 #include "sysinfo/linux/proc_io.h"
+#include "sysinfo/linux/proc_parse.h"
 #include "sysinfo/linux/proc_reader.h"
 #include "sysinfo/procroot.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -86,6 +90,51 @@ HandleTable& Handles() {
     return table;
 }
 
+// SIGKILL is acted on at once, but tearing down a large process takes a while;
+// a process still there after this long is not going to end (a PID namespace's
+// init ignores the signal) or is stuck in the kernel.
+constexpr std::chrono::milliseconds kEndWait{2000};
+
+// The count of every file's users that the module snapshots of open
+// ModuleUsageScopes share.
+class SharedUsage {
+public:
+    void Open() {
+        std::lock_guard lock(mutex_);
+        ++scopes_;
+    }
+    void Close() {
+        std::lock_guard lock(mutex_);
+        if (--scopes_ == 0)
+            count_.reset();
+    }
+    std::shared_ptr<const linuxproc::FileUsers> For(const std::string& root) {
+        std::lock_guard lock(mutex_);
+        if (scopes_ > 0 && count_ && root_ == root)
+            return count_;
+        auto fresh = linuxproc::FileUsers::Count(root);
+        if (!fresh)
+            return nullptr;
+        auto count = std::make_shared<const linuxproc::FileUsers>(std::move(*fresh));
+        if (scopes_ > 0) {
+            count_ = count;
+            root_ = root;
+        }
+        return count;
+    }
+
+private:
+    std::mutex mutex_;
+    int scopes_ = 0;
+    std::shared_ptr<const linuxproc::FileUsers> count_;
+    std::string root_;
+};
+
+SharedUsage& Usage() {
+    static SharedUsage usage;
+    return usage;
+}
+
 BOOL NextProcess(HANDLE h, PROCESSENTRY32* lppe, bool first) {
     // Callers set dwSize as on Windows, where a smaller record is refused.
     if (lppe == nullptr || lppe->dwSize < sizeof(PROCESSENTRY32))
@@ -128,7 +177,8 @@ HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID) {
     if (dwFlags & TH32CS_SNAPMODULE) {
         if (th32ProcessID > static_cast<DWORD>(INT32_MAX))
             return INVALID_HANDLE_VALUE;
-        auto modules = linuxproc::ReadModules(root, static_cast<pid_t>(th32ProcessID));
+        auto modules = linuxproc::ReadModules(root, static_cast<pid_t>(th32ProcessID),
+                                              [&root] { return Usage().For(root); });
         if (!modules)
             return INVALID_HANDLE_VALUE;
         s.modules = std::move(*modules);
@@ -157,21 +207,36 @@ HANDLE OpenProcess(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, DWORD dwP
     // right we grant is the one we can check, signalling.
     if (dwProcessId == 0 || dwProcessId > static_cast<DWORD>(INT32_MAX))
         return nullptr;
-    UniqueFd fd(PidfdOpen(static_cast<pid_t>(dwProcessId)));
+    const auto pid = static_cast<pid_t>(dwProcessId);
+    UniqueFd fd(PidfdOpen(pid));
     if (!fd)
+        return nullptr;
+    // No signal ends a kernel thread, so it is refused before any is sent. The
+    // stat is found by PID; the probe below, which needs the pidfd's process
+    // alive, makes sure it was that process's own.
+    const std::optional<std::uint64_t> flags = linuxproc::ReadFlags(ProcRoot(), pid);
+    if (!flags || (*flags & procfs::kPfKthread))
         return nullptr;
     // Signal 0 delivers nothing but runs the kernel's permission check, so a
     // process we could not end is refused here rather than at TerminateProcess.
     if (!PidfdSignal(fd.Get(), 0))
         return nullptr;
-    return Handles().Add(OpenedProcess{std::move(fd), static_cast<pid_t>(dwProcessId)});
+    return Handles().Add(OpenedProcess{std::move(fd), pid});
 }
 
 BOOL TerminateProcess(HANDLE hProcess, UINT /*uExitCode*/) {
     // Linux has no way to impose an exit code; the process ends by SIGKILL.
-    return Handles().With<OpenedProcess>(hProcess, BOOL{0}, [](OpenedProcess& p) -> BOOL {
-        return PidfdSignal(p.pidfd.Get(), SIGKILL) ? 1 : 0;
-    });
+    // The signal is only a request: the answer is whether the process ended.
+    // The wait uses a descriptor of its own, so it holds no lock.
+    UniqueFd waitFd;
+    const bool sent =
+        Handles().With<OpenedProcess>(hProcess, false, [&waitFd](OpenedProcess& p) -> bool {
+            if (!PidfdSignal(p.pidfd.Get(), SIGKILL))
+                return false;
+            waitFd.Reset(::fcntl(p.pidfd.Get(), F_DUPFD_CLOEXEC, 0));
+            return true;
+        });
+    return sent && waitFd && linuxio::WaitReadable(waitFd.Get(), kEndWait) ? 1 : 0;
 }
 
 BOOL CloseHandle(HANDLE hObject) {
@@ -192,6 +257,14 @@ std::uint64_t GetProcessStartTime(HANDLE hProcess) {
             // time, so what we read was its own.
             return start != 0 && PidfdSignal(p.pidfd.Get(), 0) ? start : 0;
         });
+}
+
+ModuleUsageScope::ModuleUsageScope() {
+    Usage().Open();
+}
+
+ModuleUsageScope::~ModuleUsageScope() {
+    Usage().Close();
 }
 
 } // namespace sysinfo
