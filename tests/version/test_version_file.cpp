@@ -5,6 +5,7 @@
 
 #include "platform/version/language.h"
 #include "platform/version/language_table.h"
+#include "support/loaded_library.h"
 #include "support/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -261,8 +262,10 @@ TEST(version_file, FilesWithoutVersionDataGiveSizeZero) {
         pe, text, empty, fifo, dir.Path().string(), "/dev/null", dir.File("missing.dll"), ""};
     if (::geteuid() != 0) // root reads it all the same
         paths.push_back(unreadable);
-    if (std::filesystem::exists("/lib/x86_64-linux-gnu/libc.so.6"))
-        paths.push_back("/lib/x86_64-linux-gnu/libc.so.6");
+    // A real ELF object: this process's own C library, on any architecture.
+    const std::string libc = testsupport::LoadedCLibrary();
+    ASSERT_TRUE(std::filesystem::is_regular_file(libc)) << "C library not found: '" << libc << "'";
+    paths.push_back(libc);
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
         DWORD handle = 7;
