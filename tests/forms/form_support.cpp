@@ -39,9 +39,11 @@ void Poll() {
 UrlCatcher::UrlCatcher() {
     QDesktopServices::setUrlHandler("http", this, "open");
     QDesktopServices::setUrlHandler("https", this, "open");
+    platform::SetShellOwnerObserver([this](platform::HWND owner) { owners.push_back(owner); });
 }
 
 UrlCatcher::~UrlCatcher() {
+    platform::SetShellOwnerObserver({});
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("https");
 }

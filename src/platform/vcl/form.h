@@ -4,6 +4,7 @@
 // TCloseAction), a default button and key preview for its action shortcuts.
 
 #include "platform/vcl/types.h"
+#include "platform/window_handle.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +26,9 @@ public:
 
     enum TPosition { poDesigned, poScreenCenter };
     enum TBorderStyle { bsSizeable, bsSingle };
+
+    // The native window, for the platform calls that take an owner window.
+    platform::HWND Handle() const { return reinterpret_cast<platform::HWND>(winId()); }
 
     void SetCaption(const std::string& utf8);
     std::string Caption() const;

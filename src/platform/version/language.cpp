@@ -157,12 +157,9 @@ std::uint16_t languageFromLocaleName(std::string_view name) {
             script = 1;
         else if (!wanted.script.empty())
             continue; // written otherwise
-        const Rank rank{sameRegion,
-                        !tag.variant.empty(),
-                        script,
-                        regionNamedLikeLanguage(tag),
-                        !tag.region.empty(),
-                        -(entry.langId >> 10)};
+        const Rank rank{
+            sameRegion,          !tag.variant.empty(), script, regionNamedLikeLanguage(tag),
+            !tag.region.empty(), -(entry.langId >> 10)};
         if (!best || rank > *best) {
             best = rank;
             bestId = entry.langId;
