@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace platform::verinfo {
@@ -171,8 +172,17 @@ std::uint16_t languageFromLocaleName(std::string_view name) {
 std::uint16_t userLanguage() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return languageFromLocaleName(value);
+        if (value != nullptr && *value != '\0') {
+            // Every version query asks, and the locale seldom changes: the
+            // walk through the whole table is done again only when it does.
+            thread_local std::string lastName;
+            thread_local std::uint16_t lastLanguage = kLangEnglishUS;
+            if (lastName.empty() || lastName != value) {
+                lastLanguage = languageFromLocaleName(value);
+                lastName = value;
+            }
+            return lastLanguage;
+        }
     }
     return kLangEnglishUS;
 }
