@@ -158,7 +158,7 @@ template <class T> T Field(const std::vector<char>& bytes, std::uint64_t offset)
 
 // Where the headers end and where the resources lie, read from the PE header
 // the way the format defines them, with no help from the reader.
-std::vector<Range> LeastReads(const std::string& path) {
+std::vector<Range> LeastReadRanges(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
@@ -184,7 +184,7 @@ std::vector<Range> LeastReads(const std::string& path) {
 }
 
 // The least reading of the bytes the report needs, and nothing else.
-void BareReads(const char* path) {
+void LeastReads(const char* path) {
     static char bytes[1 << 16];
     const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
@@ -213,11 +213,11 @@ void ReportVsLeastReads(benchmark::State& state) {
         double f = 0;
         double s = 0;
         if (floorFirst) {
-            f = time(BareReads);
+            f = time(LeastReads);
             s = time(Report);
         } else {
             s = time(Report);
-            f = time(BareReads);
+            f = time(LeastReads);
         }
         floorFirst = !floorFirst;
         floorTotal += f;
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     if (needed == 0 ||
         !platform::verinfo::fileVersionInfo(g_dll.c_str(), 0x0412, buffer, &dataTrace))
         return 1;
-    g_leastReads = LeastReads(g_dll);
+    g_leastReads = LeastReadRanges(g_dll);
     std::uint64_t furthest = 0;
     std::uint64_t bytesRead = 0;
     for (const auto& [offset, length] : dataTrace) {
