@@ -164,26 +164,26 @@ TEST(version_file, EveryLanguageTagWithACountryRoundTrips) {
         {"", ""}, {"Latn", "@latin"}, {"Cyrl", "@cyrillic"}, {"Deva", "@devanagari"}};
     int checked = 0;
     for (const auto& [langId, tag] : platform::verinfo::kLanguageTags) {
-        std::vector<std::string_view> parts;
+        std::vector<std::string_view> subtags;
         for (std::string_view rest = tag;;) {
             const std::size_t dash = rest.find('-');
-            parts.push_back(rest.substr(0, dash));
+            subtags.push_back(rest.substr(0, dash));
             if (dash == std::string_view::npos)
                 break;
             rest.remove_prefix(dash + 1);
         }
         // language[-Script]-REGION only; an alternate sort (es-ES_tradnl), an
         // extended language or a variant has no such spelling.
-        if (tag.find('_') != std::string_view::npos || parts.size() < 2 || parts.size() > 3 ||
-            parts.back().size() != 2)
+        if (tag.find('_') != std::string_view::npos || subtags.size() < 2 || subtags.size() > 3 ||
+            subtags.back().size() != 2)
             continue;
-        const std::string_view script = parts.size() == 3 ? parts[1] : "";
+        const std::string_view script = subtags.size() == 3 ? subtags[1] : "";
         const auto modifier = std::find_if(std::begin(modifiers), std::end(modifiers),
                                            [&](const auto& m) { return m.first == script; });
         if (modifier == std::end(modifiers))
             continue; // Arab, Mong, ...: no modifier names them
-        const std::string name =
-            std::string(parts[0]) + "_" + std::string(parts.back()) + std::string(modifier->second);
+        const std::string name = std::string(subtags[0]) + "_" + std::string(subtags.back()) +
+                                 std::string(modifier->second);
         EXPECT_EQ(platform::verinfo::languageFromLocaleName(name), langId) << tag << " as " << name;
         ++checked;
     }

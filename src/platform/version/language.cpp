@@ -33,9 +33,9 @@ constexpr char upper(char c) {
 
 constexpr std::string_view nextSubtag(std::string_view& rest) {
     const std::size_t dash = rest.find('-');
-    const std::string_view part = rest.substr(0, dash);
+    const std::string_view subtag = rest.substr(0, dash);
     rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
-    return part;
+    return subtag;
 }
 
 constexpr Subtags splitTag(std::string_view tag) {
@@ -45,21 +45,21 @@ constexpr Subtags splitTag(std::string_view tag) {
         tag = tag.substr(0, sort);
     }
     s.language = nextSubtag(tag);
-    std::string_view part = nextSubtag(tag);
+    std::string_view subtag = nextSubtag(tag);
     // An extended language subtag is the language itself: zh-yue is yue.
-    if (part.size() == 3 && isLower(part[0])) {
-        s.language = part;
-        part = nextSubtag(tag);
+    if (subtag.size() == 3 && isLower(subtag[0])) {
+        s.language = subtag;
+        subtag = nextSubtag(tag);
     }
-    if (part.size() == 4) {
-        s.script = part;
-        part = nextSubtag(tag);
+    if (subtag.size() == 4) {
+        s.script = subtag;
+        subtag = nextSubtag(tag);
     }
-    if (part.size() == 2 || (part.size() == 3 && isDigit(part[0]))) {
-        s.region = part;
-        part = nextSubtag(tag);
+    if (subtag.size() == 2 || (subtag.size() == 3 && isDigit(subtag[0]))) {
+        s.region = subtag;
+        subtag = nextSubtag(tag);
     }
-    s.variant = part;
+    s.variant = subtag;
     return s;
 }
 
@@ -91,7 +91,7 @@ constexpr ImpliedScript kImpliedScripts[] = {
     {"sd", "Arab"}, {"sr", "Cyrl"}, {"uz", "Latn"},
 };
 
-// The parts of a POSIX locale name that a language tag has too.
+// The pieces of a POSIX locale name that a language tag has too.
 Subtags splitLocaleName(std::string_view name) {
     Subtags s;
     std::string_view modifier;
