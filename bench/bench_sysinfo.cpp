@@ -7,6 +7,9 @@
 // subject / floor over the whole run and `ratio_median` the median of the
 // per-iteration ratios. A summary table with the targets ends the output.
 //
+// No case times `ps`: spawning it costs far more than its reading of /proc,
+// so a ratio against it would measure process start-up, not our reading.
+//
 //   bench_sysinfo [--children=N] [Google Benchmark flags]
 
 #include "floors.h"
@@ -21,17 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -58,24 +55,6 @@ void ModuleSnapshot() {
     sysinfo::CloseHandle(h);
 }
 
-// `ps -e -o pid,ppid,nlwp,pri,comm` to completion, its output discarded.
-void PsCommand() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char* const argv[] = {const_cast<char*>("ps"), const_cast<char*>("-e"), const_cast<char*>("-o"),
-                          const_cast<char*>("pid,ppid,nlwp,pri,comm"), nullptr};
-    pid_t pid = 0;
-    const int err = ::posix_spawnp(&pid, "ps", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (err != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "ps failed\n");
-        std::abort();
-    }
-}
-
 // minTime: seconds of subject time per case; a crowded system needs more than the
 // default to get past a handful of iterations.
 void RegisterCases(const std::string& label, double minTime) {
@@ -85,7 +64,6 @@ void RegisterCases(const std::string& label, double minTime) {
                                          minTime);
     };
     add("ProcessSnapshot_vs_BareStatExe", benchsupport::BareStatAndExe, ProcessSnapshot);
-    add("Ps_vs_ProcessSnapshot", ProcessSnapshot, PsCommand);
     add("ModuleSnapshot_vs_BareMaps", benchsupport::BareMaps, ModuleSnapshot);
 }
 
@@ -100,7 +78,6 @@ int main(int argc, char** argv) {
         return 1;
     benchsupport::PrintSummary({
         {"ProcessSnapshot_vs_BareStatExe", "<= 1.3"},
-        {"Ps_vs_ProcessSnapshot", ">= 2"},
         {"ModuleSnapshot_vs_BareMaps", "<= 1.5"},
     });
     benchmark::Shutdown();

@@ -1,9 +1,13 @@
 // Cost of reading a file's version report (GetFileVersionInfoSizeA,
-// GetFileVersionInfoA and the report's 13 queries) against the bare cost of
-// opening the file and reading the same byte ranges with pread, on a real
-// DLL: the mingw-w64 toolchain builds it at start-up from the test resource
-// script, with 1 MiB of code before its resources. Then the heap the reader
-// needs for a 100 MB file with a tiny resource.
+// GetFileVersionInfoA and the report's 13 queries) against the least reading
+// of the same bytes: one open, one pread of the headers up to the end of the
+// section table and one of the resource span the PE header declares (the
+// directories and the resources), each once, on a real DLL: the mingw-w64
+// toolchain builds it at start-up from the test resource script, with 1 MiB
+// of code before its resources. The floor is worked out from the file itself,
+// not from the reader's reads, so a read the reader repeats, or makes without
+// need, shows in the ratio. Then the heap the reader needs for a 100 MB file
+// with a tiny resource.
 //
 // Each iteration times floor and subject alternately, so both see the same
 // machine load; the reported time is the subject's, and `ratio` is subject /
@@ -24,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <malloc.h>
 #include <new>
 #include <spawn.h>
@@ -78,7 +83,13 @@ constexpr const char* kKeys[] = {
 
 std::string g_dll;
 std::string g_sparse;
-std::vector<platform::verinfo::ReadTrace> g_traces; // the ranges of each of the two calls
+
+// The byte ranges the least reading takes: the headers, the resource span.
+struct Range {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+std::vector<Range> g_leastReads;
 
 int Run(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -95,8 +106,9 @@ int Run(std::vector<std::string> args) {
 }
 
 bool BuildDll(const std::string& dir) {
-    const auto rc = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                    "tests/version/data/version.rc";
+    // An absolute path from the build: __FILE__ is relative under ccache's base
+    // folder, which would tie the program to one working folder.
+    const std::filesystem::path rc = DROVIK_VERSION_RC;
     std::ofstream(dir + "/pad.s") << ".text\n.fill 1048576,1,0xCC\n";
     g_dll = dir + "/bench.dll";
     return Run({"x86_64-w64-mingw32-as", dir + "/pad.s", "-o", dir + "/pad.o"}) == 0 &&
@@ -136,26 +148,59 @@ void Report(const char* path) {
     benchmark::DoNotOptimize(value);
 }
 
-// The same opens and reads, and nothing else.
-void BareReads(const char* path) {
-    static char bytes[1 << 16];
-    for (const auto& trace : g_traces) {
-        const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            std::abort();
-        for (const auto& [offset, length] : trace)
-            if (::pread(fd, bytes, length, static_cast<off_t>(offset)) !=
-                static_cast<ssize_t>(length))
-                std::abort();
-        ::close(fd);
+template <class T> T Field(const std::vector<char>& bytes, std::uint64_t offset) {
+    T value{};
+    if (offset > bytes.size() || sizeof value > bytes.size() - offset)
+        std::abort();
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+// Where the headers end and where the resources lie, read from the PE header
+// the way the format defines them, with no help from the reader.
+std::vector<Range> LeastReadRanges(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    const auto pe = Field<std::uint32_t>(bytes, 0x3C);
+    const auto sections = Field<std::uint16_t>(bytes, pe + 6);
+    const auto optionalSize = Field<std::uint16_t>(bytes, pe + 20);
+    const std::uint64_t optional = pe + 24;
+    const bool pe32plus = Field<std::uint16_t>(bytes, optional) == 0x20B;
+    const std::uint64_t resourceEntry = optional + (pe32plus ? 112 : 96) + 2 * 8;
+    const auto resourceRva = Field<std::uint32_t>(bytes, resourceEntry);
+    const auto resourceSize = Field<std::uint32_t>(bytes, resourceEntry + 4);
+    const std::uint64_t table = optional + optionalSize;
+    for (std::uint16_t i = 0; i < sections; ++i) {
+        const std::uint64_t header = table + 40u * i;
+        const auto address = Field<std::uint32_t>(bytes, header + 12);
+        const auto rawSize = Field<std::uint32_t>(bytes, header + 16);
+        const auto rawOffset = Field<std::uint32_t>(bytes, header + 20);
+        if (resourceRva >= address && resourceRva - address < rawSize)
+            return {{0, table + 40u * sections},
+                    {rawOffset + (resourceRva - address), resourceSize}};
     }
+    std::abort();
+}
+
+// The least reading of the bytes the report needs, and nothing else.
+void LeastReads(const char* path) {
+    static char bytes[1 << 16];
+    const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        std::abort();
+    for (const auto& [offset, length] : g_leastReads)
+        if (length > sizeof bytes ||
+            ::pread(fd, bytes, length, static_cast<off_t>(offset)) != static_cast<ssize_t>(length))
+            std::abort();
+    ::close(fd);
     benchmark::DoNotOptimize(bytes);
 }
 
 double g_ratio = 0;
 
-void ReportVsBareReads(benchmark::State& state) {
+void ReportVsLeastReads(benchmark::State& state) {
     double floorTotal = 0;
     double subjectTotal = 0;
     bool floorFirst = true;
@@ -168,11 +213,11 @@ void ReportVsBareReads(benchmark::State& state) {
         double f = 0;
         double s = 0;
         if (floorFirst) {
-            f = time(BareReads);
+            f = time(LeastReads);
             s = time(Report);
         } else {
             s = time(Report);
-            f = time(BareReads);
+            f = time(LeastReads);
         }
         floorFirst = !floorFirst;
         floorTotal += f;
@@ -236,25 +281,32 @@ int main(int argc, char** argv) {
     if (needed == 0 ||
         !platform::verinfo::fileVersionInfo(g_dll.c_str(), 0x0412, buffer, &dataTrace))
         return 1;
-    g_traces = {sizeTrace, dataTrace};
+    g_leastReads = LeastReadRanges(g_dll);
     std::uint64_t furthest = 0;
     std::uint64_t bytesRead = 0;
     for (const auto& [offset, length] : dataTrace) {
         furthest = std::max(furthest, offset);
         bytesRead += length;
     }
+    std::uint64_t leastBytes = 0;
+    for (const auto& range : g_leastReads)
+        leastBytes += range.length;
 
-    benchmark::RegisterBenchmark("Report_vs_BareReads", ReportVsBareReads)
+    benchmark::RegisterBenchmark("Report_vs_LeastReads", ReportVsLeastReads)
         ->UseManualTime()
         ->MinTime(1.0)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\nDLL: %s, %ju bytes; reads per call: %zu, %ju bytes, the furthest at %ju\n",
+    std::printf("\nDLL: %s, %ju bytes; the reader: size call %zu reads, data call %zu reads, "
+                "%ju bytes, the furthest at %ju\n",
                 g_dll.c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(g_dll)),
-                dataTrace.size(), static_cast<std::uintmax_t>(bytesRead),
+                sizeTrace.size(), dataTrace.size(), static_cast<std::uintmax_t>(bytesRead),
                 static_cast<std::uintmax_t>(furthest));
-    std::printf("ratio report / bare reads: %.3f (target <= 2)\n", g_ratio);
+    std::printf("floor: 1 open, %zu reads, %ju bytes (headers to the end of the section table, "
+                "resource span)\n",
+                g_leastReads.size(), static_cast<std::uintmax_t>(leastBytes));
+    std::printf("ratio report / least reading: %.3f (target <= 2)\n", g_ratio);
     std::printf("100 MB file, size query %u bytes: peak heap %zu bytes for the size call, "
                 "%zu bytes for the whole report (buffer included; target < 1 MiB); "
                 "max RSS %ld -> %ld KiB\n",

@@ -65,9 +65,14 @@ run() { # locale, program, arguments...
 }
 LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
 
-while IFS= read -r test; do
+mapfile -t tests < <(find "$builds/win64/tests" -name 'test_*.exe' | sort)
+if ((${#tests[@]} == 0)); then
+    echo "FAIL no test programs (test_*.exe) in $builds/win64/tests" >&2
+    exit 1
+fi
+for test in "${tests[@]}"; do
     run C "$test" --gtest_brief=1
-done < <(find "$builds/win64/tests" -name 'test_*.exe' | sort)
+done
 # The code page and the thousands separator follow the locale.
 for locale in de_DE.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8; do
     run "$locale" "$builds/win64/tests/windows/test_windows_text.exe" --gtest_brief=1
@@ -75,5 +80,18 @@ done
 # The language entry our reader picks must be the one version.dll picks.
 for locale in C ko_KR.UTF-8 de_DE.UTF-8; do
     run "$locale" "$builds/win64/tests/windows/version_diff.exe" "Z:$fixtures" "Z:$wine_dlls"
+done
+# The language our reader takes from the locale must be Wine's, and so must
+# the entry it picks: kernel32.dll carries its version resource in the
+# languages below (most of them with a neutral sublanguage), and in English.
+# Estonian and Latvian it lacks, so both must fall back to the same entry.
+# Serbian names its script: Wine takes a bare sr_RS for English, where the
+# reader takes the script glibc writes it in (Cyrillic).
+for locale in ar_SA ca_ES ca_ES.UTF-8@valencia cs_CZ da_DK de_AT de_CH de_DE en_GB en_US es_ES \
+    es_MX fi_FI fr_CA fr_FR he_IL hu_HU it_IT ja_JP ko_KR nl_NL nb_NO pl_PL pt_BR pt_PT ro_RO \
+    ru_RU hr_HR sk_SK sv_SE tr_TR uk_UA sl_SI lt_LT si_LK zh_CN zh_TW sr_RS.UTF-8@cyrillic \
+    sr_RS.UTF-8@latin sr_ME.UTF-8@latin et_EE lv_LV; do
+    [[ "$locale" == *.* ]] || locale+=.UTF-8
+    run "$locale" "$builds/win64/tests/windows/version_diff.exe" "Z:$wine_dlls/kernel32.dll"
 done
 echo "== windows: all passed"

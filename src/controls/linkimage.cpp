@@ -16,6 +16,6 @@ void TLinkImage::Click() {
         return;
     // Whether a browser took the address is not examined: a link that cannot
     // be opened has nothing to tell the user.
-    platform::ShellExecuteA(vcl::ValidParentForm(this), "open", FURL.c_str(), nullptr, nullptr,
-                            platform::SW_SHOW);
+    platform::ShellExecuteA(vcl::ValidParentForm(this)->Handle(), "open", FURL.c_str(), nullptr,
+                            nullptr, platform::SW_SHOW);
 }

@@ -340,6 +340,6 @@ std::string TMainForm::HelpAddress() {
 
 void TMainForm::acHelpHelpExecute(TObject* /*Sender*/) {
     // Whether a browser took the page is not examined: nothing to tell the user.
-    platform::ShellExecuteA(this, "open", HelpAddress().c_str(), nullptr, nullptr,
+    platform::ShellExecuteA(Handle(), "open", HelpAddress().c_str(), nullptr, nullptr,
                             platform::SW_SHOWNORMAL);
 }

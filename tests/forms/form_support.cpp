@@ -82,9 +82,11 @@ class WindowGuard : public ::testing::EmptyTestEventListener {
 UrlCatcher::UrlCatcher() {
     QDesktopServices::setUrlHandler("http", this, "open");
     QDesktopServices::setUrlHandler("https", this, "open");
+    platform::SetShellOwnerObserver([this](platform::HWND owner) { owners.push_back(owner); });
 }
 
 UrlCatcher::~UrlCatcher() {
+    platform::SetShellOwnerObserver({});
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("https");
 }

@@ -2,6 +2,7 @@
 // Helpers for driving the real forms on the offscreen platform.
 
 #include "forms/frmMain.h"
+#include "platform/shell/shell.h"
 
 #include <QObject>
 #include <QString>
@@ -16,13 +17,15 @@ class QWidget;
 
 namespace formtest {
 
-// Takes the web addresses the desktop would open, so that no browser starts.
+// Takes the web addresses the desktop would open, so that no browser starts,
+// and the owner window each shell call named.
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
     UrlCatcher();
     ~UrlCatcher() override;
     std::vector<QUrl> opened;
+    std::vector<platform::HWND> owners;
     std::function<void(const QUrl&)> onOpen;
 
 public slots:

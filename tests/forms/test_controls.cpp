@@ -573,6 +573,9 @@ TYPED_TEST(LinkTest, ClickOpensTheAddressOnceAfterOnClick) {
     Send(link, Step::LeftDown);
     Send(link, Step::LeftUp);
     EXPECT_EQ(log, "click open http://www.drovik.example up");
+    // The shell is told the form's native window, not the form object.
+    EXPECT_EQ(catcher.owners,
+              std::vector<platform::HWND>{reinterpret_cast<platform::HWND>(this->host.winId())});
 
     log.clear();
     link->SetURL("");

@@ -368,6 +368,9 @@ TEST_F(MainFormTest, HelpOpensTheConfiguredAddressOnly) {
     ASSERT_EQ(catcher.opened.size(), 1u);
     EXPECT_EQ(catcher.opened[0].toString().toStdString(),
               std::string("http://") + settings::kHelpHost + "/helper.asp?program=drovikdllinfo");
+    // The shell is told the form's native window, not the form object.
+    EXPECT_EQ(catcher.owners,
+              std::vector<platform::HWND>{reinterpret_cast<platform::HWND>(form->winId())});
     EXPECT_EQ(form->Label1->Caption(), " 실행중인 프로세서 : 3") << "nothing else happens";
 }
 

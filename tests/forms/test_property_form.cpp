@@ -5,9 +5,11 @@
 
 #include "forms/frmProperty.h"
 #include "support/fake_proc.h"
+#include "support/loaded_library.h"
 #include "support/pe_builder.h"
 #include "sysinfo/procroot.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -176,9 +178,12 @@ TEST_F(PropertyReportTest, FilesWithoutVersionDataGiveTheFailureLines) {
     WriteFile(bare, BuildPe(noVersion).bytes);
     const std::string text = dir.filePath("notes.txt").toStdString();
     WriteFile(text, std::as_bytes(std::span(std::string_view("just some text\n"))));
-    for (const std::string& file :
-         {bare, text, dir.filePath("missing.dll").toStdString(), dir.path().toStdString(),
-          std::string("/dev/null"), std::string("/lib/x86_64-linux-gnu/libc.so.6")})
+    // A real ELF object: this process's own C library, on any architecture.
+    const std::string libc = testsupport::LoadedCLibrary();
+    ASSERT_TRUE(QFileInfo(QString::fromStdString(libc)).isFile())
+        << "C library not found: '" << libc << "'";
+    for (const std::string& file : {bare, text, dir.filePath("missing.dll").toStdString(),
+                                    dir.path().toStdString(), std::string("/dev/null"), libc})
         EXPECT_EQ(ReportOf(file), kFailure) << file;
 }
 

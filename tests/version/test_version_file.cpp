@@ -4,13 +4,17 @@
 #include "version_test_util.h"
 
 #include "platform/version/language.h"
+#include "platform/version/language_table.h"
+#include "support/loaded_library.h"
 #include "support/pe_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -107,6 +111,42 @@ TEST(version_file, LocaleNamesToLanguages) {
         {"ru_RU.KOI8-R", 0x0419},
         {"pt_BR", 0x0416},
         {"pt_PT", 0x0816},
+        // Languages a short list of common locales left out.
+        {"lt_LT.UTF-8", 0x0427},
+        {"sl_SI.UTF-8", 0x0424},
+        {"hr_HR.UTF-8", 0x041A},
+        {"et_EE.UTF-8", 0x0425},
+        {"lv_LV.UTF-8", 0x0426},
+        {"si_LK", 0x045B},
+        {"fil_PH", 0x0464},
+        {"yue_HK", 0x048E},
+        // The script: named by the modifier, else the one glibc writes it in.
+        {"sr_RS.UTF-8@latin", 0x241A},
+        {"sr_RS@latin", 0x241A},
+        {"sr_RS", 0x281A},
+        {"sr_ME", 0x301A},
+        {"uz_UZ", 0x0443},
+        {"uz_UZ@cyrillic", 0x0843},
+        {"ks_IN", 0x0460},
+        {"ks_IN@devanagari", 0x0860},
+        {"mn_MN", 0x0450},
+        {"pa_PK", 0x0846},
+        {"iu_CA", 0x045D},
+        {"be_BY@latin", 0x0423},
+        // A variant only where the name asks for it.
+        {"ca_ES.UTF-8@valencia", 0x0803},
+        {"ca_ES", 0x0403},
+        {"ca_ES@euro", 0x0403},
+        // Norwegian: glibc's no_NO is Bokmål.
+        {"nb_NO", 0x0414},
+        {"no_NO", 0x0414},
+        {"nn_NO", 0x0814},
+        // A country without an identifier of its own: the language's own
+        // country, else its default sublanguage.
+        {"de_BE", 0x0407},
+        {"en_DK", 0x0409},
+        {"es", 0x0C0A},
+        {"sr", 0x0C1A},
         {"C", 0x0409},
         {"POSIX", 0x0409},
         {"C.UTF-8", 0x0409},
@@ -115,6 +155,39 @@ TEST(version_file, LocaleNamesToLanguages) {
     };
     for (const auto& [name, language] : cases)
         EXPECT_EQ(platform::verinfo::languageFromLocaleName(name), language) << name;
+}
+
+// Every identifier of the reference whose tag a POSIX name can spell comes
+// back from that name: lt-LT from lt_LT, sr-Latn-RS from sr_RS@latin.
+TEST(version_file, EveryLanguageTagWithACountryRoundTrips) {
+    const std::pair<std::string_view, std::string_view> modifiers[] = {
+        {"", ""}, {"Latn", "@latin"}, {"Cyrl", "@cyrillic"}, {"Deva", "@devanagari"}};
+    int checked = 0;
+    for (const auto& [langId, tag] : platform::verinfo::kLanguageTags) {
+        std::vector<std::string_view> subtags;
+        for (std::string_view rest = tag;;) {
+            const std::size_t dash = rest.find('-');
+            subtags.push_back(rest.substr(0, dash));
+            if (dash == std::string_view::npos)
+                break;
+            rest.remove_prefix(dash + 1);
+        }
+        // language[-Script]-REGION only; an alternate sort (es-ES_tradnl), an
+        // extended language or a variant has no such spelling.
+        if (tag.find('_') != std::string_view::npos || subtags.size() < 2 || subtags.size() > 3 ||
+            subtags.back().size() != 2)
+            continue;
+        const std::string_view script = subtags.size() == 3 ? subtags[1] : "";
+        const auto modifier = std::find_if(std::begin(modifiers), std::end(modifiers),
+                                           [&](const auto& m) { return m.first == script; });
+        if (modifier == std::end(modifiers))
+            continue; // Arab, Mong, ...: no modifier names them
+        const std::string name = std::string(subtags[0]) + "_" + std::string(subtags.back()) +
+                                 std::string(modifier->second);
+        EXPECT_EQ(platform::verinfo::languageFromLocaleName(name), langId) << tag << " as " << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 200); // the table is the full reference, not a short list
 }
 
 // One resource stored in several languages: which one the report shows.
@@ -189,8 +262,10 @@ TEST(version_file, FilesWithoutVersionDataGiveSizeZero) {
         pe, text, empty, fifo, dir.Path().string(), "/dev/null", dir.File("missing.dll"), ""};
     if (::geteuid() != 0) // root reads it all the same
         paths.push_back(unreadable);
-    if (std::filesystem::exists("/lib/x86_64-linux-gnu/libc.so.6"))
-        paths.push_back("/lib/x86_64-linux-gnu/libc.so.6");
+    // A real ELF object: this process's own C library, on any architecture.
+    const std::string libc = testsupport::LoadedCLibrary();
+    ASSERT_TRUE(std::filesystem::is_regular_file(libc)) << "C library not found: '" << libc << "'";
+    paths.push_back(libc);
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
         DWORD handle = 7;

@@ -57,13 +57,8 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-bool InCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string_view(ci) == "true";
-}
-
 // Builds the DLL; empty when the test cannot go on (the reason already
-// reported as a failure or a skip).
+// reported as a failure).
 std::string BuildDll(const Toolchain& tools, const TempDir& dir) {
     const std::string object = dir.File("version.o");
     const std::string dll = dir.File("version.dll");
@@ -79,11 +74,11 @@ std::string BuildDll(const Toolchain& tools, const TempDir& dir) {
 }
 
 void CheckToolchain(const Toolchain& tools) {
-    if (*tools.windres == '\0' || *tools.ld == '\0' || *DROVIK_CPP == '\0') {
-        if (InCi())
-            FAIL() << tools.name << " windres/ld or cpp not found when the build was configured";
-        GTEST_SKIP() << tools.name << " windres/ld or cpp not installed";
-    }
+    // The set-up installs these tools: a machine without them has not run it,
+    // and a skip here would pass without reading a single real DLL.
+    if (*tools.windres == '\0' || *tools.ld == '\0' || *DROVIK_CPP == '\0')
+        FAIL() << tools.name << " windres/ld or cpp not found when the build was configured: "
+               << "run tools/setup.sh";
     TempDir dir;
     const std::string dll = BuildDll(tools, dir);
     ASSERT_FALSE(dll.empty());

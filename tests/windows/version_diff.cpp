@@ -3,9 +3,11 @@
 // a few spellings of the same paths. Stops at the first difference, printing
 // the file, the query and both answers.
 //
-//   version_diff <folder>...
+//   version_diff <folder or file>...
 //
-// Every file of each folder is read, PE or not. The reader picks the
+// Every file of each folder is read, PE or not. Each argument must hold at
+// least one file with version data: a comparison of files that have none
+// would agree on nothing and pass. The reader picks the
 // language entry for the user's language, which it takes from the locale
 // variables; version.dll takes Windows' user interface language. The two must
 // agree (under Wine both follow LANG), or the comparison would mean nothing.
@@ -229,8 +231,10 @@ bool Compare(const std::string& path, const std::string& name, const std::string
     return false;
 }
 
+// For a file named on its own, the translation version.dll chose is printed,
+// so the log shows which language each locale got.
 bool CompareFile(const std::string& path, const std::string& name, std::uint16_t language,
-                 Totals& totals) {
+                 Totals& totals, bool show = false) {
     VersionDll dll;
     OurReader ours(language);
     const bool dllHas = dll.Load(path);
@@ -265,6 +269,8 @@ bool CompareFile(const std::string& path, const std::string& name, std::uint16_t
         return true;
     std::uint16_t entry[2];
     std::memcpy(entry, value, sizeof entry);
+    if (show)
+        std::printf("%s: translation %04X %04X\n", path.c_str(), entry[0], entry[1]);
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "\\StringFileInfo\\%04X%04X\\", entry[0], entry[1]);
     for (const char* key : kReportKeys)
@@ -290,9 +296,14 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 } // namespace
 
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: version_diff <folder>...\n");
+        std::fprintf(stderr, "usage: version_diff <folder or file>...\n");
         return 2;
     }
     const std::uint16_t language = verinfo::userLanguage();
@@ -307,16 +318,31 @@ int main(int argc, char** argv) {
 
     Totals totals;
     for (int i = 1; i < argc; ++i) {
-        const std::string folder = argv[i];
-        const std::vector<std::string> names = FilesIn(folder);
-        if (names.empty()) {
-            std::printf("FAIL no files in %s\n", folder.c_str());
+        const std::string argument = argv[i];
+        const int withVersionBefore = totals.withVersion;
+        if (IsFolder(argument)) {
+            const std::vector<std::string> names = FilesIn(argument);
+            if (names.empty()) {
+                std::printf("FAIL no files in %s\n", argument.c_str());
+                return 1;
+            }
+            for (const std::string& name : names)
+                if (!CompareFile(argument + "\\" + name, name, language, totals))
+                    return 1;
+            std::printf("%s: %zu files, %d with version data\n", argument.c_str(), names.size(),
+                        totals.withVersion - withVersionBefore);
+        } else {
+            const std::size_t slash = argument.find_last_of("\\/:");
+            const std::string name =
+                slash == std::string::npos ? argument : argument.substr(slash + 1);
+            if (!CompareFile(argument, name, language, totals, true))
+                return 1;
+        }
+        if (totals.withVersion == withVersionBefore) {
+            std::printf("FAIL no file with version data in %s: nothing was compared\n",
+                        argument.c_str());
             return 1;
         }
-        for (const std::string& name : names)
-            if (!CompareFile(folder + "\\" + name, name, language, totals))
-                return 1;
-        std::printf("%s: %zu files\n", folder.c_str(), names.size());
     }
     // A known difference whose file was not compared at all proves nothing
     // either way: its folder is no longer passed, or the file is gone.

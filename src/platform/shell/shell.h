@@ -2,11 +2,15 @@
 // The shell's "open a document" call: the real ShellExecuteA on Windows, the
 // desktop's default handler elsewhere.
 
+#include "platform/window_handle.h"
+
 #include <cstdint>
+#ifndef _WIN32
+#include <functional>
+#endif
 
 namespace platform {
 
-using HWND = void*;
 using HINSTANCE = void*;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
@@ -14,5 +18,12 @@ inline constexpr int SW_SHOW = 5;
 // Returns a value above 32 when the document was handed over, as on Windows.
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
                         const char* lpParameters, const char* lpDirectory, int nShowCmd);
+
+#ifndef _WIN32
+// The desktop's handler takes no owner window, so this is where the window a
+// call names can be seen: `observer` gets it on every call, before the address
+// goes to the desktop. Tests install one; an empty function removes it.
+void SetShellOwnerObserver(std::function<void(HWND owner)> observer);
+#endif
 
 } // namespace platform

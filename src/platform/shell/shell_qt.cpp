@@ -4,12 +4,25 @@
 #include <QString>
 #include <QUrl>
 #include <cstring>
+#include <utility>
 
 namespace platform {
+namespace {
+std::function<void(HWND)>& OwnerObserver() {
+    static std::function<void(HWND)> observer;
+    return observer;
+}
+} // namespace
 
-HINSTANCE ShellExecuteA(HWND /*hwnd*/, const char* lpOperation, const char* lpFile,
+void SetShellOwnerObserver(std::function<void(HWND owner)> observer) {
+    OwnerObserver() = std::move(observer);
+}
+
+HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
                         const char* /*lpParameters*/, const char* /*lpDirectory*/,
                         int /*nShowCmd*/) {
+    if (OwnerObserver())
+        OwnerObserver()(hwnd);
     constexpr std::uintptr_t kOk = 42, kNoAssociation = 31, kFileNotFound = 2;
     if (!lpFile || !*lpFile)
         return reinterpret_cast<HINSTANCE>(kFileNotFound);

@@ -5,6 +5,7 @@
 
 #include "platform/vcl/rules.h"
 #include "platform/vcl/types.h"
+#include "platform/window_handle.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,9 @@ public:
 
     enum TPosition { poDesigned, poScreenCenter };
     enum TBorderStyle { bsSizeable, bsSingle };
+
+    // The native window, for the platform calls that take an owner window.
+    platform::HWND Handle() const { return reinterpret_cast<platform::HWND>(winId()); }
 
     void SetCaption(const std::string& utf8);
     std::string Caption() const;

@@ -12,7 +12,7 @@ namespace platform {
 
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
                         const char* lpParameters, const char* lpDirectory, int nShowCmd) {
-    return ::ShellExecuteA(static_cast<::HWND>(hwnd), lpOperation, lpFile, lpParameters,
+    return ::ShellExecuteA(reinterpret_cast<::HWND>(hwnd), lpOperation, lpFile, lpParameters,
                            lpDirectory, nShowCmd);
 }
 
