@@ -5,6 +5,7 @@
 #include "sysinfo/procroot.h"
 
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -118,14 +119,22 @@ TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
 
 TEST_F(KillTest, RefreshRunsAfterSuccess) {
     SelectChild();
-    const int before = form->ListView1->Items()->Count();
+    // A caption no process has: only a refill of the list removes it. (The
+    // row count is no sign: other processes come and go meanwhile.)
+    const std::string marker = "not re-read";
+    ASSERT_GT(form->ListView1->Items()->Count(), 1);
+    vcl::TListItem* other = form->ListView1->Items()->Item(0) == form->ListView1->Selected()
+                           ? form->ListView1->Items()->Item(1)
+                           : form->ListView1->Items()->Item(0);
+    other->SetCaption(marker);
     AnswerBox(seen, "&Yes");
     AnswerBox(seen, "OK");
     form->acToolKill->trigger();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(form->ListView1->SelCount(), 0) << "the process list was re-read";
+    EXPECT_EQ(form->ListView1->SelCount(), 0);
+    const std::vector<std::string> names = Column(form->ListView1, 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), marker), 0) << "the process list was re-read";
     EXPECT_EQ(form->ListView2->Items()->Count(), 0);
-    EXPECT_LE(form->ListView1->Items()->Count(), before + 5);
     EXPECT_EQ(child.WaitSignal(), SIGKILL);
 }
 
