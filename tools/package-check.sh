@@ -117,13 +117,18 @@ done
 
 echo "== package: unpacked into $scratch/root"
 dpkg-deb -x "$deb" "$scratch/root"
-listed="$(dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }')"
-for file in "${expected[@]}"; do
-    grep -qxF "$file" <<<"$listed" || fail "the package does not list $file"
-    [[ -f "$scratch/root$file" ]] || fail "$file is listed but not unpacked"
-done
-desktop-file-validate "$scratch/root/usr/share/applications/$app_id.desktop"
-appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/$app_id.metainfo.xml"
+# Every expected file is in the listing ($1) and present below the root ($2);
+# the desktop entry and the metadata found there pass their validators.
+check_files() {
+    local file
+    for file in "${expected[@]}"; do
+        grep -qxF "$file" <<<"$1" || fail "$file is not listed"
+        [[ -f "$2$file" ]] || fail "$file is listed but not present below ${2:-/}"
+    done
+    desktop-file-validate "$2/usr/share/applications/$app_id.desktop"
+    appstreamcli validate --no-net "$2/usr/share/metainfo/$app_id.metainfo.xml"
+}
+check_files "$(dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }')" "$scratch/root"
 gzip -dc "$scratch/root/usr/share/doc/$package/changelog.gz" >"$scratch/changelog"
 changelog_version="$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)"
 [[ "$changelog_version" == "$version" ]] ||
@@ -168,12 +173,6 @@ echo "== package: start the installed program"
 start_program /usr/bin/DrovikDLLInfo
 
 echo "== package: installed files"
-files="$(dpkg -L "$package")"
-for file in "${expected[@]}"; do
-    grep -qxF "$file" <<<"$files" || fail "dpkg does not list $file as installed"
-    [[ -f "$file" ]] || fail "$file is listed but not installed"
-done
 # The installed copies are the ones desktops read.
-desktop-file-validate "/usr/share/applications/$app_id.desktop"
-appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+check_files "$(dpkg -L "$package")" ""
 echo "PASS: the package builds, passes lintian, installs, starts, lists its files and is removed"
