@@ -8,6 +8,7 @@
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -41,6 +42,13 @@ protected:
         proc.AddProcess({.pid = 77, .ppid = 2, .comm = "kworker/0:1", .threads = 1, .priority = 8});
         sysinfo::SetProcRoot(proc.Root());
         StartMainForm(false);
+    }
+
+    // Menus and their access keys need the window to have the keyboard.
+    void ShowActive() {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     }
 
     FakeProc proc;
@@ -134,6 +142,43 @@ TEST_F(MainFormTest, ShortcutsActInEitherListAndDuringAnInPlaceEdit) {
     // Modified keys are not the shortcuts.
     QTest::keyClick(form->ListView1, Qt::Key_F5, Qt::ControlModifier);
     EXPECT_EQ(refresh, 3);
+}
+
+// Keys as a user gives them: every menu opens on its access key and every item
+// runs on its letter inside its menu. The toolbar buttons show no captions and
+// take no access key, so no letter is shared between a button and a menu.
+TEST_F(MainFormTest, AccessKeysOpenTheMenusAndRunTheirItems) {
+    ShowActive();
+    vcl::TAction* ran = nullptr;
+    for (vcl::TAction* action : {form->acFileExit, form->acToolRefresh, form->acToolProperty,
+                                 form->acToolKill, form->acHelpHelp, form->acHelpAbout})
+        action->OnExecute = [&ran, action](vcl::TObject*) { ran = action; };
+    struct Case {
+        Qt::Key menuKey;
+        const char* menu;
+        Qt::Key itemKey;
+        vcl::TAction* action;
+    } cases[] = {
+        {Qt::Key_F, "파일(&F)", Qt::Key_X, form->acFileExit},
+        {Qt::Key_T, "도구(&T)", Qt::Key_R, form->acToolRefresh},
+        {Qt::Key_T, "도구(&T)", Qt::Key_I, form->acToolProperty},
+        {Qt::Key_T, "도구(&T)", Qt::Key_T, form->acToolKill},
+        {Qt::Key_H, "도움말(&H)", Qt::Key_H, form->acHelpHelp},
+        {Qt::Key_H, "도움말(&H)", Qt::Key_A, form->acHelpAbout},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.menu) + " " + c.action->Caption;
+        ran = nullptr;
+        form->ListView1->setFocus();
+        QTest::keyClick(form->ListView1, c.menuKey, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << name << ": the menu did not open";
+        EXPECT_EQ(menu->title().toStdString(), c.menu) << name;
+        EXPECT_EQ(ran, nullptr) << name << ": opening the menu runs nothing";
+        QTest::keyClick(menu, c.itemKey);
+        EXPECT_EQ(ran, c.action) << name;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << name;
+    }
 }
 
 TEST_F(MainFormTest, InPlaceEditReplacesTheCaption) {
