@@ -181,6 +181,45 @@ TEST_F(MainFormTest, AccessKeysOpenTheMenusAndRunTheirItems) {
     }
 }
 
+// While the menu bar or a menu has the keyboard, Enter, Escape and the arrows
+// are its own; the window's shortcuts act again once no menu is open.
+TEST_F(MainFormTest, MenuBarKeepsItsKeysFromTheWindowShortcuts) {
+    ShowActive();
+    int property = 0, refresh = 0;
+    form->acToolProperty->OnExecute = [&](vcl::TObject*) { ++property; };
+    form->acToolRefresh->OnExecute = [&](vcl::TObject*) { ++refresh; };
+    form->ListView1->setFocus();
+    // Alt pressed and released alone gives the menu bar the keyboard.
+    QTest::keyPress(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form->ActionMainMenuBar1);
+    QTest::keyClick(form->ActionMainMenuBar1, Qt::Key_Right);
+    QTest::keyClick(form->ActionMainMenuBar1, Qt::Key_Return);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Enter opens the menu under the bar's highlight";
+    EXPECT_EQ(menu->title().toStdString(), "도구(&T)");
+    EXPECT_EQ(property, 0);
+    // Inside the open menu Enter runs the item under the highlight, once.
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(property, 1) << "the second item, 파일 속성, and nothing else";
+    EXPECT_EQ(refresh, 0);
+
+    // Escape leaves the bar; then the keys are the window's shortcuts again.
+    QTest::keyPress(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form->ActionMainMenuBar1);
+    QTest::keyClick(form->ActionMainMenuBar1, Qt::Key_F5);
+    QTest::keyClick(form->ActionMainMenuBar1, Qt::Key_Escape);
+    EXPECT_EQ(refresh, 0) << "no shortcut while the menu bar has the keyboard";
+    ASSERT_NE(QApplication::focusWidget(), form->ActionMainMenuBar1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(property, 2);
+    EXPECT_EQ(refresh, 1);
+}
+
 TEST_F(MainFormTest, InPlaceEditReplacesTheCaption) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
