@@ -35,6 +35,9 @@ public slots:
 void OnNextModal(std::function<void(QWidget* modal)> answer);
 // Fails the test when queued answers were not used.
 void ExpectNoPendingAnswers();
+// Runs `action`, which must open no modal window: one that opens anyway fails
+// the test and is closed, so that the test goes on instead of waiting in it.
+void ExpectNoModal(const std::function<void()>& action, const std::string& what);
 
 struct Box {
     QString title;

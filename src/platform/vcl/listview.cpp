@@ -305,6 +305,12 @@ void TListView::EditCaption(TListItem* item) {
 }
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click is the left button's; a quick second press of another
+    // button is just a press.
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
     QTreeView::mouseDoubleClickEvent(event);
     if (OnDblClick)
         Dispatch([this] { OnDblClick(this); });

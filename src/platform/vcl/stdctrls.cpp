@@ -2,6 +2,7 @@
 
 #include "platform/vcl/form.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -138,6 +139,13 @@ void TMemo::Add(const std::string& line) {
     if (lines_.size() > 1)
         cursor.insertBlock();
     cursor.insertText(FromNarrow(line));
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyPressEvent(event);
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && WantReturns && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        event->accept();
 }
 
 TBitBtn::TBitBtn(QWidget* parent, const char* name, TBitBtnKind kind, const std::string& caption)
