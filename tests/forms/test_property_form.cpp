@@ -325,7 +325,9 @@ TEST_F(PropertyCommandTest, TheMemoKeepsEnterAndOnlyTheButtonOrCloseBoxCloses) {
             auto* dialog = qobject_cast<TPropertyForm*>(modal);
             ASSERT_NE(dialog, nullptr);
             seen = dialog;
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog)) << name;
+            // (qWaitForWindowActive counts a window owned by the active one as active.)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }))
+                << name;
             EXPECT_EQ(QApplication::focusWidget(), dialog->Memo1) << name;
             QTest::keyClick(dialog->Memo1, Qt::Key_Return);
             QTest::keyClick(dialog->Memo1, Qt::Key_Enter, Qt::KeypadModifier);

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 #include <unordered_map>
@@ -302,6 +303,13 @@ void TListView::EditCaption(TListItem* item) {
     items_->Flush();
     if (item)
         edit(items_->index(item->Index(), 0));
+}
+
+void TListView::keyPressEvent(QKeyEvent* event) {
+    // Keys typed while the list was being filled come after the fill: they move
+    // over the rows it added, announced or not yet.
+    items_->Flush();
+    QTreeView::keyPressEvent(event);
 }
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -180,6 +180,7 @@ public:
     void EditCaption(TListItem* item);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
