@@ -385,12 +385,10 @@ TEST_F(PropertyCommandTest, AHeldEnterOpensOneDialog) {
 // A double click is the left button's: the others open nothing.
 TEST_F(PropertyCommandTest, OnlyTheLeftButtonsDoubleClickOpensTheDialog) {
     SelectModule();
-    const QPoint row =
-        form->ListView2->visualRect(form->ListView2->model()->index(1, 1)).center();
+    const QPoint row = form->ListView2->visualRect(form->ListView2->model()->index(1, 1)).center();
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
-        ExpectNoModal(
-            [&] { QTest::mouseDClick(form->ListView2->viewport(), button, {}, row); },
-            "double click of button " + std::to_string(button));
+        ExpectNoModal([&] { QTest::mouseDClick(form->ListView2->viewport(), button, {}, row); },
+                      "double click of button " + std::to_string(button));
     EXPECT_EQ(PropertyForm, nullptr);
 }
 

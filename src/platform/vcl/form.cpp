@@ -175,10 +175,8 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
                                  qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
     // A key press that the focused widget ignores reaches this filter again for
     // each parent; the gate gives the same answer each time.
-    const bool mayAct =
-        type == QEvent::KeyPress
-            ? shortcutGate_.Press(key->key(), key->isAutoRepeat(), menuHasKeyboard)
-            : !menuHasKeyboard;
+    const bool mayAct = type == QEvent::KeyPress &&
+                        shortcutGate_.Press(key->key(), key->isAutoRepeat(), menuHasKeyboard);
     if (menuHasKeyboard)
         return false;
     for (TAction* action : shortcutActions_) {
