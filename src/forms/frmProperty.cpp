@@ -37,6 +37,8 @@ void TPropertyForm::LoadLayout() {
     BitBtn2->setGeometry(304, 344, 75, 25);
     SetDefaultButton(BitBtn2);
     setTabOrder(Memo1, BitBtn2);
+    // First in the tab order, the memo has the focus when the dialog opens.
+    Memo1->setFocus();
 
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 }

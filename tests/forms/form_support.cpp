@@ -153,6 +153,20 @@ void InstallWindowGuard() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new WindowGuard);
 }
 
+void ExpectNoModal(const std::function<void()>& action, const std::string& what) {
+    const std::size_t queued = answers.size();
+    OnNextModal([what](QWidget* modal) {
+        ADD_FAILURE() << what << ": opened " << modal->windowTitle().toStdString();
+        CloseWindow(modal);
+    });
+    action();
+    ProcessEvents();
+    if (answers.size() > queued)
+        answers.pop_back();
+    if (answers.empty() && poller)
+        poller->stop();
+}
+
 QString BoxText(QWidget* box) {
     auto* label = box->findChild<QLabel*>("Message");
     return label ? label->text() : QString();

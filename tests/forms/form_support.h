@@ -38,6 +38,9 @@ public slots:
 void OnNextModal(std::function<void(QWidget* modal)> answer);
 // Fails the test when queued answers were not used.
 void ExpectNoPendingAnswers();
+// Runs `action`, which must open no modal window: one that opens anyway fails
+// the test and is closed, so that the test goes on instead of waiting in it.
+void ExpectNoModal(const std::function<void()>& action, const std::string& what);
 
 // A modal window that nobody answers would block its test for good: once one
 // has waited this long, the watchdog fails the running test and closes it.

@@ -9,6 +9,7 @@
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -45,6 +46,13 @@ protected:
         proc.AddProcess({.pid = 77, .ppid = 2, .comm = "kworker/0:1", .threads = 1, .priority = 8});
         sysinfo::SetProcRoot(proc.Root());
         StartMainForm(false);
+    }
+
+    // Menus and their access keys need the window to have the keyboard.
+    void ShowActive() {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     }
 
     FakeProc proc;
@@ -138,6 +146,82 @@ TEST_F(MainFormTest, ShortcutsActInEitherListAndDuringAnInPlaceEdit) {
     // Modified keys are not the shortcuts.
     QTest::keyClick(form->ListView1, Qt::Key_F5, Qt::ControlModifier);
     EXPECT_EQ(refresh, 3);
+}
+
+// Keys as a user gives them: every menu opens on its access key and every item
+// runs on its letter inside its menu. The toolbar buttons show no captions and
+// take no access key, so no letter is shared between a button and a menu.
+TEST_F(MainFormTest, AccessKeysOpenTheMenusAndRunTheirItems) {
+    ShowActive();
+    vcl::TAction* ran = nullptr;
+    for (vcl::TAction* action : {form->acFileExit, form->acToolRefresh, form->acToolProperty,
+                                 form->acToolKill, form->acHelpHelp, form->acHelpAbout})
+        action->OnExecute = [&ran, action](vcl::TObject*) { ran = action; };
+    struct Case {
+        Qt::Key menuKey;
+        const char* menu;
+        Qt::Key itemKey;
+        vcl::TAction* action;
+    } cases[] = {
+        {Qt::Key_F, "파일(&F)", Qt::Key_X, form->acFileExit},
+        {Qt::Key_T, "도구(&T)", Qt::Key_R, form->acToolRefresh},
+        {Qt::Key_T, "도구(&T)", Qt::Key_I, form->acToolProperty},
+        {Qt::Key_T, "도구(&T)", Qt::Key_T, form->acToolKill},
+        {Qt::Key_H, "도움말(&H)", Qt::Key_H, form->acHelpHelp},
+        {Qt::Key_H, "도움말(&H)", Qt::Key_A, form->acHelpAbout},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.menu) + " " + c.action->Caption;
+        ran = nullptr;
+        form->ListView1->setFocus();
+        QTest::keyClick(form->ListView1, c.menuKey, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << name << ": the menu did not open";
+        EXPECT_EQ(menu->title().toStdString(), c.menu) << name;
+        EXPECT_EQ(ran, nullptr) << name << ": opening the menu runs nothing";
+        QTest::keyClick(menu, c.itemKey);
+        EXPECT_EQ(ran, c.action) << name;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << name;
+    }
+}
+
+// While the menu bar or a menu has the keyboard, Enter, Escape and the arrows
+// are its own; the window's shortcuts act again once no menu is open.
+TEST_F(MainFormTest, MenuBarKeepsItsKeysFromTheWindowShortcuts) {
+    ShowActive();
+    int property = 0, refresh = 0;
+    form->acToolProperty->OnExecute = [&](vcl::TObject*) { ++property; };
+    form->acToolRefresh->OnExecute = [&](vcl::TObject*) { ++refresh; };
+    form->ListView1->setFocus();
+    // Alt pressed and released alone gives the menu bar the keyboard.
+    QTest::keyPress(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form->ActionMainMenuBar1);
+    QTest::keyClick(form->ActionMainMenuBar1, Qt::Key_Right);
+    QTest::keyClick(form->ActionMainMenuBar1, Qt::Key_Return);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Enter opens the menu under the bar's highlight";
+    EXPECT_EQ(menu->title().toStdString(), "도구(&T)");
+    EXPECT_EQ(property, 0);
+    // Inside the open menu Enter runs the item under the highlight, once.
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(property, 1) << "the second item, 파일 속성, and nothing else";
+    EXPECT_EQ(refresh, 0);
+
+    // Escape leaves the bar; then the keys are the window's shortcuts again.
+    QTest::keyPress(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form->ActionMainMenuBar1);
+    QTest::keyClick(form->ActionMainMenuBar1, Qt::Key_F5);
+    QTest::keyClick(form->ActionMainMenuBar1, Qt::Key_Escape);
+    EXPECT_EQ(refresh, 0) << "no shortcut while the menu bar has the keyboard";
+    ASSERT_NE(QApplication::focusWidget(), form->ActionMainMenuBar1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(property, 2);
+    EXPECT_EQ(refresh, 1);
 }
 
 TEST_F(MainFormTest, InPlaceEditReplacesTheCaption) {

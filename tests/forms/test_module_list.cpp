@@ -182,6 +182,22 @@ TEST_F(ModuleListTest, ClickingARowSelectsIt) {
     EXPECT_EQ(ListView2->Items()->Count(), 3);
 }
 
+// Keys typed while a list fills act on the filled list: with thousands of
+// processes the module list takes a while, and Home typed meanwhile selects
+// its first row, not nothing.
+TEST_F(ModuleListTest, KeysTypedAheadOfAFillActOnTheNewRows) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ListView1->setFocus();
+    QTest::keyClick(ListView1, Qt::Key_B); // type-ahead selects "beta"
+    ASSERT_EQ(ListView1->Selected(), Row("beta"));
+    ASSERT_EQ(ListView2->Items()->Count(), 3);
+    ListView2->setFocus();
+    QTest::keyClick(ListView2, Qt::Key_Home);
+    ASSERT_NE(ListView2->Selected(), nullptr) << "Home in a list that was just filled";
+    EXPECT_EQ(ListView2->Selected()->Caption(), "beta");
+}
+
 // The test process itself, read from the real /proc.
 TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
     sysinfo::SetProcRoot("/proc");

@@ -9,7 +9,9 @@
 #include "support/pe_builder.h"
 #include "sysinfo/procroot.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -298,6 +300,101 @@ TEST_F(PropertyCommandTest, EveryWayOpensTheReportAndEveryCloseFreesIt) {
         EXPECT_TRUE(dialog.isNull()) << name << ": the dialog is freed";
         byCloseBox = !byCloseBox;
     }
+}
+
+// The memo has the focus when the dialog opens and keeps Enter, as a memo does;
+// only Enter or Space on the button and the close box close the dialog.
+TEST_F(PropertyCommandTest, TheMemoKeepsEnterAndOnlyTheButtonOrCloseBoxCloses) {
+    SelectModule();
+    auto repeat = [](QWidget* target, Qt::Key key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(target, &press);
+    };
+    const std::vector<std::pair<const char*, std::function<void(TPropertyForm*)>>> closers = {
+        {"Enter on the button",
+         [](TPropertyForm* d) {
+             d->BitBtn2->setFocus();
+             QTest::keyClick(d->BitBtn2, Qt::Key_Return);
+         }},
+        {"Space on the button",
+         [](TPropertyForm* d) {
+             d->BitBtn2->setFocus();
+             QTest::keyClick(d->BitBtn2, Qt::Key_Space);
+         }},
+        {"close box", [](TPropertyForm* d) { CloseWindow(d); }},
+    };
+    for (const auto& [name, close] : closers) {
+        bool stayed = false;
+        QPointer<TPropertyForm> seen;
+        OnNextModal([&, name = name, close = close](QWidget* modal) {
+            auto* dialog = qobject_cast<TPropertyForm*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            seen = dialog;
+            // (qWaitForWindowActive counts a window owned by the active one as active.)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }))
+                << name;
+            EXPECT_EQ(QApplication::focusWidget(), dialog->Memo1) << name;
+            QTest::keyClick(dialog->Memo1, Qt::Key_Return);
+            QTest::keyClick(dialog->Memo1, Qt::Key_Enter, Qt::KeypadModifier);
+            repeat(dialog->Memo1, Qt::Key_Return); // the key is still held
+            QTest::keyClick(dialog->Memo1, Qt::Key_Escape);
+            ProcessEvents();
+            stayed = dialog->ModalResult() == vcl::mrNone && dialog->isVisible();
+            close(dialog);
+        });
+        QTest::keyClick(form->ListView2, Qt::Key_Return);
+        EXPECT_TRUE(stayed) << name << ": a key in the memo closed the dialog";
+        EXPECT_EQ(PropertyForm, nullptr) << name;
+        ProcessEvents();
+        EXPECT_TRUE(seen.isNull()) << name << ": the dialog is freed";
+    }
+}
+
+// Enter held on the module list: the first press opens the dialog, the
+// repeats go to the dialog while it is open and to the list once it has
+// closed, where they must not open it again. A new press does.
+TEST_F(PropertyCommandTest, AHeldEnterOpensOneDialog) {
+    SelectModule();
+    auto repeat = [](QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                        true);
+        QApplication::sendEvent(target, &press);
+    };
+    QPointer<TPropertyForm> first;
+    OnNextModal([&](QWidget* modal) {
+        first = qobject_cast<TPropertyForm*>(modal);
+        ASSERT_NE(first, nullptr);
+        for (int i = 0; i < 3; ++i)
+            repeat(first->focusWidget());
+        CloseWindow(first);
+    });
+    form->ListView2->setFocus();
+    QTest::keyPress(form->ListView2, Qt::Key_Return);
+    ASSERT_FALSE(first.isNull()) << "the dialog stays until the event loop frees it";
+    ExpectNoModal(
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                repeat(form->ListView2);
+        },
+        "a repeat after the dialog closed");
+    EXPECT_TRUE(first.isNull());
+    QTest::keyRelease(form->ListView2, Qt::Key_Return);
+
+    Lines report;
+    QPointer<TPropertyForm> second;
+    ExpectDialog(report, true, second);
+    QTest::keyClick(form->ListView2, Qt::Key_Return);
+    EXPECT_EQ(report, Report("드로빅 소프트")) << "a new press opens the dialog";
+}
+
+// A double click is the left button's: the others open nothing.
+TEST_F(PropertyCommandTest, OnlyTheLeftButtonsDoubleClickOpensTheDialog) {
+    SelectModule();
+    const QPoint row = form->ListView2->visualRect(form->ListView2->model()->index(1, 1)).center();
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
+        ExpectNoModal([&] { QTest::mouseDClick(form->ListView2->viewport(), button, {}, row); },
+                      "double click of button " + std::to_string(button));
+    EXPECT_EQ(PropertyForm, nullptr);
 }
 
 TEST_F(PropertyCommandTest, AnEditedCaptionNamesTheFile) {

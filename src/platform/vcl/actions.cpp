@@ -1,6 +1,7 @@
 #include "platform/vcl/actions.h"
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/keyboard.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -35,7 +36,10 @@ void TAction::Setup(const std::string& category, const std::string& caption,
     // platform shortcut is registered, the owning form matches the key itself.
     const std::string keyName = ShortCutToText(shortcut);
     setText(Str(keyName.empty() ? caption : caption + "\t" + keyName));
-    setIconText(Str(caption));
+    // A toolbar button takes its text from here. The buttons show no caption, so
+    // they must not claim the caption's access key: the menus own those letters,
+    // and a letter claimed twice opens nothing.
+    setIconText(Str(StripHotkey(caption)).replace(QLatin1Char('&'), QLatin1String("&&")));
     setToolTip(Str(keyName.empty() ? hint : hint + " (" + keyName + ")"));
     setStatusTip(Str(hint));
     if (images)

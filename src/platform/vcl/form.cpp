@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
 #include <QWindow>
 
@@ -206,23 +207,44 @@ void TForm::AddShortcutAction(TAction* action) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    const QEvent::Type type = event->type();
+    if (watched == this && (type == QEvent::WindowBlocked || type == QEvent::WindowDeactivate)) {
+        shortcutGate_.Interrupt();
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat())
+            shortcutGate_.Release(key->key());
+        return false;
+    }
+    // The menu bar has the keyboard after Alt or while one of its menus is open.
+    const bool menuHasKeyboard = QApplication::activePopupWidget() != nullptr ||
+                                 qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
+    // A key press that the focused widget ignores reaches this filter again for
+    // each parent; the gate gives the same answer each time.
+    const bool mayAct = type == QEvent::KeyPress &&
+                        shortcutGate_.Press(key->key(), key->isAutoRepeat(), menuHasKeyboard);
+    if (menuHasKeyboard)
+        return false;
     for (TAction* action : shortcutActions_) {
         if (!action->isEnabled() ||
             !KeyMatchesShortCut(key->key(), key->modifiers(), action->ShortCut))
             continue;
-        if (event->type() == QEvent::ShortcutOverride) {
+        if (type == QEvent::ShortcutOverride) {
             // Claim the key so that no widget's own shortcut handling takes it;
             // the key press that follows runs the action.
             event->accept();
             return true;
         }
-        action->Execute();
+        // A repeat the gate refuses is still the window's key: no control sees it.
+        if (mayAct)
+            action->Execute();
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 // main form) or modally, with the library's close protocol (OnClose and
 // TCloseAction), a default button and key preview for its action shortcuts.
 
+#include "platform/vcl/keyboard.h"
 #include "platform/vcl/rules.h"
 #include "platform/vcl/types.h"
 #include "platform/window_handle.h"
@@ -88,6 +89,7 @@ private:
     TModalResult modalResult_ = mrNone;
     QPointer<QAbstractButton> defaultButton_;
     std::vector<TAction*> shortcutActions_;
+    TShortCutGate shortcutGate_;
 };
 
 } // namespace vcl

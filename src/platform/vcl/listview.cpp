@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 #include <unordered_map>
@@ -323,7 +324,20 @@ void TListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     QTreeView::closeEditor(editor, hint);
 }
 
+void TListView::keyPressEvent(QKeyEvent* event) {
+    // Keys typed while the list was being filled come after the fill: they move
+    // over the rows it added, announced or not yet.
+    items_->Flush();
+    QTreeView::keyPressEvent(event);
+}
+
 void TListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click is the left button's; a quick second press of another
+    // button is just a press.
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
     QTreeView::mouseDoubleClickEvent(event);
     if (OnDblClick)
         Dispatch([this] { OnDblClick(this); });

@@ -3,6 +3,7 @@
 #include "platform/vcl/form.h"
 #include "platform/vcl/rules.h"
 
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -143,6 +144,13 @@ void TMemo::Add(const std::string& line) {
     if (lines_.size() > 1)
         cursor.insertBlock();
     cursor.insertText(FromNarrow(line));
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyPressEvent(event);
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && WantReturns && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        event->accept();
 }
 
 TBitBtn::TBitBtn(QWidget* parent, const char* name, TBitBtnKind kind, const std::string& caption)

@@ -73,6 +73,12 @@ public:
     void Clear();
     void Add(const std::string& line);
     const std::vector<std::string>& Lines() const { return lines_; }
+    // The memo keeps Enter for itself, read-only or not, instead of passing it
+    // on to the form's default button.
+    bool WantReturns = true;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::vector<std::string> lines_;
