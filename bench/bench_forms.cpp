@@ -20,7 +20,7 @@
 
 #include "common/text.h"
 #include "forms/frmMain.h"
-#include "platform/vcl/application.h"
+#include "platform/ui/qt/application.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -59,7 +59,7 @@ void Refresh() {
 // module list is as long as ours.
 pid_t g_partner = 0;
 
-vcl::TListItem* RowOf(pid_t pid) {
+ui::TListItem* RowOf(pid_t pid) {
     char id[16];
     std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(pid));
     for (int i = 0; i < g_form->ListView1->Items()->Count(); ++i)
@@ -69,7 +69,7 @@ vcl::TListItem* RowOf(pid_t pid) {
     std::abort();
 }
 
-vcl::TListItem* OwnRow() {
+ui::TListItem* OwnRow() {
     return RowOf(getpid());
 }
 
@@ -78,7 +78,7 @@ vcl::TListItem* OwnRow() {
 void ModuleFill() {
     g_form->ListView1SelectItem(g_form->ListView1, OwnRow(), true);
     QCoreApplication::processEvents();
-    vcl::Application->DoApplicationIdle();
+    ui::Application->DoApplicationIdle();
 }
 
 void RegisterSelectionMove(const std::string& label, double minTime) {
@@ -86,9 +86,9 @@ void RegisterSelectionMove(const std::string& label, double minTime) {
     benchmark::RegisterBenchmark(name.c_str(),
                                  [name](benchmark::State& s) {
                                      Refresh();
-                                     vcl::TListItem* rows[2] = {OwnRow(), RowOf(g_partner)};
+                                     ui::TListItem* rows[2] = {OwnRow(), RowOf(g_partner)};
                                      g_form->ListView1->SetSelected(rows[0]);
-                                     vcl::Application->DoApplicationIdle();
+                                     ui::Application->DoApplicationIdle();
                                      int next = 1;
                                      // An arrow key: the list reports the row that lost the
                                      // selection, then the one that gained it, and the loop then
@@ -97,7 +97,7 @@ void RegisterSelectionMove(const std::string& label, double minTime) {
                                          g_form->ListView1->SetSelected(rows[next]);
                                          next = 1 - next;
                                          QCoreApplication::processEvents();
-                                         vcl::Application->DoApplicationIdle();
+                                         ui::Application->DoApplicationIdle();
                                      };
                                      benchsupport::Compare(s, name, benchsupport::BareMaps, move);
                                  })
@@ -127,10 +127,10 @@ SortData MakeRows() {
 }
 
 void FillList(const SortData& data) {
-    vcl::TListItems* items = g_form->ListView1->Items();
+    ui::TListItems* items = g_form->ListView1->Items();
     items->Clear();
     for (const auto& row : data.rows) {
-        vcl::TListItem* item = items->Add();
+        ui::TListItem* item = items->Add();
         item->SetCaption(row[0]);
         for (std::size_t c = 1; c < row.size(); ++c)
             item->SubItems().Add(row[c]);
@@ -162,7 +162,7 @@ void RegisterSort(const std::string& label, const SortData& data, int column) {
             };
             // Select the column once; from then on every sort is ascending only if
             // the direction is reset, so the subject sorts with the handler directly.
-            vcl::TListColumn column0{column, "", 0, vcl::taLeftJustify};
+            ui::TListColumn column0{column, "", 0, ui::taLeftJustify};
             g_form->ListView1ColumnClick(g_form->ListView1, &column0);
             benchsupport::Compare(
                 s, name, floor, [] { g_form->ListView1->AlphaSort(); }, reset);
@@ -194,9 +194,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    vcl::Application->Initialize();
-    vcl::Application->SetTitle("Drovik DLL Info");
-    vcl::Application->CreateForm(MainForm);
+    ui::Application->Initialize();
+    ui::Application->SetTitle("Drovik DLL Info");
+    ui::Application->CreateForm(MainForm);
     g_form = MainForm;
     g_form->show();
     QCoreApplication::processEvents();
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
             "of heap (%.0f bytes a row)\n",
             rows, rssFilled, static_cast<double>(heapFilled - heapEmpty) / 1024,
             static_cast<double>(heapFilled - heapEmpty) / rows);
-    vcl::Application->ReleaseMainForm();
+    ui::Application->ReleaseMainForm();
     benchmark::Shutdown();
     return 0;
 }

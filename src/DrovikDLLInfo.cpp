@@ -1,7 +1,7 @@
 // Program entry.
 
 #include "forms/frmMain.h"
-#include "platform/vcl/application.h"
+#include "platform/ui/qt/application.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -36,8 +36,8 @@ int main(int argc, char* argv[]) {
     QApplication platformApplication(argc, argv);
     // Lets the desktop match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName("example.drovik.DrovikDLLInfo");
-    vcl::Application->Initialize();
-    vcl::Application->SetTitle("Drovik DLL Info");
-    vcl::Application->CreateForm(MainForm);
-    return vcl::Application->Run();
+    ui::Application->Initialize();
+    ui::Application->SetTitle("Drovik DLL Info");
+    ui::Application->CreateForm(MainForm);
+    return ui::Application->Run();
 }

@@ -4,9 +4,9 @@
 // then changes the picture. A disabled image swaps nothing.
 
 THotImage::THotImage(QWidget* parent, const char* name)
-    : THoverImage(parent, name), FNormalPicture(std::make_unique<vcl::TPicture>()),
-      FMouseDownPicture(std::make_unique<vcl::TPicture>()),
-      FMouseEnterPicture(std::make_unique<vcl::TPicture>()) {}
+    : THoverImage(parent, name), FNormalPicture(std::make_unique<ui::TPicture>()),
+      FMouseDownPicture(std::make_unique<ui::TPicture>()),
+      FMouseEnterPicture(std::make_unique<ui::TPicture>()) {}
 
 THotImage::~THotImage() {
     FNormalPicture.reset();
@@ -14,12 +14,12 @@ THotImage::~THotImage() {
     FMouseEnterPicture.reset();
 }
 
-void THotImage::SetMouseDownPicture(const vcl::TPicture* Value) {
+void THotImage::SetMouseDownPicture(const ui::TPicture* Value) {
     if (Value)
         FMouseDownPicture->Assign(Value);
 }
 
-void THotImage::SetMouseEnterPicture(const vcl::TPicture* Value) {
+void THotImage::SetMouseEnterPicture(const ui::TPicture* Value) {
     if (Value)
         FMouseEnterPicture->Assign(Value);
 }
@@ -44,18 +44,18 @@ void THotImage::MouseLeave() {
         Picture()->Assign(FNormalPicture.get());
 }
 
-void THotImage::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
+void THotImage::MouseDown(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {
     THoverImage::MouseDown(Button, Shift, X, Y);
-    if (!Enabled() || Button != vcl::mbLeft)
+    if (!Enabled() || Button != ui::mbLeft)
         return;
     FPressed = true;
     if (FMouseDownPicture->Graphic())
         Picture()->Assign(FMouseDownPicture.get());
 }
 
-void THotImage::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
+void THotImage::MouseUp(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {
     THoverImage::MouseUp(Button, Shift, X, Y);
-    if (!Enabled() || Button != vcl::mbLeft)
+    if (!Enabled() || Button != ui::mbLeft)
         return;
     if (FMouseDownPicture->Graphic()) {
         if (FMouseInside && FMouseEnterPicture->Graphic())

@@ -15,15 +15,15 @@ public:
 
     // The owned pictures; writing one copies the content, and a null one is
     // ignored.
-    vcl::TPicture* MouseDownPicture() const { return FMouseDownPicture.get(); }
-    void SetMouseDownPicture(const vcl::TPicture* Value);
-    vcl::TPicture* MouseEnterPicture() const { return FMouseEnterPicture.get(); }
-    void SetMouseEnterPicture(const vcl::TPicture* Value);
+    ui::TPicture* MouseDownPicture() const { return FMouseDownPicture.get(); }
+    void SetMouseDownPicture(const ui::TPicture* Value);
+    ui::TPicture* MouseEnterPicture() const { return FMouseEnterPicture.get(); }
+    void SetMouseEnterPicture(const ui::TPicture* Value);
 
 protected:
     void Loaded() override;
-    void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
-    void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+    void MouseDown(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+    void MouseUp(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
     void MouseEnter() override;
     void MouseLeave() override;
 
@@ -32,7 +32,7 @@ private:
 
     bool FPressed = false;
     // The idle picture, copied from Picture once the layout has been read.
-    std::unique_ptr<vcl::TPicture> FNormalPicture;
-    std::unique_ptr<vcl::TPicture> FMouseDownPicture;
-    std::unique_ptr<vcl::TPicture> FMouseEnterPicture;
+    std::unique_ptr<ui::TPicture> FNormalPicture;
+    std::unique_ptr<ui::TPicture> FMouseDownPicture;
+    std::unique_ptr<ui::TPicture> FMouseEnterPicture;
 };

@@ -4,10 +4,10 @@
 // the event, so a handler already sees the colour of the new state.
 
 THotLabel::THotLabel(QWidget* parent, const char* name)
-    : THoverLabel(parent, name), FNormalColor(FontColor()), FMouseDownColor(vcl::clRed),
-      FMouseEnterColor(vcl::clBlue) {}
+    : THoverLabel(parent, name), FNormalColor(FontColor()), FMouseDownColor(ui::clRed),
+      FMouseEnterColor(ui::clBlue) {}
 
-void THotLabel::SetNormalColor(vcl::TColor Value) {
+void THotLabel::SetNormalColor(ui::TColor Value) {
     FNormalColor = Value;
     SetFontColor(Value);
 }
@@ -24,16 +24,16 @@ void THotLabel::MouseLeave() {
     THoverLabel::MouseLeave();
 }
 
-void THotLabel::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
-    if (Button == vcl::mbLeft) {
+void THotLabel::MouseDown(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {
+    if (Button == ui::mbLeft) {
         FPressed = true;
         SetFontColor(FMouseDownColor);
     }
     THoverLabel::MouseDown(Button, Shift, X, Y);
 }
 
-void THotLabel::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
-    if (Button == vcl::mbLeft) {
+void THotLabel::MouseUp(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {
+    if (Button == ui::mbLeft) {
         FPressed = false;
         SetFontColor(FMouseInside ? FMouseEnterColor : FNormalColor);
     }

@@ -9,18 +9,18 @@ class THotLabel : public THoverLabel {
 public:
     THotLabel(QWidget* parent, const char* name);
 
-    vcl::TColor NormalColor() const { return FNormalColor; }
+    ui::TColor NormalColor() const { return FNormalColor; }
     // Shown at once, whatever the pointer and the button are doing.
-    void SetNormalColor(vcl::TColor Value);
-    vcl::TColor MouseDownColor() const { return FMouseDownColor; }
+    void SetNormalColor(ui::TColor Value);
+    ui::TColor MouseDownColor() const { return FMouseDownColor; }
     // Shown from the next enter, leave or button change on.
-    void SetMouseDownColor(vcl::TColor Value) { FMouseDownColor = Value; }
-    vcl::TColor MouseEnterColor() const { return FMouseEnterColor; }
-    void SetMouseEnterColor(vcl::TColor Value) { FMouseEnterColor = Value; }
+    void SetMouseDownColor(ui::TColor Value) { FMouseDownColor = Value; }
+    ui::TColor MouseEnterColor() const { return FMouseEnterColor; }
+    void SetMouseEnterColor(ui::TColor Value) { FMouseEnterColor = Value; }
 
 protected:
-    void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
-    void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+    void MouseDown(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+    void MouseUp(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
     void MouseEnter() override;
     void MouseLeave() override;
 
@@ -29,7 +29,7 @@ private:
 
     bool FPressed = false;
     bool FMouseInside = false;
-    vcl::TColor FNormalColor;
-    vcl::TColor FMouseDownColor;
-    vcl::TColor FMouseEnterColor;
+    ui::TColor FNormalColor;
+    ui::TColor FMouseDownColor;
+    ui::TColor FMouseEnterColor;
 };

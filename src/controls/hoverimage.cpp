@@ -1,19 +1,19 @@
 #include "controls/hoverimage.h"
 
-THoverImage::THoverImage(QWidget* parent, const char* name) : vcl::TImage(parent, name) {}
+THoverImage::THoverImage(QWidget* parent, const char* name) : ui::TImage(parent, name) {}
 
 void THoverImage::CMMouseEnter() {
-    vcl::TImage::CMMouseEnter();
+    ui::TImage::CMMouseEnter();
     // In a form designer the pointer is the designer's, not a user's.
-    if (ComponentState() & vcl::csDesigning)
+    if (ComponentState() & ui::csDesigning)
         return;
     FMouseInside = true;
     MouseEnter();
 }
 
 void THoverImage::CMMouseLeave() {
-    vcl::TImage::CMMouseLeave();
-    if (ComponentState() & vcl::csDesigning)
+    ui::TImage::CMMouseLeave();
+    if (ComponentState() & ui::csDesigning)
         return;
     FMouseInside = false;
     MouseLeave();

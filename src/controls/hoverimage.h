@@ -1,15 +1,15 @@
 #pragma once
 // A picture that tells when the pointer moves onto it and off it.
 
-#include "platform/vcl/controls.h"
+#include "platform/ui/qt/controls.h"
 
-class THoverImage : public vcl::TImage {
+class THoverImage : public ui::TImage {
     Q_OBJECT
 public:
     THoverImage(QWidget* parent, const char* name);
 
-    vcl::TNotifyEvent OnMouseEnter;
-    vcl::TNotifyEvent OnMouseLeave;
+    ui::TNotifyEvent OnMouseEnter;
+    ui::TNotifyEvent OnMouseLeave;
 
 protected:
     void CMMouseEnter() override;

@@ -1,18 +1,18 @@
 #include "controls/hoverlabel.h"
 
-THoverLabel::THoverLabel(QWidget* parent, const char* name) : vcl::TCustomLabel(parent, name) {}
+THoverLabel::THoverLabel(QWidget* parent, const char* name) : ui::TCustomLabel(parent, name) {}
 
 void THoverLabel::CMMouseEnter() {
-    vcl::TCustomLabel::CMMouseEnter();
+    ui::TCustomLabel::CMMouseEnter();
     // In a form designer the pointer is the designer's, not a user's.
-    if (ComponentState() & vcl::csDesigning)
+    if (ComponentState() & ui::csDesigning)
         return;
     MouseEnter();
 }
 
 void THoverLabel::CMMouseLeave() {
-    vcl::TCustomLabel::CMMouseLeave();
-    if (ComponentState() & vcl::csDesigning)
+    ui::TCustomLabel::CMMouseLeave();
+    if (ComponentState() & ui::csDesigning)
         return;
     MouseLeave();
 }

@@ -1,16 +1,16 @@
 #pragma once
 // A label that tells when the pointer moves onto it and off it.
 
-#include "platform/vcl/controls.h"
+#include "platform/ui/qt/controls.h"
 
-class THoverLabel : public vcl::TCustomLabel {
+class THoverLabel : public ui::TCustomLabel {
     Q_OBJECT
 public:
     THoverLabel(QWidget* parent, const char* name);
 
     // The label's own events; the base's enter and leave events stay unused.
-    vcl::TNotifyEvent OnMouseEnter;
-    vcl::TNotifyEvent OnMouseLeave;
+    ui::TNotifyEvent OnMouseEnter;
+    ui::TNotifyEvent OnMouseLeave;
 
 protected:
     void CMMouseEnter() override;

@@ -1,13 +1,13 @@
 #include "controls/linklabel.h"
 
 #include "platform/shell/shell.h"
-#include "platform/vcl/form.h"
+#include "platform/ui/qt/form.h"
 
 TLinkLabel::TLinkLabel(QWidget* parent, const char* name) : THotLabel(parent, name) {}
 
 void TLinkLabel::SetURL(const std::string& Value) {
     FURL = Value;
-    SetCursor(FURL.empty() ? vcl::crDefault : vcl::crHandPoint);
+    SetCursor(FURL.empty() ? ui::crDefault : ui::crHandPoint);
 }
 
 void TLinkLabel::Click() {
@@ -16,6 +16,6 @@ void TLinkLabel::Click() {
         return;
     // Whether a browser took the address is not examined: a link that cannot
     // be opened has nothing to tell the user.
-    platform::ShellExecuteA(vcl::ValidParentForm(this)->Handle(), "open", FURL.c_str(), nullptr,
+    platform::ShellExecuteA(ui::ValidParentForm(this)->Handle(), "open", FURL.c_str(), nullptr,
                             nullptr, platform::SW_SHOW);
 }

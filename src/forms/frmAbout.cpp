@@ -4,7 +4,7 @@
 
 #include <string>
 
-using namespace vcl;
+using namespace ui;
 
 TAboutForm* AboutForm = nullptr;
 

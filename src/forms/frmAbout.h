@@ -4,28 +4,28 @@
 
 #include "controls/linkimage.h"
 #include "controls/linklabel.h"
-#include "platform/vcl/controls.h"
-#include "platform/vcl/form.h"
-#include "platform/vcl/stdctrls.h"
+#include "platform/ui/qt/controls.h"
+#include "platform/ui/qt/form.h"
+#include "platform/ui/qt/stdctrls.h"
 
-class TAboutForm : public vcl::TForm {
+class TAboutForm : public ui::TForm {
     Q_OBJECT
 public:
     explicit TAboutForm(QWidget* owner);
 
     // Components, in the order the layout declares them.
-    vcl::TPanel* Panel2;
-    vcl::TImage* Image1;
-    vcl::TLabel* Label1;
-    vcl::TLabel* Label2;
-    vcl::TLabel* Label3;
+    ui::TPanel* Panel2;
+    ui::TImage* Image1;
+    ui::TLabel* Label1;
+    ui::TLabel* Label2;
+    ui::TLabel* Label3;
     TLinkLabel* LinkLabel2;
-    vcl::TLabel* Label4;
-    vcl::TBitBtn* BitBtn2;
+    ui::TLabel* Label4;
+    ui::TBitBtn* BitBtn2;
     TLinkImage* LinkImage1;
 
     // Event handlers.
-    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    void FormClose(ui::TObject* Sender, ui::TCloseAction& Action);
 
 private:
     void LoadLayout();

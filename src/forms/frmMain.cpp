@@ -4,15 +4,15 @@
 #include "forms/frmAbout.h"
 #include "forms/frmProperty.h"
 #include "platform/shell/shell.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/dialogs.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/qt/dialogs.h"
 #include "settings.h"
 #include "sysinfo/toolhelp.h"
 
 #include <QVBoxLayout>
 #include <string>
 
-using namespace vcl;
+using namespace ui;
 
 TMainForm* MainForm = nullptr;
 

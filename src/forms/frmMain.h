@@ -2,66 +2,66 @@
 // The main window: the running processes above, the modules of the selected
 // process below, a menu bar and a toolbar over six actions.
 
-#include "platform/vcl/actions.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/form.h"
-#include "platform/vcl/listview.h"
-#include "platform/vcl/stdctrls.h"
+#include "platform/ui/qt/actions.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/qt/form.h"
+#include "platform/ui/qt/listview.h"
+#include "platform/ui/qt/stdctrls.h"
 #include "sysinfo/toolhelp.h"
 
 #include <cstdint>
 #include <optional>
 
-class TMainForm : public vcl::TForm {
+class TMainForm : public ui::TForm {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* owner);
 
     // Components, in the order the layout declares them.
-    vcl::TImageList* ImageList1;
-    vcl::TActionManager* ActionManager1;
-    vcl::TAction* acFileExit;
-    vcl::TAction* acToolRefresh;
-    vcl::TAction* acToolProperty;
-    vcl::TAction* acToolKill;
-    vcl::TAction* acHelpHelp;
-    vcl::TAction* acHelpAbout;
-    vcl::TActionMainMenuBar* ActionMainMenuBar1;
-    vcl::TToolBar* ToolBar1;
-    vcl::TToolButton* ToolButton10;
-    vcl::TToolButton* ToolButton3;
-    vcl::TToolButton* ToolButton4;
-    vcl::TToolButton* ToolButton5;
-    vcl::TToolButton* ToolButton9;
-    vcl::TToolButton* ToolButton6;
-    vcl::TToolButton* ToolButton7;
-    vcl::TToolButton* ToolButton8;
-    vcl::TToolButton* ToolButton2;
-    vcl::TStatusBar* StatusBar1;
-    vcl::TPanel* Panel2;
-    vcl::TSplitter* Splitter1;
-    vcl::TLabel* Label1;
-    vcl::TLabel* Label2;
-    vcl::TListView* ListView1;
-    vcl::TListView* ListView2;
-    vcl::TApplicationEvents* ApplicationEvents1;
+    ui::TImageList* ImageList1;
+    ui::TActionManager* ActionManager1;
+    ui::TAction* acFileExit;
+    ui::TAction* acToolRefresh;
+    ui::TAction* acToolProperty;
+    ui::TAction* acToolKill;
+    ui::TAction* acHelpHelp;
+    ui::TAction* acHelpAbout;
+    ui::TActionMainMenuBar* ActionMainMenuBar1;
+    ui::TToolBar* ToolBar1;
+    ui::TToolButton* ToolButton10;
+    ui::TToolButton* ToolButton3;
+    ui::TToolButton* ToolButton4;
+    ui::TToolButton* ToolButton5;
+    ui::TToolButton* ToolButton9;
+    ui::TToolButton* ToolButton6;
+    ui::TToolButton* ToolButton7;
+    ui::TToolButton* ToolButton8;
+    ui::TToolButton* ToolButton2;
+    ui::TStatusBar* StatusBar1;
+    ui::TPanel* Panel2;
+    ui::TSplitter* Splitter1;
+    ui::TLabel* Label1;
+    ui::TLabel* Label2;
+    ui::TListView* ListView1;
+    ui::TListView* ListView2;
+    ui::TApplicationEvents* ApplicationEvents1;
 
     // Event handlers.
-    void ListView1SelectItem(vcl::TObject* Sender, vcl::TListItem* Item, bool Selected);
-    void acToolPropertyExecute(vcl::TObject* Sender);
-    void acFileExitExecute(vcl::TObject* Sender);
-    void acHelpHelpExecute(vcl::TObject* Sender);
-    void acToolRefreshExecute(vcl::TObject* Sender);
-    void acToolKillExecute(vcl::TObject* Sender);
-    void acHelpAboutExecute(vcl::TObject* Sender);
-    void ListView1Compare(vcl::TObject* Sender, vcl::TListItem* Item1, vcl::TListItem* Item2,
+    void ListView1SelectItem(ui::TObject* Sender, ui::TListItem* Item, bool Selected);
+    void acToolPropertyExecute(ui::TObject* Sender);
+    void acFileExitExecute(ui::TObject* Sender);
+    void acHelpHelpExecute(ui::TObject* Sender);
+    void acToolRefreshExecute(ui::TObject* Sender);
+    void acToolKillExecute(ui::TObject* Sender);
+    void acHelpAboutExecute(ui::TObject* Sender);
+    void ListView1Compare(ui::TObject* Sender, ui::TListItem* Item1, ui::TListItem* Item2,
                           int Data, int& Compare);
-    void ListView1ColumnClick(vcl::TObject* Sender, vcl::TListColumn* Column);
-    void ListView2ColumnClick(vcl::TObject* Sender, vcl::TListColumn* Column);
-    void ListView2Compare(vcl::TObject* Sender, vcl::TListItem* Item1, vcl::TListItem* Item2,
+    void ListView1ColumnClick(ui::TObject* Sender, ui::TListColumn* Column);
+    void ListView2ColumnClick(ui::TObject* Sender, ui::TListColumn* Column);
+    void ListView2Compare(ui::TObject* Sender, ui::TListItem* Item1, ui::TListItem* Item2,
                           int Data, int& Compare);
-    void FormCreate(vcl::TObject* Sender);
-    void ApplicationEvents1Idle(vcl::TObject* Sender);
+    void FormCreate(ui::TObject* Sender);
+    void ApplicationEvents1Idle(ui::TObject* Sender);
 
     // The online help page the help command opens.
     static std::string HelpAddress();

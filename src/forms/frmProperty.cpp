@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-using namespace vcl;
+using namespace ui;
 
 TPropertyForm* PropertyForm = nullptr;
 

@@ -1,20 +1,20 @@
 #pragma once
 // The file-properties dialog: a read-only report of a file's version resource.
 
-#include "platform/vcl/form.h"
-#include "platform/vcl/stdctrls.h"
+#include "platform/ui/qt/form.h"
+#include "platform/ui/qt/stdctrls.h"
 
 #include <string>
 
-class TPropertyForm : public vcl::TForm {
+class TPropertyForm : public ui::TForm {
     Q_OBJECT
 public:
     explicit TPropertyForm(QWidget* owner);
 
-    vcl::TMemo* Memo1;
-    vcl::TBitBtn* BitBtn2;
+    ui::TMemo* Memo1;
+    ui::TBitBtn* BitBtn2;
 
-    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    void FormClose(ui::TObject* Sender, ui::TCloseAction& Action);
 
     // Replaces the memo's text with the report on FileName; every failure ends
     // up as lines of the report, never as an error.

@@ -1,6 +1,6 @@
 #include "form_support.h"
 
-#include "platform/vcl/application.h"
+#include "platform/ui/qt/application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -194,13 +194,13 @@ void CloseWindow(QWidget* window) {
 }
 
 TMainForm* CreateMainForm() {
-    vcl::Application->CreateForm(MainForm);
+    ui::Application->CreateForm(MainForm);
     ProcessEvents();
     return MainForm;
 }
 
 void ReleaseMainForm() {
-    vcl::Application->ReleaseMainForm();
+    ui::Application->ReleaseMainForm();
     MainForm = nullptr;
     ProcessEvents();
 }
@@ -218,10 +218,10 @@ void MainFormFixture::TearDown() {
     ExpectNoPendingAnswers();
 }
 
-std::vector<std::string> Rows(vcl::TListView* list) {
+std::vector<std::string> Rows(ui::TListView* list) {
     std::vector<std::string> rows;
     for (int i = 0; i < list->Items()->Count(); ++i) {
-        const vcl::TListItem* item = list->Items()->Item(i);
+        const ui::TListItem* item = list->Items()->Item(i);
         std::string row = item->Caption();
         for (std::size_t c = 0; c < item->SubItems().Count(); ++c)
             row += "|" + item->SubItems()[c];
@@ -230,7 +230,7 @@ std::vector<std::string> Rows(vcl::TListView* list) {
     return rows;
 }
 
-std::vector<std::string> Column(vcl::TListView* list, int column) {
+std::vector<std::string> Column(ui::TListView* list, int column) {
     std::vector<std::string> cells;
     for (int i = 0; i < list->Items()->Count(); ++i)
         cells.push_back(list->Items()->Item(i)->ColumnText(column));

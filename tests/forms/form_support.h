@@ -80,8 +80,8 @@ protected:
 };
 
 // Rows of a list as text: caption and cells joined by "|".
-std::vector<std::string> Rows(vcl::TListView* list);
-std::vector<std::string> Column(vcl::TListView* list, int column);
+std::vector<std::string> Rows(ui::TListView* list);
+std::vector<std::string> Column(ui::TListView* list, int column);
 
 // Lets queued work run (the lists announce new rows from the event loop).
 void ProcessEvents();

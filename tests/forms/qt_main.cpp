@@ -2,7 +2,7 @@
 // the program sets it up.
 
 #include "form_support.h"
-#include "platform/vcl/application.h"
+#include "platform/ui/qt/application.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ int main(int argc, char* argv[]) {
     // are the C locale's, whatever the machine is set to.
     qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
-    vcl::Application->Initialize();
-    vcl::Application->SetTitle("Drovik DLL Info");
+    ui::Application->Initialize();
+    ui::Application->SetTitle("Drovik DLL Info");
     formtest::InstallWindowGuard();
     return RUN_ALL_TESTS();
 }

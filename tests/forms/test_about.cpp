@@ -4,7 +4,7 @@
 #include "form_support.h"
 
 #include "forms/frmAbout.h"
-#include "platform/vcl/application.h"
+#include "platform/ui/qt/application.h"
 #include "settings.h"
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
@@ -88,7 +88,7 @@ TEST_F(AboutTest, EachCommandShowsANewBoxThatIsFreedWhenClosed) {
 
 TEST_F(AboutTest, TheLinksOpenTheirPagesAndTheBoxStaysOpen) {
     UrlCatcher catcher;
-    std::vector<vcl::TColor> coloursWhileOpening;
+    std::vector<ui::TColor> coloursWhileOpening;
     OnNextModal([&](QWidget* modal) {
         TAboutForm* box = AboutBox(modal);
         if (!box)
@@ -110,15 +110,15 @@ TEST_F(AboutTest, TheLinksOpenTheirPagesAndTheBoxStaysOpen) {
             QApplication::sendEvent(w, &e);
         };
 
-        EXPECT_EQ(label->FontColor(), vcl::clNavy);
+        EXPECT_EQ(label->FontColor(), ui::clNavy);
         enter(label);
-        EXPECT_EQ(label->FontColor(), vcl::clBlue);
+        EXPECT_EQ(label->FontColor(), ui::clBlue);
         mouse(label, QEvent::MouseButtonPress, Qt::LeftButton);
-        EXPECT_EQ(label->FontColor(), vcl::clRed);
+        EXPECT_EQ(label->FontColor(), ui::clRed);
         mouse(label, QEvent::MouseButtonRelease, Qt::NoButton);
-        EXPECT_EQ(label->FontColor(), vcl::clBlue);
+        EXPECT_EQ(label->FontColor(), ui::clBlue);
         leave(label);
-        EXPECT_EQ(label->FontColor(), vcl::clNavy);
+        EXPECT_EQ(label->FontColor(), ui::clNavy);
         catcher.onOpen = nullptr;
 
         TLinkImage* image = box->LinkImage1;
@@ -140,7 +140,7 @@ TEST_F(AboutTest, TheLinksOpenTheirPagesAndTheBoxStaysOpen) {
     EXPECT_EQ(catcher.opened[0], QUrl(QString("http://") + settings::kHomePage));
     EXPECT_EQ(catcher.opened[1], QUrl(settings::kCommunityPage));
     // The address opens while the label still shows the pressed colour.
-    EXPECT_EQ(coloursWhileOpening, std::vector<vcl::TColor>{vcl::clRed});
+    EXPECT_EQ(coloursWhileOpening, std::vector<ui::TColor>{ui::clRed});
 }
 
 // The bits per pixel a BMP file's header gives.
@@ -163,7 +163,7 @@ TEST_F(AboutTest, Layout) {
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(box.palette().color(QPalette::Window), vcl::ColorToQColor(vcl::clBtnFace));
+    EXPECT_EQ(box.palette().color(QPalette::Window), ui::ColorToQColor(ui::clBtnFace));
 
     // Where each control sits, in its parent; none overlaps another.
     const std::vector<std::pair<QWidget*, QRect>> onForm = {
@@ -200,22 +200,22 @@ TEST_F(AboutTest, Layout) {
         QString family;
         int pixels;
         bool bold, italic, underline;
-        vcl::TColor colour;
+        ui::TColor colour;
     };
     const QString sans = "MS Sans Serif";
     const std::vector<Text> texts = {
-        {box.Label1, "Drovik DLL Info", "Comic Sans MS", 29, true, true, false, vcl::clRed},
+        {box.Label1, "Drovik DLL Info", "Comic Sans MS", 29, true, true, false, ui::clRed},
         {box.Label2, QString("v") + settings::kProgramVersion, sans, 13, true, false, false,
-         vcl::clWindowText},
-        {box.Label3, QString(), sans, 13, false, false, false, vcl::clWindowText},
-        {box.LinkLabel2, settings::kHomePage, sans, 11, true, false, true, vcl::clNavy},
+         ui::clWindowText},
+        {box.Label3, QString(), sans, 13, false, false, false, ui::clWindowText},
+        {box.LinkLabel2, settings::kHomePage, sans, 11, true, false, true, ui::clNavy},
         {box.Label4, QString(), QString::fromUtf8("굴림"), 12, false, false, false,
-         vcl::clWindowText},
+         ui::clWindowText},
     };
     for (const Text& t : texts) {
         SCOPED_TRACE(t.label->objectName().toStdString());
         const auto* label = qobject_cast<QLabel*>(t.label);
-        const QString caption = label ? label->text() : vcl::Str(box.LinkLabel2->Caption());
+        const QString caption = label ? label->text() : ui::Str(box.LinkLabel2->Caption());
         if (!t.caption.isNull()) {
             EXPECT_EQ(caption, t.caption);
         }
@@ -227,8 +227,8 @@ TEST_F(AboutTest, Layout) {
         EXPECT_EQ(font.italic(), t.italic);
         EXPECT_EQ(font.underline(), t.underline);
         const QColor shown = label ? label->palette().color(QPalette::WindowText)
-                                   : vcl::ColorToQColor(box.LinkLabel2->FontColor());
-        EXPECT_EQ(shown, vcl::ColorToQColor(t.colour));
+                                   : ui::ColorToQColor(box.LinkLabel2->FontColor());
+        EXPECT_EQ(shown, ui::ColorToQColor(t.colour));
         // With whichever family the fallbacks found.
         const QSize needed = QFontMetrics(font).size(0, caption);
         EXPECT_LE(needed.width(), t.label->width());
@@ -245,12 +245,12 @@ TEST_F(AboutTest, Layout) {
     // The text link.
     TLinkLabel* link = box.LinkLabel2;
     EXPECT_EQ(link->URL(), settings::kHomePage);
-    EXPECT_EQ(link->Alignment(), vcl::taCenter);
+    EXPECT_EQ(link->Alignment(), ui::taCenter);
     EXPECT_FALSE(link->AutoSize());
-    EXPECT_EQ(link->Cursor(), vcl::crHandPoint);
-    EXPECT_EQ(link->NormalColor(), vcl::clNavy);
-    EXPECT_EQ(link->MouseDownColor(), vcl::clRed);
-    EXPECT_EQ(link->MouseEnterColor(), vcl::clBlue);
+    EXPECT_EQ(link->Cursor(), ui::crHandPoint);
+    EXPECT_EQ(link->NormalColor(), ui::clNavy);
+    EXPECT_EQ(link->MouseDownColor(), ui::clRed);
+    EXPECT_EQ(link->MouseEnterColor(), ui::clBlue);
 
     // The picture link: the banner, its hint, and no pictures to swap in.
     TLinkImage* banner = box.LinkImage1;
@@ -258,7 +258,7 @@ TEST_F(AboutTest, Layout) {
     EXPECT_EQ(banner->Picture()->Graphic()->size(), QSize(161, 50));
     EXPECT_EQ(BmpBitCount(":/about/community.bmp"), 24);
     EXPECT_TRUE(banner->AutoSize());
-    EXPECT_EQ(banner->Cursor(), vcl::crHandPoint);
+    EXPECT_EQ(banner->Cursor(), ui::crHandPoint);
     EXPECT_EQ(banner->Hint(), "Drovik Utility 네이버 카페");
     EXPECT_TRUE(banner->ShowHint());
     EXPECT_FALSE(banner->ParentShowHint());
@@ -279,7 +279,7 @@ TEST_F(AboutTest, Layout) {
 
     // The OK button: modal result OK, not in the tab chain.
     EXPECT_EQ(box.BitBtn2->text(), QString::fromUtf8("확인"));
-    EXPECT_EQ(box.BitBtn2->ModalResult, vcl::mrOk);
+    EXPECT_EQ(box.BitBtn2->ModalResult, ui::mrOk);
     EXPECT_EQ(box.BitBtn2->focusPolicy(), Qt::NoFocus);
 }
 

@@ -9,7 +9,7 @@
 #include "controls/hotlabel.h"
 #include "controls/linkimage.h"
 #include "controls/linklabel.h"
-#include "platform/vcl/form.h"
+#include "platform/ui/qt/form.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -28,7 +28,7 @@ struct ControlInspector {
     static bool MouseInside(const THotLabel& c) { return c.FMouseInside; }
     static bool Pressed(const THotImage& c) { return c.FPressed; }
     static bool MouseInside(const THoverImage& c) { return c.FMouseInside; }
-    static const vcl::TPicture& NormalPicture(const THotImage& c) { return *c.FNormalPicture; }
+    static const ui::TPicture& NormalPicture(const THotImage& c) { return *c.FNormalPicture; }
 };
 
 namespace {
@@ -114,34 +114,34 @@ template <class Control, class Shown> void RecordEvents(Control* c, std::string&
     auto add = [&log, shown](const char* name) {
         log += (log.empty() ? "" : " ") + std::string(name) + ":" + shown();
     };
-    c->OnMouseEnter = [add](vcl::TObject*) { add("enter"); };
-    c->OnMouseLeave = [add](vcl::TObject*) { add("leave"); };
-    c->OnMouseDown = [add](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {
+    c->OnMouseEnter = [add](ui::TObject*) { add("enter"); };
+    c->OnMouseLeave = [add](ui::TObject*) { add("leave"); };
+    c->OnMouseDown = [add](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {
         add("down");
     };
-    c->OnMouseUp = [add](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {
+    c->OnMouseUp = [add](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {
         add("up");
     };
-    c->OnClick = [add](vcl::TObject*) { add("click"); };
+    c->OnClick = [add](ui::TObject*) { add("click"); };
 }
 
 // The controls sit on a form, as in a program.
 class ControlsTest : public ::testing::Test {
 protected:
     void TearDown() override { ExpectNoPendingAnswers(); }
-    vcl::TForm host{nullptr};
+    ui::TForm host{nullptr};
 };
 
 // --- THotLabel ------------------------------------------------------------
 
 // N, E, D: NormalColor, MouseEnterColor, MouseDownColor at their defaults.
-std::string ColourName(vcl::TColor c) {
+std::string ColourName(ui::TColor c) {
     switch (c) {
-    case vcl::clWindowText:
+    case ui::clWindowText:
         return "N";
-    case vcl::clBlue:
+    case ui::clBlue:
         return "E";
-    case vcl::clRed:
+    case ui::clRed:
         return "D";
     default:
         return "?";
@@ -246,13 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ControlsTest, HotLabelStartsIdleWithTheFontColourOfCreation) {
     THotLabel label(nullptr, "HotLabel1");
-    EXPECT_EQ(label.NormalColor(), vcl::clWindowText);
-    EXPECT_EQ(label.MouseDownColor(), vcl::clRed);
-    EXPECT_EQ(label.MouseEnterColor(), vcl::clBlue);
-    EXPECT_EQ(label.FontColor(), vcl::clWindowText);
+    EXPECT_EQ(label.NormalColor(), ui::clWindowText);
+    EXPECT_EQ(label.MouseDownColor(), ui::clRed);
+    EXPECT_EQ(label.MouseEnterColor(), ui::clBlue);
+    EXPECT_EQ(label.FontColor(), ui::clWindowText);
     EXPECT_FALSE(I::Pressed(label));
     EXPECT_FALSE(I::MouseInside(label));
-    EXPECT_EQ(label.Cursor(), vcl::crDefault);
+    EXPECT_EQ(label.Cursor(), ui::crDefault);
 }
 
 TEST_F(ControlsTest, HotLabelInADesignerIgnoresThePointer) {
@@ -273,13 +273,13 @@ TEST_F(ControlsTest, HotLabelInADesignerIgnoresThePointer) {
 }
 
 TEST_F(ControlsTest, HotLabelShowsNormalColourAtOnceAndTheOthersFromTheNextStep) {
-    constexpr vcl::TColor green = 0x00FF00, navy = vcl::clNavy, grey = 0x808080;
+    constexpr ui::TColor green = 0x00FF00, navy = ui::clNavy, grey = 0x808080;
     auto* label = new THotLabel(&host, "HotLabel1");
     label->resize(60, 16);
 
     Send(label, Step::Enter);
     label->SetMouseEnterColor(green);
-    EXPECT_EQ(label->FontColor(), vcl::clBlue);
+    EXPECT_EQ(label->FontColor(), ui::clBlue);
     label->SetNormalColor(navy); // shown even with the pointer over the label
     EXPECT_EQ(label->FontColor(), navy);
     Send(label, Step::Leave);
@@ -289,38 +289,38 @@ TEST_F(ControlsTest, HotLabelShowsNormalColourAtOnceAndTheOthersFromTheNextStep)
 
     Send(label, Step::LeftDown);
     label->SetMouseDownColor(grey);
-    EXPECT_EQ(label->FontColor(), vcl::clRed);
-    label->SetNormalColor(vcl::clWindowText); // and with the button held
-    EXPECT_EQ(label->FontColor(), vcl::clWindowText);
+    EXPECT_EQ(label->FontColor(), ui::clRed);
+    label->SetNormalColor(ui::clWindowText); // and with the button held
+    EXPECT_EQ(label->FontColor(), ui::clWindowText);
     Send(label, Step::DragOut);
     EXPECT_EQ(label->FontColor(), grey);
     Send(label, Step::LeftUpOutside);
-    EXPECT_EQ(label->FontColor(), vcl::clWindowText);
+    EXPECT_EQ(label->FontColor(), ui::clWindowText);
 
     // A font colour written directly is undone by the next step that picks
     // NormalColor.
     label->SetFontColor(grey);
     Send(label, Step::Enter);
     Send(label, Step::Leave);
-    EXPECT_EQ(label->FontColor(), vcl::clWindowText);
+    EXPECT_EQ(label->FontColor(), ui::clWindowText);
 }
 
 // --- THotImage ------------------------------------------------------------
 
 // Pictures told apart by colour: '0' idle, 'E' enter, 'D' down, 'X' another.
-std::unique_ptr<vcl::TPicture> Picture(char which) {
+std::unique_ptr<ui::TPicture> Picture(char which) {
     const QColor colour = which == '0'   ? QColor(Qt::gray)
                           : which == 'E' ? QColor(Qt::blue)
                           : which == 'D' ? QColor(Qt::red)
                                          : QColor(Qt::green);
     QImage image(4, 3, QImage::Format_RGB32);
     image.fill(colour);
-    auto picture = std::make_unique<vcl::TPicture>();
+    auto picture = std::make_unique<ui::TPicture>();
     picture->SetGraphic(image);
     return picture;
 }
 
-std::string Shown(const vcl::TPicture& picture) {
+std::string Shown(const ui::TPicture& picture) {
     const QImage* graphic = picture.Graphic();
     if (!graphic)
         return "-";
@@ -365,7 +365,7 @@ TEST_P(HotImageTable, PictureFollowsThePointerAndTheLeftButton) {
         image->SetMouseDownPicture(Picture('D').get());
     image->SetEnabled(c.enabled);
     if (c.loaded)
-        vcl::LoadedAll(&host);
+        ui::LoadedAll(&host);
     if (c.replacedBy)
         image->Picture()->Assign(Picture(c.replacedBy).get());
 
@@ -480,8 +480,8 @@ TEST_F(ControlsTest, HotImageCopiesPicturesWrittenAndIgnoresNullOnes) {
     auto* image = new THotImage(&host, "HotImage1");
     EXPECT_EQ(Shown(*image->MouseEnterPicture()), "-");
     EXPECT_EQ(Shown(*image->MouseDownPicture()), "-");
-    vcl::TPicture* ownedEnter = image->MouseEnterPicture();
-    vcl::TPicture* ownedDown = image->MouseDownPicture();
+    ui::TPicture* ownedEnter = image->MouseEnterPicture();
+    ui::TPicture* ownedDown = image->MouseDownPicture();
 
     auto source = Picture('E');
     image->SetMouseEnterPicture(source.get());
@@ -501,11 +501,11 @@ TEST_F(ControlsTest, HotImageCapturesItsIdlePictureWhenLoaded) {
     auto* image = new THotImage(&host, "HotImage1");
     image->Picture()->Assign(Picture('0').get());
     EXPECT_EQ(Shown(I::NormalPicture(*image)), "-");
-    vcl::LoadedAll(&host);
+    ui::LoadedAll(&host);
     EXPECT_EQ(Shown(I::NormalPicture(*image)), "0");
     // A picture that is no longer there at load time keeps the old copy.
     image->Picture()->Assign(nullptr);
-    vcl::LoadedAll(&host);
+    ui::LoadedAll(&host);
     EXPECT_EQ(Shown(I::NormalPicture(*image)), "0");
 }
 
@@ -514,7 +514,7 @@ TEST_F(ControlsTest, HotImageInADesignerIgnoresThePointer) {
     image->resize(30, 20);
     image->Picture()->Assign(Picture('0').get());
     image->SetMouseEnterPicture(Picture('E').get());
-    vcl::LoadedAll(&host);
+    ui::LoadedAll(&host);
     image->SetDesigning(true);
     std::string log;
     RecordEvents(image, log, [image] { return Shown(*image->Picture()); });
@@ -540,16 +540,16 @@ TYPED_TEST_SUITE(LinkTest, LinkTypes);
 TYPED_TEST(LinkTest, EveryUrlWriteSetsTheCursor) {
     auto& link = *new TypeParam(&this->host, "Link1");
     EXPECT_EQ(link.URL(), "");
-    EXPECT_EQ(link.Cursor(), vcl::crDefault);
-    link.SetCursor(vcl::crVSplit);
+    EXPECT_EQ(link.Cursor(), ui::crDefault);
+    link.SetCursor(ui::crVSplit);
     link.SetURL("www.drovik.example");
-    EXPECT_EQ(link.Cursor(), vcl::crHandPoint);
+    EXPECT_EQ(link.Cursor(), ui::crHandPoint);
     EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
-    link.SetCursor(vcl::crDefault);
+    link.SetCursor(ui::crDefault);
     link.SetURL("www.drovik.example"); // the same text still sets it
-    EXPECT_EQ(link.Cursor(), vcl::crHandPoint);
+    EXPECT_EQ(link.Cursor(), ui::crHandPoint);
     link.SetURL("");
-    EXPECT_EQ(link.Cursor(), vcl::crDefault);
+    EXPECT_EQ(link.Cursor(), ui::crDefault);
     EXPECT_FALSE(link.testAttribute(Qt::WA_SetCursor)); // the form's cursor shows
 }
 
@@ -558,11 +558,11 @@ TYPED_TEST(LinkTest, ClickOpensTheAddressOnceAfterOnClick) {
     auto* link = new TypeParam(&this->host, "Link1");
     link->resize(40, 20);
     std::string log;
-    link->OnClick = [&](vcl::TObject* sender) {
+    link->OnClick = [&](ui::TObject* sender) {
         EXPECT_EQ(sender, link);
         log += "click ";
     };
-    link->OnMouseUp = [&](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {
+    link->OnMouseUp = [&](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {
         log += "up";
     };
     catcher.onOpen = [&](const QUrl& url) { log += "open " + url.toString().toStdString() + " "; };
@@ -589,7 +589,7 @@ TYPED_TEST(LinkTest, WithoutAFormALinkFailsAndOpensNothing) {
     UrlCatcher catcher;
     int clicks = 0;
     Clickable<TypeParam> link(nullptr, "LinkLabel2");
-    link.OnClick = [&](vcl::TObject*) { ++clicks; };
+    link.OnClick = [&](ui::TObject*) { ++clicks; };
     // An empty address does not ask for the form.
     EXPECT_NO_THROW(link.Click());
 
@@ -597,7 +597,7 @@ TYPED_TEST(LinkTest, WithoutAFormALinkFailsAndOpensNothing) {
     try {
         link.Click();
         ADD_FAILURE() << "no error";
-    } catch (const vcl::EInvalidOperation& error) {
+    } catch (const ui::EInvalidOperation& error) {
         EXPECT_STREQ(error.what(), "Control 'LinkLabel2' has no parent window");
     }
     EXPECT_EQ(clicks, 2);
@@ -606,7 +606,7 @@ TYPED_TEST(LinkTest, WithoutAFormALinkFailsAndOpensNothing) {
     // Inside a container that is not a form it is the same.
     QWidget container;
     link.setParent(&container);
-    EXPECT_THROW(link.Click(), vcl::EInvalidOperation);
+    EXPECT_THROW(link.Click(), ui::EInvalidOperation);
     link.setParent(nullptr);
     EXPECT_TRUE(catcher.opened.empty());
 }
@@ -631,13 +631,13 @@ TEST_F(ControlsTest, LinkLabelShowsTheDownColourWhileTheAddressOpens) {
     auto* link = new TLinkLabel(&host, "LinkLabel1");
     link->resize(40, 20);
     link->SetURL("www.drovik.example");
-    std::vector<vcl::TColor> during;
+    std::vector<ui::TColor> during;
     catcher.onOpen = [&](const QUrl&) { during.push_back(link->FontColor()); };
     Send(link, Step::Enter);
     Send(link, Step::LeftDown);
     Send(link, Step::LeftUp);
-    EXPECT_EQ(during, std::vector<vcl::TColor>{vcl::clRed});
-    EXPECT_EQ(link->FontColor(), vcl::clBlue);
+    EXPECT_EQ(during, std::vector<ui::TColor>{ui::clRed});
+    EXPECT_EQ(link->FontColor(), ui::clBlue);
 }
 
 } // namespace

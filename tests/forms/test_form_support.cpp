@@ -5,8 +5,8 @@
 #include "form_support.h"
 
 #include "forms/frmAbout.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/dialogs.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/qt/dialogs.h"
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 
@@ -21,11 +21,11 @@ using namespace formtest;
 namespace {
 
 // EXPECT_NONFATAL_FAILURE takes no locals.
-vcl::TModalResult unansweredResult = vcl::mrNone;
+ui::TModalResult unansweredResult = ui::mrNone;
 
 void UnansweredMessageBox() {
-    unansweredResult = vcl::MessageDlg("Nobody answers this", vcl::mtConfirmation,
-                                       {vcl::mbYes, vcl::mbNo}, 0);
+    unansweredResult = ui::MessageDlg("Nobody answers this", ui::mtConfirmation,
+                                       {ui::mbYes, ui::mbNo}, 0);
 }
 
 void UnansweredAboutBox() {
@@ -53,7 +53,7 @@ protected:
 TEST_F(WindowGuardTest, AModalWindowNobodyAnswersFailsTheTestAndIsClosed) {
     EXPECT_NONFATAL_FAILURE(UnansweredMessageBox(),
                             "\"Confirm\" saying \"Nobody answers this\" was not answered");
-    EXPECT_EQ(unansweredResult, vcl::mrCancel);
+    EXPECT_EQ(unansweredResult, ui::mrCancel);
 
     EXPECT_NONFATAL_FAILURE(UnansweredAboutBox(), "was not answered within 200 ms");
     EXPECT_EQ(AboutForm, nullptr); // its own close protocol ran

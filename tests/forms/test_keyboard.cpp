@@ -1,7 +1,7 @@
 // The keyboard rules that need no toolkit: access-key marks and which key
 // presses may run a window's shortcuts, fed as plain events.
 
-#include "platform/vcl/keyboard.h"
+#include "platform/ui/keyboard.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -20,7 +20,7 @@ TEST(StripHotkey, RemovesAccessMarks) {
                  {"trailing&", "trailing"},
                  {"", ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(vcl::StripHotkey(c.caption), c.text) << c.caption;
+        EXPECT_EQ(ui::StripHotkey(c.caption), c.text) << c.caption;
 }
 
 // One step of what reaches a window: a press (first or repeat), a release, or
@@ -63,7 +63,7 @@ TEST(ShortCutGate, RepeatsActOnlyWhereTheKeyWentDown) {
           {Step::Press, Enter, false, true}}},
     };
     for (const auto& c : cases) {
-        vcl::TShortCutGate gate;
+        ui::TShortCutGate gate;
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
             switch (s.kind) {

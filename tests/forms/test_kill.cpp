@@ -59,7 +59,7 @@ protected:
         sysinfo::SetProcRoot("/proc");
         StartMainForm(true);
     }
-    vcl::TListItem* ChildRow() {
+    ui::TListItem* ChildRow() {
         char id[16];
         std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(child.Pid()));
         for (int i = 0; i < form->ListView1->Items()->Count(); ++i)
@@ -68,7 +68,7 @@ protected:
         return nullptr;
     }
     void SelectChild() {
-        vcl::TListItem* row = ChildRow();
+        ui::TListItem* row = ChildRow();
         ASSERT_NE(row, nullptr);
         form->ListView1->SetSelected(row);
         ASSERT_GT(form->ListView2->Items()->Count(), 0);
@@ -93,7 +93,7 @@ TEST_F(KillTest, WithoutASelectionOnlyTheMessage) {
 
 TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
     SelectChild();
-    vcl::TListItem* row = ChildRow();
+    ui::TListItem* row = ChildRow();
     row->SetCaption("my sleep"); // edited in place: the messages use it as it stands
     AnswerBox(seen, "&Yes");
     OnNextModal([this](QWidget* box) {
@@ -123,7 +123,7 @@ TEST_F(KillTest, RefreshRunsAfterSuccess) {
     // row count is no sign: other processes come and go meanwhile.)
     const std::string marker = "not re-read";
     ASSERT_GT(form->ListView1->Items()->Count(), 1);
-    vcl::TListItem* other = form->ListView1->Items()->Item(0) == form->ListView1->Selected()
+    ui::TListItem* other = form->ListView1->Items()->Item(0) == form->ListView1->Selected()
                            ? form->ListView1->Items()->Item(1)
                            : form->ListView1->Items()->Item(0);
     other->SetCaption(marker);
@@ -189,7 +189,7 @@ TEST_F(KillTest, AChildThatEndedMeanwhileCannotBeOpened) {
 // process that now has that ID.
 TEST_F(KillTest, AStaleRowDoesNotEndTheProcessNowBehindItsId) {
     SelectChild();
-    vcl::TListItem* row = ChildRow();
+    ui::TListItem* row = ChildRow();
     ASSERT_NE(row->Data, 0u) << "the start time is kept with the row";
     row->Data += 1; // as if the row had been read from an earlier process
     AnswerBox(seen, "&Yes");

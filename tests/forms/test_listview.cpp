@@ -3,7 +3,7 @@
 
 #include "form_support.h"
 
-#include "platform/vcl/listview.h"
+#include "platform/ui/qt/listview.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -20,8 +20,8 @@ protected:
     void SetUp() override {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        list = new vcl::TListView(window.get(), "List");
-        list->AddColumn("Name", 120, vcl::taLeftJustify);
+        list = new ui::TListView(window.get(), "List");
+        list->AddColumn("Name", 120, ui::taLeftJustify);
         elsewhere = new QLineEdit(window.get());
         layout->addWidget(list);
         layout->addWidget(elsewhere);
@@ -33,7 +33,7 @@ protected:
     }
 
     // Selects `row`, opens its editor as a slow second click does and returns it.
-    QLineEdit* StartEdit(vcl::TListItem* row) {
+    QLineEdit* StartEdit(ui::TListItem* row) {
         list->SetSelected(row);
         list->setFocus();
         list->EditCaption(row);
@@ -58,7 +58,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> window;
-    vcl::TListView* list = nullptr;
+    ui::TListView* list = nullptr;
     QLineEdit* elsewhere = nullptr;
 };
 
@@ -77,7 +77,7 @@ TEST_F(ListEditTest, CommitKeepsTheBytesOfAnUnchangedText) {
         {"plain.dll", "\bx", "plain.dlx"},
         {"plain.dll", "\b\b\b\xec\x83\x88", "plain.\xec\x83\x88"},
     };
-    vcl::TListItem* row = list->Items()->Item(1);
+    ui::TListItem* row = list->Items()->Item(1);
     for (const auto& c : cases) {
         row->SetCaption(c.before);
         QLineEdit* editor = StartEdit(row);
@@ -108,7 +108,7 @@ TEST_F(ListEditTest, EndingAnEditKeepsTheEditedRowSelected) {
         {"Enter", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Return); }},
         {"click elsewhere", [this](QLineEdit*) { ClickElsewhere(); }},
     };
-    vcl::TListItem* row = list->Items()->Item(1);
+    ui::TListItem* row = list->Items()->Item(1);
     for (const auto& way : ways) {
         QLineEdit* editor = StartEdit(row);
         ASSERT_NE(editor, nullptr) << way.name;

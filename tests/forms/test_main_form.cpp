@@ -3,8 +3,8 @@
 
 #include "form_support.h"
 
-#include "platform/vcl/application.h"
-#include "platform/vcl/rules.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/rules.h"
 #include "settings.h"
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
@@ -113,9 +113,9 @@ TEST_F(MainFormTest, ShortcutsActInEitherListAndDuringAnInPlaceEdit) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     int refresh = 0, property = 0, kill = 0;
-    form->acToolRefresh->OnExecute = [&](vcl::TObject*) { ++refresh; };
-    form->acToolProperty->OnExecute = [&](vcl::TObject*) { ++property; };
-    form->acToolKill->OnExecute = [&](vcl::TObject*) { ++kill; };
+    form->acToolRefresh->OnExecute = [&](ui::TObject*) { ++refresh; };
+    form->acToolProperty->OnExecute = [&](ui::TObject*) { ++property; };
+    form->acToolKill->OnExecute = [&](ui::TObject*) { ++kill; };
 
     for (QWidget* target :
          {static_cast<QWidget*>(form->ListView1), static_cast<QWidget*>(form->ListView2)}) {
@@ -129,7 +129,7 @@ TEST_F(MainFormTest, ShortcutsActInEitherListAndDuringAnInPlaceEdit) {
     EXPECT_EQ(property, 4);
     EXPECT_EQ(kill, 2);
 
-    vcl::TListItem* item = form->ListView1->Items()->Item(0);
+    ui::TListItem* item = form->ListView1->Items()->Item(0);
     form->ListView1->EditCaption(item);
     auto* editor = form->ListView1->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -153,15 +153,15 @@ TEST_F(MainFormTest, ShortcutsActInEitherListAndDuringAnInPlaceEdit) {
 // take no access key, so no letter is shared between a button and a menu.
 TEST_F(MainFormTest, AccessKeysOpenTheMenusAndRunTheirItems) {
     ShowActive();
-    vcl::TAction* ran = nullptr;
-    for (vcl::TAction* action : {form->acFileExit, form->acToolRefresh, form->acToolProperty,
+    ui::TAction* ran = nullptr;
+    for (ui::TAction* action : {form->acFileExit, form->acToolRefresh, form->acToolProperty,
                                  form->acToolKill, form->acHelpHelp, form->acHelpAbout})
-        action->OnExecute = [&ran, action](vcl::TObject*) { ran = action; };
+        action->OnExecute = [&ran, action](ui::TObject*) { ran = action; };
     struct Case {
         Qt::Key menuKey;
         const char* menu;
         Qt::Key itemKey;
-        vcl::TAction* action;
+        ui::TAction* action;
     } cases[] = {
         {Qt::Key_F, "파일(&F)", Qt::Key_X, form->acFileExit},
         {Qt::Key_T, "도구(&T)", Qt::Key_R, form->acToolRefresh},
@@ -190,8 +190,8 @@ TEST_F(MainFormTest, AccessKeysOpenTheMenusAndRunTheirItems) {
 TEST_F(MainFormTest, MenuBarKeepsItsKeysFromTheWindowShortcuts) {
     ShowActive();
     int property = 0, refresh = 0;
-    form->acToolProperty->OnExecute = [&](vcl::TObject*) { ++property; };
-    form->acToolRefresh->OnExecute = [&](vcl::TObject*) { ++refresh; };
+    form->acToolProperty->OnExecute = [&](ui::TObject*) { ++property; };
+    form->acToolRefresh->OnExecute = [&](ui::TObject*) { ++refresh; };
     form->ListView1->setFocus();
     // Alt pressed and released alone gives the menu bar the keyboard.
     QTest::keyPress(form->ListView1, Qt::Key_Alt, Qt::AltModifier);
@@ -227,7 +227,7 @@ TEST_F(MainFormTest, MenuBarKeepsItsKeysFromTheWindowShortcuts) {
 TEST_F(MainFormTest, InPlaceEditReplacesTheCaption) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    vcl::TListItem* item = form->ListView1->Items()->Item(2);
+    ui::TListItem* item = form->ListView1->Items()->Item(2);
     form->ListView1->EditCaption(item);
     auto* editor = form->ListView1->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -240,9 +240,9 @@ TEST_F(MainFormTest, InPlaceEditReplacesTheCaption) {
 
 TEST_F(MainFormTest, ActionsMenusAndTooltips) {
     struct Case {
-        vcl::TToolButton* button;
+        ui::TToolButton* button;
         const char* tooltip;
-        vcl::TAction* action;
+        ui::TAction* action;
     } cases[] = {
         {form->ToolButton3, "새로 고침 (F5)", form->acToolRefresh},
         {form->ToolButton4, "파일 속성 (Enter)", form->acToolProperty},
@@ -258,7 +258,7 @@ TEST_F(MainFormTest, ActionsMenusAndTooltips) {
         EXPECT_EQ(c.button->size(), QSize(23, 22));
     }
     for (auto* separator : {form->ToolButton10, form->ToolButton9, form->ToolButton8}) {
-        EXPECT_EQ(separator->Style(), vcl::TToolButton::tbsSeparator);
+        EXPECT_EQ(separator->Style(), ui::TToolButton::tbsSeparator);
         EXPECT_EQ(separator->width(), 8);
     }
     QStringList menus;
@@ -285,7 +285,7 @@ TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
     EXPECT_EQ(form->StatusBar1->height(), 19);
     EXPECT_EQ(form->Panel2->height(), 454 - 23 - 24 - 186 - 7 - 19);
     EXPECT_TRUE(form->StatusBar1->isSizeGripEnabled());
-    const auto headers = [](vcl::TListView* list) {
+    const auto headers = [](ui::TListView* list) {
         std::vector<std::pair<std::string, int>> h;
         for (int i = 0; i < list->header()->count(); ++i)
             h.emplace_back(list->model()->headerData(i, Qt::Horizontal).toString().toStdString(),
@@ -416,10 +416,10 @@ TEST_F(MainFormTest, RefreshShowsTheTopOfTheRefilledList) {
 // the middle of the screen's free area.
 TEST(CentredFramePosition, TheWholeWindowSitsInTheMiddle) {
     struct Case {
-        vcl::ScreenRect area;
+        ui::ScreenRect area;
         int width, height;
-        vcl::FrameMargins frame;
-        vcl::ScreenPoint at;
+        ui::FrameMargins frame;
+        ui::ScreenPoint at;
     } cases[] = {
         {{0, 0, 1024, 768}, 677, 454, {0, 0, 0, 0}, {173, 157}},
         {{0, 0, 1024, 768}, 677, 454, {1, 24, 1, 4}, {172, 143}},
@@ -427,7 +427,7 @@ TEST(CentredFramePosition, TheWholeWindowSitsInTheMiddle) {
         {{1024, 0, 1280, 1024}, 364, 286, {4, 30, 4, 4}, {1478, 352}}, // the second screen
     };
     for (const auto& c : cases) {
-        const vcl::ScreenPoint at = vcl::CentredFramePosition(c.area, c.width, c.height, c.frame);
+        const ui::ScreenPoint at = ui::CentredFramePosition(c.area, c.width, c.height, c.frame);
         EXPECT_EQ(at, c.at) << at.x << "," << at.y;
     }
 }
@@ -461,7 +461,7 @@ TEST_F(MainFormTest, HelpOpensTheConfiguredAddressOnly) {
 TEST_F(MainFormTest, ExitClosesTheWindow) {
     form->show();
     bool closed = false;
-    QObject::connect(form, &vcl::TForm::Closed, [&] { closed = true; });
+    QObject::connect(form, &ui::TForm::Closed, [&] { closed = true; });
     form->acFileExit->trigger();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(form->isVisible());
@@ -478,11 +478,11 @@ TEST(DefaultErrorBox, FullStopRule) {
                  {"", ""},
                  {"끝", "끝."}}; // bytes of non-ASCII text are above "."
     for (const auto& c : cases)
-        EXPECT_EQ(vcl::TApplication::ExceptionText(c.message).toStdString(), c.shown);
+        EXPECT_EQ(ui::TApplication::ExceptionText(c.message).toStdString(), c.shown);
 }
 
 TEST_F(MainFormTest, AnErrorInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
-    form->acToolRefresh->OnExecute = [](vcl::TObject*) {
+    form->acToolRefresh->OnExecute = [](ui::TObject*) {
         throw std::runtime_error("'$zz' is not a valid integer value");
     };
     std::vector<Box> seen;
@@ -492,7 +492,7 @@ TEST_F(MainFormTest, AnErrorInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(seen[0].title.toStdString(), "Drovik DLL Info");
     EXPECT_EQ(seen[0].text.toStdString(), "'$zz' is not a valid integer value.");
     // Still running: the other actions work.
-    form->acToolRefresh->OnExecute = [this](vcl::TObject* s) { form->acToolRefreshExecute(s); };
+    form->acToolRefresh->OnExecute = [this](ui::TObject* s) { form->acToolRefreshExecute(s); };
     form->acToolRefresh->trigger();
     EXPECT_EQ(form->ListView1->Items()->Count(), 3);
 }

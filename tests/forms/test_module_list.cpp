@@ -58,14 +58,14 @@ protected:
         ListView2 = form->ListView2;
         // Record every select event, then let the form handle it.
         auto handler = ListView1->OnSelectItem;
-        ListView1->OnSelectItem = [this, handler](vcl::TObject* s, vcl::TListItem* item, bool on) {
+        ListView1->OnSelectItem = [this, handler](ui::TObject* s, ui::TListItem* item, bool on) {
             events.push_back(item->Caption() + (on ? "+" : "-"));
             handler(s, item, on);
             if (afterSelectItem)
                 std::exchange(afterSelectItem, nullptr)();
         };
     }
-    vcl::TListItem* Row(const std::string& caption) {
+    ui::TListItem* Row(const std::string& caption) {
         for (int i = 0; i < ListView1->Items()->Count(); ++i)
             if (ListView1->Items()->Item(i)->Caption() == caption)
                 return ListView1->Items()->Item(i);
@@ -74,8 +74,8 @@ protected:
     }
 
     FakeProc proc;
-    vcl::TListView* ListView1 = nullptr;
-    vcl::TListView* ListView2 = nullptr;
+    ui::TListView* ListView1 = nullptr;
+    ui::TListView* ListView2 = nullptr;
     std::vector<std::string> events;
     std::function<void()> afterSelectItem; // runs once, after the next event's fill
 };
@@ -135,7 +135,7 @@ TEST_F(ModuleListTest, APathTooLongForTheRecordGivesTheNameAndNoFolder) {
                      .maps = Map(0x1000, 0x2000, "r-xp", 400, (folder + "sleep").c_str()) +
                              Map(0x3000, 0x4000, "r-xp", 200, "/lib/libc.so.6")});
     form->acToolRefresh->trigger();
-    vcl::TListItem* row = Row("sleep");
+    ui::TListItem* row = Row("sleep");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->SubItems()[6], "");
     ListView1->SetSelected(row);
@@ -207,7 +207,7 @@ TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
         std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(getpid()));
         return std::string(text);
     }();
-    vcl::TListItem* own = nullptr;
+    ui::TListItem* own = nullptr;
     for (int i = 0; i < form->ListView1->Items()->Count(); ++i)
         if (form->ListView1->Items()->Item(i)->SubItems()[0] == ownId)
             own = form->ListView1->Items()->Item(i);
@@ -226,7 +226,7 @@ TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
     EXPECT_TRUE(has("libc.so")) << "libc";
     EXPECT_TRUE(has("libQt6Widgets.so")) << "Qt";
     for (int i = 0; i < form->ListView2->Items()->Count(); ++i) {
-        const vcl::TListItem* m = form->ListView2->Items()->Item(i);
+        const ui::TListItem* m = form->ListView2->Items()->Item(i);
         EXPECT_EQ(m->SubItems()[0].size(), 8u);
         EXPECT_FALSE(m->SubItems()[1].empty()) << m->Caption() << ": G Usage at least 1";
         EXPECT_FALSE(m->SubItems()[3].empty()) << m->Caption() << ": Size";
@@ -275,7 +275,7 @@ protected:
         StartMainForm(true);
     }
 
-    void ClickHeader(vcl::TListView* list, int column) {
+    void ClickHeader(ui::TListView* list, int column) {
         QHeaderView* header = list->header();
         const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
@@ -286,7 +286,7 @@ protected:
 
 TEST_F(SortTest, HeaderClicksSortAndReverse) {
     using V = std::vector<std::string>;
-    vcl::TListView* list = form->ListView1;
+    ui::TListView* list = form->ListView1;
     struct Step {
         int column;
         V captions;
@@ -371,7 +371,7 @@ TEST_F(SortTest, EmptyAndOneRowListsKeepTheirRowsButTheStateMoves) {
 }
 
 TEST_F(SortTest, SortingKeepsTheSelectedRowSelected) {
-    vcl::TListItem* beta = nullptr;
+    ui::TListItem* beta = nullptr;
     for (int i = 0; i < form->ListView1->Items()->Count(); ++i)
         if (form->ListView1->Items()->Item(i)->Caption() == "Beta")
             beta = form->ListView1->Items()->Item(i);

@@ -213,7 +213,7 @@ TEST(PropertyFormLayout, SizesAndSettings) {
     EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(form.BitBtn2->geometry(), QRect(304, 344, 75, 25));
     EXPECT_EQ(form.BitBtn2->text().toStdString(), "확인");
-    EXPECT_EQ(form.BitBtn2->ModalResult, vcl::mrOk);
+    EXPECT_EQ(form.BitBtn2->ModalResult, ui::mrOk);
 }
 
 // ---- the command on the main window ----
@@ -339,7 +339,7 @@ TEST_F(PropertyCommandTest, TheMemoKeepsEnterAndOnlyTheButtonOrCloseBoxCloses) {
             repeat(dialog->Memo1, Qt::Key_Return); // the key is still held
             QTest::keyClick(dialog->Memo1, Qt::Key_Escape);
             ProcessEvents();
-            stayed = dialog->ModalResult() == vcl::mrNone && dialog->isVisible();
+            stayed = dialog->ModalResult() == ui::mrNone && dialog->isVisible();
             close(dialog);
         });
         QTest::keyClick(form->ListView2, Qt::Key_Return);

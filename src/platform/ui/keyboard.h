@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vcl {
+namespace ui {
 
 // The caption as text without access keys: a lone "&" marks the next
 // character and goes, "&&" stands for one "&".
@@ -29,4 +29,4 @@ private:
     int held_ = kNone;
 };
 
-} // namespace vcl
+} // namespace ui

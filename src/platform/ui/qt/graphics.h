@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace vcl {
+namespace ui {
 
 // A picture file that cannot be read as an image.
 class EInvalidGraphic : public std::runtime_error {
@@ -43,4 +43,4 @@ private:
     QImage image_;
 };
 
-} // namespace vcl
+} // namespace ui

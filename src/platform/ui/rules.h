@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace vcl {
+namespace ui {
 
 // The caption an in-place edit leaves. `shown` is the text the editor started
 // from (the caption's bytes as drawn) and `edited` the text it ends with; an
@@ -42,4 +42,4 @@ struct ScreenPoint {
 ScreenPoint CentredFramePosition(const ScreenRect& area, int clientWidth, int clientHeight,
                                  const FrameMargins& frame);
 
-} // namespace vcl
+} // namespace ui

@@ -1,7 +1,7 @@
-#include "platform/vcl/stdctrls.h"
+#include "platform/ui/qt/stdctrls.h"
 
-#include "platform/vcl/form.h"
-#include "platform/vcl/rules.h"
+#include "platform/ui/qt/form.h"
+#include "platform/ui/rules.h"
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -11,7 +11,7 @@
 #include <QStyleOptionFrame>
 #include <QTextCursor>
 
-namespace vcl {
+namespace ui {
 
 TLabel::TLabel(QWidget* parent, const char* name) : QLabel(parent) {
     setObjectName(name);
@@ -171,4 +171,4 @@ TBitBtn::TBitBtn(QWidget* parent, const char* name, TBitBtnKind kind, const std:
     });
 }
 
-} // namespace vcl
+} // namespace ui

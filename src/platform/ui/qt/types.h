@@ -15,7 +15,7 @@
 class QObject;
 class QWidget;
 
-namespace vcl {
+namespace ui {
 
 using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -96,4 +96,4 @@ QStringList SansSerifFamilies();
 // "굴림" with the fallbacks used when it is missing.
 QStringList GulimFamilies();
 
-} // namespace vcl
+} // namespace ui

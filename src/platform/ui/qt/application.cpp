@@ -1,14 +1,14 @@
-#include "platform/vcl/application.h"
+#include "platform/ui/qt/application.h"
 
-#include "platform/vcl/dialogs.h"
-#include "platform/vcl/form.h"
+#include "platform/ui/qt/dialogs.h"
+#include "platform/ui/qt/form.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <algorithm>
 #include <stdexcept>
 
-namespace vcl {
+namespace ui {
 
 namespace {
 TApplication theApplication;
@@ -95,4 +95,4 @@ TApplicationEvents::~TApplicationEvents() {
     Application->RemoveEvents(this);
 }
 
-} // namespace vcl
+} // namespace ui

@@ -2,7 +2,7 @@
 // The application object: title, main form, message loop and the default
 // error box for an error that escapes an event handler.
 
-#include "platform/vcl/types.h"
+#include "platform/ui/qt/types.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +14,7 @@
 
 class QAbstractEventDispatcher;
 
-namespace vcl {
+namespace ui {
 
 class TForm;
 class TApplicationEvents;
@@ -91,4 +91,4 @@ template <class F> void Dispatch(F&& handler) {
     }
 }
 
-} // namespace vcl
+} // namespace ui

@@ -1,9 +1,9 @@
-#include "platform/vcl/types.h"
+#include "platform/ui/qt/types.h"
 
 #include <QApplication>
 #include <QPalette>
 
-namespace vcl {
+namespace ui {
 
 QColor ColorToQColor(TColor color) {
     if ((color & 0xFF000000u) == 0xFF000000u) {
@@ -86,4 +86,4 @@ QStringList GulimFamilies() {
             "Liberation Sans",         "DejaVu Sans"};
 }
 
-} // namespace vcl
+} // namespace ui

@@ -1,8 +1,8 @@
-#include "platform/vcl/rules.h"
+#include "platform/ui/rules.h"
 
 #include <algorithm>
 
-namespace vcl {
+namespace ui {
 
 int SplitterPaneHeight(int wanted, int shared, int minSize) {
     const int height = std::min(wanted, shared - minSize);
@@ -16,4 +16,4 @@ ScreenPoint CentredFramePosition(const ScreenRect& area, int clientWidth, int cl
     return {area.left + (area.width - width) / 2, area.top + (area.height - height) / 2};
 }
 
-} // namespace vcl
+} // namespace ui

@@ -1,6 +1,6 @@
-#include "platform/vcl/keyboard.h"
+#include "platform/ui/keyboard.h"
 
-namespace vcl {
+namespace ui {
 
 std::string StripHotkey(const std::string& caption) {
     std::string text;
@@ -33,4 +33,4 @@ void TShortCutGate::Release(int key) {
         held_ = kNone;
 }
 
-} // namespace vcl
+} // namespace ui

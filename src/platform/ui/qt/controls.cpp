@@ -1,10 +1,10 @@
-#include "platform/vcl/controls.h"
+#include "platform/ui/qt/controls.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "platform/vcl/application.h"
-#include "platform/vcl/form.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/qt/form.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <optional>
 
-namespace vcl {
+namespace ui {
 
 namespace {
 
@@ -394,4 +394,4 @@ void TImage::paintEvent(QPaintEvent* /*event*/) {
     painter.drawImage(at, *graphic);
 }
 
-} // namespace vcl
+} // namespace ui

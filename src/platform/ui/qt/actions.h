@@ -2,7 +2,7 @@
 // Actions shared by the menu bar and the toolbar, their pictures, the menu bar
 // of an action manager and the toolbar.
 
-#include "platform/vcl/types.h"
+#include "platform/ui/qt/types.h"
 
 #include <QAction>
 #include <QIcon>
@@ -13,7 +13,7 @@
 
 class QHBoxLayout;
 
-namespace vcl {
+namespace ui {
 
 class TForm;
 
@@ -95,4 +95,4 @@ private:
     QHBoxLayout* row_;
 };
 
-} // namespace vcl
+} // namespace ui

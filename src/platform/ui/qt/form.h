@@ -3,9 +3,9 @@
 // main form) or modally, with the library's close protocol (OnClose and
 // TCloseAction), a default button and key preview for its action shortcuts.
 
-#include "platform/vcl/keyboard.h"
-#include "platform/vcl/rules.h"
-#include "platform/vcl/types.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/rules.h"
+#include "platform/ui/qt/types.h"
 #include "platform/window_handle.h"
 
 #include <QPointer>
@@ -15,7 +15,7 @@
 #include <QAbstractButton>
 class QEventLoop;
 
-namespace vcl {
+namespace ui {
 
 class TAction;
 
@@ -92,4 +92,4 @@ private:
     TShortCutGate shortcutGate_;
 };
 
-} // namespace vcl
+} // namespace ui

@@ -1,7 +1,7 @@
-#include "platform/vcl/listview.h"
+#include "platform/ui/qt/listview.h"
 
-#include "platform/vcl/application.h"
-#include "platform/vcl/rules.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/rules.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace vcl {
+namespace ui {
 
 namespace {
 const std::string kEmpty;
@@ -361,4 +361,4 @@ void TListView::SelectionChanged(const QItemSelection& selected, const QItemSele
         Dispatch([&] { OnSelectItem(this, item, true); });
 }
 
-} // namespace vcl
+} // namespace ui

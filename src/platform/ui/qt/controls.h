@@ -4,15 +4,15 @@
 // notifications the library raises for them, the component state and the
 // lookup of the form that contains a control.
 
-#include "platform/vcl/graphics.h"
-#include "platform/vcl/types.h"
+#include "platform/ui/qt/graphics.h"
+#include "platform/ui/qt/types.h"
 
 #include <QWidget>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
-namespace vcl {
+namespace ui {
 
 class TForm;
 
@@ -176,4 +176,4 @@ private:
     bool center_ = false;
 };
 
-} // namespace vcl
+} // namespace ui

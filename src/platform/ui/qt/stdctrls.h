@@ -2,7 +2,7 @@
 // Standard controls: labels, panels, the splitter, the status bar, the memo
 // and the bitmap button.
 
-#include "platform/vcl/types.h"
+#include "platform/ui/qt/types.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include <QStatusBar>
 #include <vector>
 
-namespace vcl {
+namespace ui {
 
 class TLabel : public QLabel {
 public:
@@ -91,4 +91,4 @@ public:
     TModalResult ModalResult = mrNone;
 };
 
-} // namespace vcl
+} // namespace ui

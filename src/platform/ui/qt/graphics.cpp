@@ -1,6 +1,6 @@
-#include "platform/vcl/graphics.h"
+#include "platform/ui/qt/graphics.h"
 
-namespace vcl {
+namespace ui {
 
 void TPicture::Assign(const TPicture* source) {
     if (source == this)
@@ -28,4 +28,4 @@ void TPicture::Changed() {
         OnChange();
 }
 
-} // namespace vcl
+} // namespace ui

@@ -1,11 +1,11 @@
 #pragma once
 // The library's modal message box.
 
-#include "platform/vcl/types.h"
+#include "platform/ui/qt/types.h"
 
 #include <initializer_list>
 
-namespace vcl {
+namespace ui {
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
@@ -22,4 +22,4 @@ TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons
 // the application's default error box.
 void ErrorBox(const QString& caption, const QString& text);
 
-} // namespace vcl
+} // namespace ui

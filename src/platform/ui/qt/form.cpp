@@ -1,7 +1,7 @@
-#include "platform/vcl/form.h"
+#include "platform/ui/qt/form.h"
 
-#include "platform/vcl/actions.h"
-#include "platform/vcl/application.h"
+#include "platform/ui/qt/actions.h"
+#include "platform/ui/qt/application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 
-namespace vcl {
+namespace ui {
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -250,4 +250,4 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-} // namespace vcl
+} // namespace ui

@@ -1,4 +1,4 @@
-#include "platform/vcl/dialogs.h"
+#include "platform/ui/qt/dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-namespace vcl {
+namespace ui {
 namespace {
 
 // QMessageBox maps the close box onto the escape button; the library's box
@@ -125,4 +125,4 @@ void ErrorBox(const QString& caption, const QString& text) {
     RunBox(caption, QStyle::SP_MessageBoxCritical, text, {mbOK});
 }
 
-} // namespace vcl
+} // namespace ui

@@ -4,7 +4,7 @@
 // thousands of rows stays cheap; cells hold bytes in the narrow encoding and are
 // converted to QString only to be drawn.
 
-#include "platform/vcl/types.h"
+#include "platform/ui/qt/types.h"
 
 #include <QAbstractTableModel>
 #include <QTreeView>
@@ -12,7 +12,7 @@
 #include <deque>
 #include <vector>
 
-namespace vcl {
+namespace ui {
 
 class TListItems;
 class TListView;
@@ -193,4 +193,4 @@ private:
     friend class TListItems;
 };
 
-} // namespace vcl
+} // namespace ui

@@ -1,14 +1,14 @@
-#include "platform/vcl/actions.h"
+#include "platform/ui/qt/actions.h"
 
-#include "platform/vcl/application.h"
-#include "platform/vcl/keyboard.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/keyboard.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOption>
 
-namespace vcl {
+namespace ui {
 
 TImageList::TImageList(QObject* owner, int width, int height)
     : QObject(owner), width_(width), height_(height) {}
@@ -134,4 +134,4 @@ TToolButton* TToolBar::AddSeparator(const char* name) {
     return button;
 }
 
-} // namespace vcl
+} // namespace ui
