@@ -15,15 +15,19 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cleanup() {
     [[ -n "${pid:-}" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true
     [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null || true
+    rm -f "${wm_log:-}"
 }
 trap cleanup EXIT
 
-openbox --sm-disable & wm=$!
-for _ in $(seq 100); do
+wm_log="$(mktemp)"
+openbox --sm-disable 2>"$wm_log" & wm=$!
+for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    kill -0 "$wm" 2>/dev/null || break
     sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
+    fail "openbox did not start on $DISPLAY: $(cat "$wm_log")"
 
 window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1; }
 
@@ -46,7 +50,7 @@ framed() {
 # pixel), or fails with where it is.
 check_centred() {
     local name="$1" win="$2" where="" left top right bottom title
-    for _ in $(seq 50); do
+    for _ in $(seq 150); do
         if where="$(framed "$win")"; then
             read -r left top right bottom title <<<"$where"
             if ((title > 0)) && (( (left + right - 1024) ** 2 <= 1 )) &&

@@ -57,7 +57,7 @@ activate() { xdotool windowactivate --sync "$1"; }
 
 # Menu access keys, Alt+F4 and window activation are the window manager's.
 openbox --sm-disable 2>/dev/null & wm=$!
-for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool get_num_desktops >/dev/null 2>&1 || fail "openbox did not start"
 
 # A process of our own to select by typing. The list's type-ahead forgets what

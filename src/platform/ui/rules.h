@@ -31,6 +31,7 @@ struct ScreenRect {
 };
 struct FrameMargins {
     int left, top, right, bottom;
+    bool operator==(const FrameMargins&) const = default;
 };
 struct ScreenPoint {
     int x, y;

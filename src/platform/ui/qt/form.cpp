@@ -6,11 +6,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+#include <optional>
 
 namespace ui {
 
@@ -129,26 +132,77 @@ void TForm::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-// Runs `exposed` when `window` is first shown on the screen, then goes.
-class FirstExposure : public QObject {
+// Waits for an X11 window manager to put a window in its frame, which it does
+// some time after the window was shown (later still on a busy machine), and
+// then runs `framed` once. Qt tells nothing when the frame appears, so the
+// frame is looked at whenever the window is exposed, moved or resized, and a
+// few times a second besides, for a few seconds; a window that has no frame by
+// then gets none. It also goes when `stillWanted` says the wait is pointless
+// (the window was hidden meanwhile).
+class FrameWatch : public QObject {
 public:
-    FirstExposure(QWindow* window, std::function<void()> exposed)
-        : QObject(window), exposed_(std::move(exposed)) {
+    FrameWatch(QWindow* window, std::function<std::optional<FrameMargins>()> frame,
+               std::function<bool()> stillWanted, std::function<void(FrameMargins)> framed)
+        : QObject(window), frame_(std::move(frame)), stillWanted_(std::move(stillWanted)),
+          framed_(std::move(framed)) {
         window->installEventFilter(this);
+        timer_.setInterval(40);
+        connect(&timer_, &QTimer::timeout, this, &FrameWatch::Check);
+        timer_.start();
+        clock_.start();
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            deleteLater();
-            exposed_();
-        }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize)
+            QMetaObject::invokeMethod(this, &FrameWatch::Check, Qt::QueuedConnection);
         return false;
     }
 
 private:
-    std::function<void()> exposed_;
+    void Check() {
+        if (done_)
+            return;
+        const qint64 now = clock_.elapsed();
+        if (!stillWanted_() || now > kPatienceMs) {
+            Finish();
+            return;
+        }
+        // While the manager builds the frame, Qt can see a part of it (a
+        // border without its title bar, say): only a frame that stays the
+        // same for a moment is the one the window keeps.
+        const std::optional<FrameMargins> frame = frame_();
+        if (!frame) {
+            seen_.reset();
+            return;
+        }
+        if (seen_ && *seen_ == *frame) {
+            if (now - seenAt_ >= kSettleMs) {
+                Finish();
+                framed_(*frame);
+            }
+            return;
+        }
+        seen_ = frame;
+        seenAt_ = now;
+    }
+    void Finish() {
+        done_ = true;
+        timer_.stop();
+        deleteLater();
+    }
+
+    static constexpr qint64 kPatienceMs = 10000;
+    static constexpr qint64 kSettleMs = 100;
+    std::function<std::optional<FrameMargins>()> frame_;
+    std::function<bool()> stillWanted_;
+    std::function<void(FrameMargins)> framed_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    std::optional<FrameMargins> seen_;
+    qint64 seenAt_ = 0;
+    bool done_ = false;
 };
 
 } // namespace
@@ -160,13 +214,19 @@ void TForm::showEvent(QShowEvent* event) {
         const FrameMargins frame = Frame();
         CentreOnScreen(frame);
         // Under an X11 window manager the frame exists only once the manager
-        // has put the window in it, before it first shows it: centre it again
-        // then, frame included. A window that has no frame by then gets none.
+        // has put the window in it: centre it again then, frame included. The
+        // user cannot have moved it before: the frame is what one drags.
         if (!HasFrame(frame) && windowHandle())
-            new FirstExposure(windowHandle(), [this] {
-                if (const FrameMargins known = Frame(); isVisible() && HasFrame(known))
-                    CentreOnScreen(known);
-            });
+            new FrameWatch(
+                windowHandle(),
+                [this]() -> std::optional<FrameMargins> {
+                    if (const FrameMargins known = Frame();
+                        !geometry().isEmpty() && HasFrame(known))
+                        return known;
+                    return std::nullopt;
+                },
+                [this] { return isVisible(); },
+                [this](FrameMargins known) { CentreOnScreen(known); });
     }
 }
 
@@ -178,6 +238,12 @@ FrameMargins TForm::Frame() const {
 }
 
 bool TForm::HasFrame(const FrameMargins& frame) {
+    // While the manager reparents the window, Qt can briefly report sizes that
+    // give no sensible frame; only margins a frame can have count.
+    const auto plausible = [](int margin) { return margin >= 0 && margin <= 256; };
+    if (!plausible(frame.left) || !plausible(frame.top) || !plausible(frame.right) ||
+        !plausible(frame.bottom))
+        return false;
     return frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0;
 }
 
