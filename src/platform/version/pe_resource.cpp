@@ -102,11 +102,14 @@ public:
         return ByteView(std::span<const std::byte>(buffer).first(length));
     }
 
+    // Fills out from offset: what is held from memory, only the rest read.
     bool copy(std::uint64_t offset, std::span<std::byte> out) const {
-        if (!holds(offset, out.size()))
+        if (!holds(offset, 0))
             return source_.read(offset, out);
-        std::memcpy(out.data(), storage_.data() + (offset - start_), out.size());
-        return true;
+        const auto at = static_cast<std::size_t>(offset - start_);
+        const std::size_t held = std::min(out.size(), length_ - at);
+        std::memcpy(out.data(), storage_.data() + at, held);
+        return held == out.size() || source_.read(offset + held, out.subspan(held));
     }
 
 private:
@@ -162,8 +165,8 @@ std::optional<PeImage> PeImage::open(Window& headers) {
     // The rest of the headers in one read, when the first missed some and
     // they fit; a table too long for that, or cut short by the end of the
     // file, is read piece by piece below, as far as it goes.
-    headers.cover(peOffset, sectionTable + std::uint64_t{sectionCount} * kSectionHeaderSize -
-                                peOffset);
+    headers.cover(peOffset,
+                  sectionTable + std::uint64_t{sectionCount} * kSectionHeaderSize - peOffset);
 
     std::array<std::byte, 136> opt;
     auto magicView = headers.read(optionalOffset, opt, 2);
@@ -246,8 +249,7 @@ public:
     template <typename Visit> bool forEachEntry(std::uint32_t offset, Visit visit) const {
         // One read takes the header and the first entries together: most
         // directories have a handful of entries.
-        std::array<std::byte, kDirectoryHeaderSize + kEntriesPerRead * kDirectoryEntrySize>
-            buffer;
+        std::array<std::byte, kDirectoryHeaderSize + kEntriesPerRead * kDirectoryEntrySize> buffer;
         if (offset > extent_.length || extent_.length - offset < kDirectoryHeaderSize)
             return false;
         auto firstRead = static_cast<std::size_t>(
