@@ -32,11 +32,22 @@ struct Block {
 // The block at begin, which must lie within [begin, limit) of tree. A block
 // whose key has no terminating NUL is kept (its length still leads to the
 // next sibling) but has no value, no children and matches no path.
-std::optional<Block> parseBlock(ByteView tree, std::uint32_t begin, std::uint32_t limit) {
+// The length of the block at begin, or 0 when no block lies there within
+// [begin, limit) of tree. A plain number rather than an optional: it is asked
+// for every sibling a query passes, and GCC returns a small optional through
+// memory in a way that stalls the load that follows.
+std::uint32_t blockLength(ByteView tree, std::uint32_t begin, std::uint32_t limit) {
     if (limit > tree.size() || begin > limit || limit - begin < kBlockHeaderSize)
-        return std::nullopt;
+        return 0;
     const std::uint16_t length = *tree.u16(begin);
     if (length < kBlockHeaderSize || length > limit - begin)
+        return 0;
+    return length;
+}
+
+std::optional<Block> parseBlock(ByteView tree, std::uint32_t begin, std::uint32_t limit) {
+    const std::uint32_t length = blockLength(tree, begin, limit);
+    if (length == 0)
         return std::nullopt;
 
     Block block;
@@ -44,9 +55,13 @@ std::optional<Block> parseBlock(ByteView tree, std::uint32_t begin, std::uint32_
     const std::uint16_t valueLength = *tree.u16(begin + 2);
     block.type = *tree.u16(begin + 4);
     block.keyBegin = begin + kBlockHeaderSize;
+    // Every query passes over the keys of the blocks before the one it wants,
+    // so the search for the NUL looks at the bytes directly: the block, and
+    // with it the key, lies inside the tree, as checked above.
+    const std::byte* bytes = tree.data();
     std::uint32_t at = block.keyBegin;
     for (; block.end - at >= 2; at += 2) {
-        if (*tree.u16(at) == 0) {
+        if (bytes[at] == std::byte{0} && bytes[at + 1] == std::byte{0}) {
             block.keyTerminated = true;
             break;
         }
@@ -130,6 +145,23 @@ char foldAscii(char c) {
 bool keyEquals(ByteView tree, const Block& block, std::string_view part) {
     if (!block.keyTerminated)
         return false;
+    // Each UTF-16 unit gives at least one byte of UTF-8, and only an ASCII
+    // unit gives exactly one: a key of more units than the part has bytes
+    // cannot match, and one of as many matches only unit by unit in ASCII.
+    // Real keys and paths are ASCII, so the decoding below is seldom needed.
+    const std::uint32_t units = (block.keyEnd - block.keyBegin) / 2;
+    if (units > part.size())
+        return false;
+    if (units == part.size()) {
+        const std::byte* key = tree.data() + block.keyBegin;
+        for (std::uint32_t i = 0; i < units; ++i) {
+            const unsigned unit = std::to_integer<unsigned>(key[2 * i]) |
+                                  std::to_integer<unsigned>(key[2 * i + 1]) << 8;
+            if (unit >= 0x80 || foldAscii(static_cast<char>(unit)) != foldAscii(part[i]))
+                return false;
+        }
+        return true;
+    }
     std::size_t matched = 0;
     bool equal = true;
     decodeUtf16(tree, block.keyBegin, block.keyEnd, [&](char32_t c) {
@@ -145,6 +177,44 @@ bool keyEquals(ByteView tree, const Block& block, std::string_view part) {
         return true;
     });
     return equal && matched == part.size();
+}
+
+// Whether the key of the block at begin, which ends at end, is part: true
+// for nothing that keyEquals would reject. Only for a part of ASCII letters
+// without NUL, whose key can match only unit by unit; it looks at no more of
+// the key than it takes to tell, so passing over the siblings before the
+// wanted block costs little more than their lengths.
+bool asciiKeyIs(ByteView tree, std::uint32_t begin, std::uint32_t end, std::string_view part) {
+    const std::byte* key = tree.data() + begin + kBlockHeaderSize;
+    const std::uint64_t room = (end - begin - kBlockHeaderSize) / 2; // whole units in the block
+    if (room < part.size() + 1)
+        return false;
+    for (std::size_t i = 0; i <= part.size(); ++i) {
+        const unsigned unit =
+            std::to_integer<unsigned>(key[2 * i]) | std::to_integer<unsigned>(key[2 * i + 1]) << 8;
+        if (i == part.size())
+            return unit == 0;
+        if (unit >= 0x80 || foldAscii(static_cast<char>(unit)) != foldAscii(part[i]))
+            return false;
+    }
+    return false;
+}
+
+// The first child of parent whose key is part.
+std::optional<Block> findChild(ByteView tree, const Block& parent, std::string_view part) {
+    const bool ascii = std::all_of(part.begin(), part.end(), [](char c) {
+        return c > 0 && static_cast<unsigned char>(c) < 0x80;
+    });
+    std::uint32_t at = parent.childrenBegin;
+    while (const std::uint32_t length = blockLength(tree, at, parent.end)) {
+        if (!ascii || asciiKeyIs(tree, at, at + length, part)) {
+            const auto child = parseBlock(tree, at, parent.end);
+            if (keyEquals(tree, *child, part))
+                return child;
+        }
+        at = std::min(align4(at + length), parent.end); // each child is at least a header long
+    }
+    return std::nullopt;
 }
 
 // Writes the UTF-8 copy of a text value, up to its first NUL, where the
@@ -223,13 +293,7 @@ std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_
             continue;
         if (++depth > kMaxDepth)
             return std::nullopt;
-        std::optional<Block> found;
-        forEachChild(tree, *block, [&](const Block& child) {
-            if (!keyEquals(tree, child, part))
-                return true;
-            found = child;
-            return false;
-        });
+        const auto found = findChild(tree, *block, part);
         if (!found)
             return std::nullopt;
         block = found;
