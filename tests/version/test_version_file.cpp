@@ -363,9 +363,11 @@ TEST(version_file, EmptyValuesAndMissingFixedPart) {
 TEST(version_file, QueryPaths) {
     TempDir dir;
     testsupport::VersionInfo info;
-    info.stringTables = {
-        {"041204B0",
-         {{"CompanyName", "Drovik"}, {"ProductName", "DLL Info"}, {"ProductNameExtra", "extra"}}}};
+    info.stringTables = {{"041204B0",
+                          {{"CompanyName", "Drovik"},
+                           {"ProductName", "DLL Info"},
+                           {"ProductNameExtra", "extra"},
+                           {"Café", "non-ASCII key"}}}};
     info.translations = {{Translation(0x0412, 0x04B0)}};
     const VersionData data(WriteVersion(dir, info));
     ASSERT_FALSE(data.Empty());
@@ -390,6 +392,10 @@ TEST(version_file, QueryPaths) {
         {"\\stringfileinfo\\041204b0\\COMPANYNAME", Text, "Drovik"},
         {"\\StringFileInfo\\041204B0\\ProductName", Text, "DLL Info"},
         {"\\StringFileInfo\\041204B0\\ProductNameExtra", Text, "extra"},
+        {"\\StringFileInfo\\041204B0\\Café", Text, "non-ASCII key"},
+        {"\\StringFileInfo\\041204B0\\cafÉ", Fails}, // only ASCII letters fold
+        {"\\StringFileInfo\\041204B0\\Cafe", Fails},
+        {"\\StringFileInfo\\041204B0\\Caf", Fails},
         {"\\StringFileInfo\\041204B0\\Product", Fails},
         {"\\StringFileInfo\\041204B0\\CompanyNameX", Fails},
         {"\\StringFileInfo\\041204B0\\CompanyName\\More", Fails},
