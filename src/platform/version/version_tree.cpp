@@ -29,9 +29,6 @@ struct Block {
     bool isText() const { return type == kTextType; }
 };
 
-// The block at begin, which must lie within [begin, limit) of tree. A block
-// whose key has no terminating NUL is kept (its length still leads to the
-// next sibling) but has no value, no children and matches no path.
 // The length of the block at begin, or 0 when no block lies there within
 // [begin, limit) of tree. A plain number rather than an optional: it is asked
 // for every sibling a query passes, and GCC returns a small optional through
@@ -45,34 +42,23 @@ std::uint32_t blockLength(ByteView tree, std::uint32_t begin, std::uint32_t limi
     return length;
 }
 
-std::optional<Block> parseBlock(ByteView tree, std::uint32_t begin, std::uint32_t limit) {
-    const std::uint32_t length = blockLength(tree, begin, limit);
-    if (length == 0)
-        return std::nullopt;
-
-    Block block;
+// Fills block for the block of the given length at begin, whose key ends
+// at keyEnd: at its NUL when keyTerminated, else at the block's end.
+void describeBlock(ByteView tree, std::uint32_t begin, std::uint32_t length, std::uint32_t keyEnd,
+                   bool keyTerminated, Block& block) {
+    block = Block{};
     block.end = begin + length;
     const std::uint16_t valueLength = *tree.u16(begin + 2);
     block.type = *tree.u16(begin + 4);
     block.keyBegin = begin + kBlockHeaderSize;
-    // Every query passes over the keys of the blocks before the one it wants,
-    // so the search for the NUL looks at the bytes directly: the block, and
-    // with it the key, lies inside the tree, as checked above.
-    const std::byte* bytes = tree.data();
-    std::uint32_t at = block.keyBegin;
-    for (; block.end - at >= 2; at += 2) {
-        if (bytes[at] == std::byte{0} && bytes[at + 1] == std::byte{0}) {
-            block.keyTerminated = true;
-            break;
-        }
-    }
-    block.keyEnd = at;
-    if (!block.keyTerminated) {
+    block.keyEnd = keyEnd;
+    block.keyTerminated = keyTerminated;
+    if (!keyTerminated) {
         block.valueBegin = block.valueEnd = block.childrenBegin = block.end;
-        return block;
+        return;
     }
 
-    block.valueBegin = std::min(align4(at + 2), block.end);
+    block.valueBegin = std::min(align4(keyEnd + 2), block.end);
     const std::uint32_t room = block.end - block.valueBegin;
     std::uint32_t valueBytes = block.isText() ? 2u * valueLength : valueLength;
     valueBytes = std::min(valueBytes, room);
@@ -80,16 +66,40 @@ std::optional<Block> parseBlock(ByteView tree, std::uint32_t begin, std::uint32_
         valueBytes &= ~1u; // whole characters only
     block.valueEnd = block.valueBegin + valueBytes;
     block.childrenBegin = std::min(align4(block.valueEnd), block.end);
-    return block;
+}
+
+// The block at begin, which must lie within [begin, limit) of tree. A block
+// whose key has no terminating NUL is kept (its length still leads to the
+// next sibling) but has no value, no children and matches no path. Filled
+// in place, for the same reason as blockLength's plain number.
+bool parseBlock(ByteView tree, std::uint32_t begin, std::uint32_t limit, Block& block) {
+    const std::uint32_t length = blockLength(tree, begin, limit);
+    if (length == 0)
+        return false;
+    // The search for the NUL looks at the bytes directly: the block, and with
+    // it the key, lies inside the tree, as blockLength checked.
+    const std::byte* bytes = tree.data();
+    const std::uint32_t end = begin + length;
+    std::uint32_t at = begin + kBlockHeaderSize;
+    bool terminated = false;
+    for (; end - at >= 2; at += 2) {
+        if (bytes[at] == std::byte{0} && bytes[at + 1] == std::byte{0}) {
+            terminated = true;
+            break;
+        }
+    }
+    describeBlock(tree, begin, length, at, terminated, block);
+    return true;
 }
 
 // Calls visit(child) for each child in order until visit returns false.
 template <typename Visit> void forEachChild(ByteView tree, const Block& parent, Visit visit) {
     std::uint32_t at = parent.childrenBegin;
-    while (auto child = parseBlock(tree, at, parent.end)) {
-        if (!visit(*child))
+    Block child;
+    while (parseBlock(tree, at, parent.end, child)) {
+        if (!visit(child))
             return;
-        at = std::min(align4(child->end), parent.end); // each child is at least a header long
+        at = std::min(align4(child.end), parent.end); // each child is at least a header long
     }
 }
 
@@ -200,21 +210,26 @@ bool asciiKeyIs(ByteView tree, std::uint32_t begin, std::uint32_t end, std::stri
     return false;
 }
 
-// The first child of parent whose key is part.
-std::optional<Block> findChild(ByteView tree, const Block& parent, std::string_view part) {
+// Fills found with the first child of parent whose key is part.
+bool findChild(ByteView tree, const Block& parent, std::string_view part, Block& found) {
     const bool ascii = std::all_of(part.begin(), part.end(), [](char c) {
         return c > 0 && static_cast<unsigned char>(c) < 0x80;
     });
     std::uint32_t at = parent.childrenBegin;
     while (const std::uint32_t length = blockLength(tree, at, parent.end)) {
-        if (!ascii || asciiKeyIs(tree, at, at + length, part)) {
-            const auto child = parseBlock(tree, at, parent.end);
-            if (keyEquals(tree, *child, part))
-                return child;
+        if (ascii) {
+            if (asciiKeyIs(tree, at, at + length, part)) {
+                const auto keyEnd =
+                    static_cast<std::uint32_t>(at + kBlockHeaderSize + 2 * part.size());
+                describeBlock(tree, at, length, keyEnd, true, found);
+                return true;
+            }
+        } else if (parseBlock(tree, at, parent.end, found) && keyEquals(tree, found, part)) {
+            return true;
         }
         at = std::min(align4(at + length), parent.end); // each child is at least a header long
     }
-    return std::nullopt;
+    return false;
 }
 
 // Writes the UTF-8 copy of a text value, up to its first NUL, where the
@@ -267,8 +282,8 @@ bool buildVersionInfo(std::span<const std::byte> resource, std::span<std::byte> 
 
     const ByteView tree(out.first(*rootLength));
     const auto narrow = out.subspan(align4(*rootLength), size - align4(*rootLength));
-    if (auto root = parseBlock(tree, 0, *rootLength))
-        writeNarrowCopies(tree, *root, narrow, 0);
+    if (Block root; parseBlock(tree, 0, *rootLength, root))
+        writeNarrowCopies(tree, root, narrow, 0);
     return true;
 }
 
@@ -278,8 +293,8 @@ std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_
     const std::uint16_t rootLength = static_cast<std::uint16_t>(
         std::to_integer<unsigned>(versionInfo[0]) | std::to_integer<unsigned>(versionInfo[1]) << 8);
     const ByteView tree(std::span(versionInfo, rootLength));
-    auto block = parseBlock(tree, 0, rootLength);
-    if (!block)
+    Block block;
+    if (!parseBlock(tree, 0, rootLength, block))
         return std::nullopt;
 
     bool isRoot = true;
@@ -293,23 +308,23 @@ std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_
             continue;
         if (++depth > kMaxDepth)
             return std::nullopt;
-        const auto found = findChild(tree, *block, part);
-        if (!found)
+        Block found;
+        if (!findChild(tree, block, part, found))
             return std::nullopt;
         block = found;
         isRoot = false;
     }
 
-    const std::uint32_t valueBytes = block->valueEnd - block->valueBegin;
+    const std::uint32_t valueBytes = block.valueEnd - block.valueBegin;
     if (isRoot) {
         if (valueBytes < sizeof(VS_FIXEDFILEINFO))
             return std::nullopt;
-        return QueryResult{versionInfo + block->valueBegin, valueBytes};
+        return QueryResult{versionInfo + block.valueBegin, valueBytes};
     }
-    if (block->isText())
-        return QueryResult{versionInfo + align4(rootLength) + 2u * block->valueBegin,
+    if (block.isText())
+        return QueryResult{versionInfo + align4(rootLength) + 2u * block.valueBegin,
                            valueBytes / 2};
-    return QueryResult{versionInfo + block->valueBegin, valueBytes};
+    return QueryResult{versionInfo + block.valueBegin, valueBytes};
 }
 
 } // namespace platform::verinfo
