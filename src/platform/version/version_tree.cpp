@@ -36,7 +36,8 @@ struct Block {
 std::uint32_t blockLength(ByteView tree, std::uint32_t begin, std::uint32_t limit) {
     if (limit > tree.size() || begin > limit || limit - begin < kBlockHeaderSize)
         return 0;
-    const std::uint16_t length = *tree.u16(begin);
+    const std::uint32_t length = std::to_integer<std::uint32_t>(tree.data()[begin]) |
+                                 std::to_integer<std::uint32_t>(tree.data()[begin + 1]) << 8;
     if (length < kBlockHeaderSize || length > limit - begin)
         return 0;
     return length;
@@ -108,11 +109,20 @@ template <typename Visit> void forEachChild(ByteView tree, const Block& parent, 
 // U+FFFD.
 template <typename Emit>
 void decodeUtf16(ByteView tree, std::uint32_t begin, std::uint32_t end, Emit emit) {
+    // One check for the range, then the units straight from the bytes: every
+    // text value passes through here when the buffer is filled.
+    if (end > tree.size())
+        return;
+    const std::byte* bytes = tree.data();
+    auto unitAt = [bytes](std::uint32_t at) {
+        return static_cast<char32_t>(std::to_integer<unsigned>(bytes[at]) |
+                                     std::to_integer<unsigned>(bytes[at + 1]) << 8);
+    };
     for (std::uint32_t at = begin; at < end && end - at >= 2;) {
-        char32_t unit = *tree.u16(at);
+        char32_t unit = unitAt(at);
         at += 2;
         if (unit >= 0xD800 && unit <= 0xDBFF && end - at >= 2) {
-            const char32_t low = *tree.u16(at);
+            const char32_t low = unitAt(at);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 at += 2;
@@ -204,7 +214,9 @@ bool asciiKeyIs(ByteView tree, std::uint32_t begin, std::uint32_t end, std::stri
             std::to_integer<unsigned>(key[2 * i]) | std::to_integer<unsigned>(key[2 * i + 1]) << 8;
         if (i == part.size())
             return unit == 0;
-        if (unit >= 0x80 || foldAscii(static_cast<char>(unit)) != foldAscii(part[i]))
+        // Keys are nearly always asked for as they are spelt; folding is for the rest.
+        if (unit != static_cast<unsigned char>(part[i]) &&
+            (unit >= 0x80 || foldAscii(static_cast<char>(unit)) != foldAscii(part[i])))
             return false;
     }
     return false;
@@ -246,6 +258,8 @@ void writeNarrowCopy(ByteView tree, const Block& block, std::span<std::byte> nar
     decodeUtf16(tree, block.valueBegin, block.valueEnd, [&](char32_t c) {
         if (c == 0)
             return false;
+        if (c < 0x80) // most of what version resources hold
+            return put(static_cast<char>(c));
         std::array<char, 4> bytes{};
         const std::size_t n = encodeUtf8(c, bytes);
         for (std::size_t i = 0; i < n; ++i)
