@@ -199,11 +199,11 @@ bool keyEquals(ByteView tree, const Block& block, std::string_view part) {
     return equal && matched == part.size();
 }
 
-// Whether the key of the block at begin, which ends at end, is part: true
-// for nothing that keyEquals would reject. Only for a part of ASCII letters
-// without NUL, whose key can match only unit by unit; it looks at no more of
-// the key than it takes to tell, so passing over the siblings before the
-// wanted block costs little more than their lengths.
+// Whether the key of the block at begin, which ends at end, is the path part
+// exactly as keyEquals would judge it, for a part made only of ASCII
+// characters other than NUL, whose key can match only unit by unit. It looks
+// at no more of the key than it takes to tell, so passing over the siblings
+// before the wanted block costs little more than their lengths.
 bool asciiKeyIs(ByteView tree, std::uint32_t begin, std::uint32_t end, std::string_view part) {
     const std::byte* key = tree.data() + begin + kBlockHeaderSize;
     const std::uint64_t room = (end - begin - kBlockHeaderSize) / 2; // whole units in the block
