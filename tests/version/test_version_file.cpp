@@ -483,8 +483,8 @@ TEST(version_file, EachCallReadsEachRangeOnce) {
     const Case cases[] = {
         {"PE32", false, "", 0, 2},
         {"PE32+", true, "", 0, 2},
-        {"section table past the first read", false, "", 40, 3},
-        {"section table past the first read, PE32+", true, "", 40, 3},
+        {"section table past the first read", false, "", 120, 3},
+        {"section table past the first read, PE32+", true, "", 120, 3},
         {"resource longer than the resource read", false, std::string(6000, 'c'), 0, 3},
     };
     TempDir dir;
@@ -498,7 +498,7 @@ TEST(version_file, EachCallReadsEachRangeOnce) {
         spec.pe32plus = c.pe32plus;
         spec.versions = {{0x0412, testsupport::VersionResource(info)}};
         // Zeros enough behind the headers that the extra sections map nothing.
-        spec.textSize = 0x1000;
+        spec.textSize = 0x2000;
         auto pe = testsupport::BuildPe(spec);
         if (c.sectionCount != 0)
             testsupport::Put16(pe.bytes, pe.layout.peHeader + 6, c.sectionCount);

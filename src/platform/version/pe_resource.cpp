@@ -32,11 +32,12 @@ constexpr std::size_t kEntriesPerRead = 128;
 
 // The walk takes its small pieces from two stretches of the file, each read
 // once: the headers and the start of the resource area. The first read of the
-// headers is a guess, as nothing says yet where they end; the DOS header, the
-// PE headers and a dozen sections fit in it in nearly every image, and what it
+// headers is a guess, as nothing says yet where they end: one page, which
+// holds them whole in nearly every image (a kilobyte does not: Wine's own
+// DLLs, with their dozen or more sections, run just past it), and what it
 // missed is read once the PE header says how far the section table reaches.
-constexpr std::size_t kFirstHeaderRead = 1024;
-constexpr std::size_t kHeaderWindow = 4096;
+constexpr std::size_t kFirstHeaderRead = 4096;
+constexpr std::size_t kHeaderWindow = 8192;
 // Directories and data entries come first in a resource area, so this much of
 // it (or the span the header declares, when shorter) holds the whole walk, and
 // often the version resource as well, for all but resource-heavy images.
