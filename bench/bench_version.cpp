@@ -1,13 +1,21 @@
 // Cost of reading a file's version report (GetFileVersionInfoSizeA,
 // GetFileVersionInfoA and the report's 13 queries) against the least reading
-// of the same bytes: one open, one pread of the headers up to the end of the
-// section table and one of the resource span the PE header declares (the
-// directories and the resources), each once, on a real DLL: the mingw-w64
+// of the same bytes: for each of the two calls one open, one pread of the
+// headers up to the end of the section table and one of the resource span the
+// PE header declares (the directories and the resources), on a real DLL: the
+// mingw-w64
 // toolchain builds it at start-up from the test resource script, with 1 MiB
 // of code before its resources. The floor is worked out from the file itself,
 // not from the reader's reads, so a read the reader repeats, or makes without
 // need, shows in the ratio. Then the heap the reader needs for a 100 MB file
 // with a tiny resource.
+//
+// Why two opens: the size call and the data call each name the file by its
+// path, and the file may be replaced or rewritten between them, so the data
+// call cannot trust what the size call found; remembering it by device, inode,
+// size and times would not do either, since a rewrite within one tick of the
+// file system's clock leaves all of them as they were. Each call therefore
+// opens the file and walks it again, and the least reading is twice one walk.
 //
 // Each iteration times floor and subject alternately, so both see the same
 // machine load; the reported time is the subject's, and `ratio` is subject /
@@ -183,8 +191,8 @@ std::vector<Range> LeastReadRanges(const std::string& path) {
     std::abort();
 }
 
-// The least reading of the bytes the report needs, and nothing else.
-void LeastReads(const char* path) {
+// The least reading of the bytes one of the two calls needs, and nothing else.
+void LeastReadsOnce(const char* path) {
     static char bytes[1 << 16];
     const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
@@ -196,6 +204,12 @@ void LeastReads(const char* path) {
             std::abort();
     ::close(fd);
     benchmark::DoNotOptimize(bytes);
+}
+
+// The size call, then the data call.
+void LeastReads(const char* path) {
+    LeastReadsOnce(path);
+    LeastReadsOnce(path);
 }
 
 double g_ratio = 0;
@@ -303,8 +317,8 @@ int main(int argc, char** argv) {
                 g_dll.c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(g_dll)),
                 sizeTrace.size(), dataTrace.size(), static_cast<std::uintmax_t>(bytesRead),
                 static_cast<std::uintmax_t>(furthest));
-    std::printf("floor: 1 open, %zu reads, %ju bytes (headers to the end of the section table, "
-                "resource span)\n",
+    std::printf("floor: per call 1 open, %zu reads, %ju bytes (headers to the end of the section "
+                "table, resource span); 2 calls\n",
                 g_leastReads.size(), static_cast<std::uintmax_t>(leastBytes));
     std::printf("ratio report / least reading: %.3f (target <= 2)\n", g_ratio);
     std::printf("100 MB file, size query %u bytes: peak heap %zu bytes for the size call, "

@@ -5,6 +5,8 @@
 
 #include "platform/version/language.h"
 #include "platform/version/language_table.h"
+#include "platform/version/version_reader.h"
+#include "platform/version/version_tree.h"
 #include "support/loaded_library.h"
 #include "support/pe_builder.h"
 
@@ -361,9 +363,11 @@ TEST(version_file, EmptyValuesAndMissingFixedPart) {
 TEST(version_file, QueryPaths) {
     TempDir dir;
     testsupport::VersionInfo info;
-    info.stringTables = {
-        {"041204B0",
-         {{"CompanyName", "Drovik"}, {"ProductName", "DLL Info"}, {"ProductNameExtra", "extra"}}}};
+    info.stringTables = {{"041204B0",
+                          {{"CompanyName", "Drovik"},
+                           {"ProductName", "DLL Info"},
+                           {"ProductNameExtra", "extra"},
+                           {"Café", "non-ASCII key"}}}};
     info.translations = {{Translation(0x0412, 0x04B0)}};
     const VersionData data(WriteVersion(dir, info));
     ASSERT_FALSE(data.Empty());
@@ -388,6 +392,10 @@ TEST(version_file, QueryPaths) {
         {"\\stringfileinfo\\041204b0\\COMPANYNAME", Text, "Drovik"},
         {"\\StringFileInfo\\041204B0\\ProductName", Text, "DLL Info"},
         {"\\StringFileInfo\\041204B0\\ProductNameExtra", Text, "extra"},
+        {"\\StringFileInfo\\041204B0\\Café", Text, "non-ASCII key"},
+        {"\\StringFileInfo\\041204B0\\cafÉ", Fails}, // only ASCII letters fold
+        {"\\StringFileInfo\\041204B0\\Cafe", Fails},
+        {"\\StringFileInfo\\041204B0\\Caf", Fails},
         {"\\StringFileInfo\\041204B0\\Product", Fails},
         {"\\StringFileInfo\\041204B0\\CompanyNameX", Fails},
         {"\\StringFileInfo\\041204B0\\CompanyName\\More", Fails},
@@ -458,6 +466,73 @@ TEST(version_file, BufferSizeAndChangedFile) {
     EXPECT_EQ(platform::VerQueryValueA(buffer.data(), "\\StringFileInfo\\041204B0\\FileVersion",
                                        &value, &length),
               0);
+}
+
+// Each call walks the file afresh, and within one call no byte is read twice:
+// the headers in one read (two when the section table runs past the first),
+// the start of the resource area in one, and only what lies beyond that once
+// more.
+TEST(version_file, EachCallReadsEachRangeOnce) {
+    struct Case {
+        const char* what;
+        bool pe32plus = false;
+        std::string comments;           // a long one makes the resource outgrow one read
+        std::uint16_t sectionCount = 0; // 0: the two sections the image has
+        std::size_t reads = 0;
+    };
+    const Case cases[] = {
+        {"PE32", false, "", 0, 2},
+        {"PE32+", true, "", 0, 2},
+        {"section table past the first read", false, "", 120, 3},
+        {"section table past the first read, PE32+", true, "", 120, 3},
+        {"resource longer than the resource read", false, std::string(6000, 'c'), 0, 3},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::VersionInfo info;
+        info.stringTables = {{"041204B0", {{"CompanyName", "Drovik"}}}};
+        if (!c.comments.empty())
+            info.stringTables[0].strings.emplace_back("Comments", c.comments);
+        testsupport::PeSpec spec;
+        spec.pe32plus = c.pe32plus;
+        spec.versions = {{0x0412, testsupport::VersionResource(info)}};
+        // Zeros enough behind the headers that the extra sections map nothing.
+        spec.textSize = 0x2000;
+        auto pe = testsupport::BuildPe(spec);
+        if (c.sectionCount != 0)
+            testsupport::Put16(pe.bytes, pe.layout.peHeader + 6, c.sectionCount);
+        const std::string path = dir.File("reads.dll");
+        testsupport::WriteFile(path, pe.bytes);
+
+        auto checkTrace = [&](platform::verinfo::ReadTrace trace) {
+            EXPECT_EQ(trace.size(), c.reads);
+            std::sort(trace.begin(), trace.end());
+            for (std::size_t i = 1; i < trace.size(); ++i)
+                EXPECT_LE(trace[i - 1].first + trace[i - 1].second, trace[i].first)
+                    << "ranges " << i - 1 << " and " << i << " overlap";
+        };
+        platform::verinfo::ReadTrace sizeTrace;
+        const std::uint32_t size =
+            platform::verinfo::fileVersionInfoSize(path.c_str(), 0x0412, &sizeTrace);
+        ASSERT_GT(size, 0u);
+        checkTrace(sizeTrace);
+
+        platform::verinfo::ReadTrace dataTrace;
+        std::vector<std::byte> buffer(size);
+        ASSERT_TRUE(platform::verinfo::fileVersionInfo(path.c_str(), 0x0412, buffer, &dataTrace));
+        checkTrace(dataTrace);
+        const auto company =
+            platform::verinfo::queryValue(buffer.data(), "\\StringFileInfo\\041204B0\\CompanyName");
+        ASSERT_TRUE(company);
+        EXPECT_STREQ(reinterpret_cast<const char*>(company->data), "Drovik");
+        if (!c.comments.empty()) {
+            const auto comments = platform::verinfo::queryValue(
+                buffer.data(), "\\StringFileInfo\\041204B0\\Comments");
+            ASSERT_TRUE(comments);
+            EXPECT_EQ(reinterpret_cast<const char*>(comments->data), c.comments);
+        }
+    }
 }
 
 } // namespace

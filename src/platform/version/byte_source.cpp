@@ -109,27 +109,11 @@ std::optional<FileSource> FileSource::open(const char* path, ReadTrace* trace) {
     return FileSource(std::move(fd), *size, trace);
 }
 
+// Every call is one trip to the kernel (more only when it answers short), and
+// the trace records it: the walk asks for each range once.
 bool FileSource::read(std::uint64_t offset, std::span<std::byte> out) {
     if (offset > size_ || out.size() > size_ - offset)
         return false;
-    if (offset < kHeaderPage && out.size() <= kHeaderPage - offset) {
-        if (!headerLoaded_) {
-            headerLoaded_ = true;
-            const auto length =
-                static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeaderPage));
-            if (!readDirect(0, std::span(header_).first(length)))
-                return false;
-            headerLength_ = length;
-        }
-        if (offset + out.size() > headerLength_)
-            return false;
-        std::memcpy(out.data(), header_.data() + offset, out.size());
-        return true;
-    }
-    return readDirect(offset, out);
-}
-
-bool FileSource::readDirect(std::uint64_t offset, std::span<std::byte> out) {
     if (trace_ != nullptr)
         trace_->emplace_back(offset, out.size());
     std::size_t done = 0;

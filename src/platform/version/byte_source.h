@@ -4,7 +4,6 @@
 // it needs, so a file is never read whole and memory stays bounded whatever
 // its size.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,21 +62,13 @@ public:
     std::uint64_t size() const override { return size_; }
     bool read(std::uint64_t offset, std::span<std::byte> out) override;
 
-    // The DOS and PE headers and, usually, the section table all sit in the
-    // first page, so one read serves them together.
-    static constexpr std::size_t kHeaderPage = 4096;
-
 private:
     FileSource(UniqueFd fd, std::uint64_t size, ReadTrace* trace)
         : fd_(std::move(fd)), size_(size), trace_(trace) {}
-    bool readDirect(std::uint64_t offset, std::span<std::byte> out);
 
     UniqueFd fd_;
     std::uint64_t size_ = 0;
     ReadTrace* trace_ = nullptr;
-    std::array<std::byte, kHeaderPage> header_{};
-    std::size_t headerLength_ = 0;
-    bool headerLoaded_ = false;
 };
 
 } // namespace platform::verinfo

@@ -29,35 +29,37 @@ struct Block {
     bool isText() const { return type == kTextType; }
 };
 
-// The block at begin, which must lie within [begin, limit) of tree. A block
-// whose key has no terminating NUL is kept (its length still leads to the
-// next sibling) but has no value, no children and matches no path.
-std::optional<Block> parseBlock(ByteView tree, std::uint32_t begin, std::uint32_t limit) {
+// The length of the block at begin, or 0 when no block lies there within
+// [begin, limit) of tree. A plain number rather than an optional: it is asked
+// for every sibling a query passes, and GCC returns a small optional through
+// memory in a way that stalls the load that follows.
+std::uint32_t blockLength(ByteView tree, std::uint32_t begin, std::uint32_t limit) {
     if (limit > tree.size() || begin > limit || limit - begin < kBlockHeaderSize)
-        return std::nullopt;
-    const std::uint16_t length = *tree.u16(begin);
+        return 0;
+    const std::uint32_t length = std::to_integer<std::uint32_t>(tree.data()[begin]) |
+                                 std::to_integer<std::uint32_t>(tree.data()[begin + 1]) << 8;
     if (length < kBlockHeaderSize || length > limit - begin)
-        return std::nullopt;
+        return 0;
+    return length;
+}
 
-    Block block;
+// Fills block for the block of the given length at begin, whose key ends
+// at keyEnd: at its NUL when keyTerminated, else at the block's end.
+void describeBlock(ByteView tree, std::uint32_t begin, std::uint32_t length, std::uint32_t keyEnd,
+                   bool keyTerminated, Block& block) {
+    block = Block{};
     block.end = begin + length;
     const std::uint16_t valueLength = *tree.u16(begin + 2);
     block.type = *tree.u16(begin + 4);
     block.keyBegin = begin + kBlockHeaderSize;
-    std::uint32_t at = block.keyBegin;
-    for (; block.end - at >= 2; at += 2) {
-        if (*tree.u16(at) == 0) {
-            block.keyTerminated = true;
-            break;
-        }
-    }
-    block.keyEnd = at;
-    if (!block.keyTerminated) {
+    block.keyEnd = keyEnd;
+    block.keyTerminated = keyTerminated;
+    if (!keyTerminated) {
         block.valueBegin = block.valueEnd = block.childrenBegin = block.end;
-        return block;
+        return;
     }
 
-    block.valueBegin = std::min(align4(at + 2), block.end);
+    block.valueBegin = std::min(align4(keyEnd + 2), block.end);
     const std::uint32_t room = block.end - block.valueBegin;
     std::uint32_t valueBytes = block.isText() ? 2u * valueLength : valueLength;
     valueBytes = std::min(valueBytes, room);
@@ -65,16 +67,40 @@ std::optional<Block> parseBlock(ByteView tree, std::uint32_t begin, std::uint32_
         valueBytes &= ~1u; // whole characters only
     block.valueEnd = block.valueBegin + valueBytes;
     block.childrenBegin = std::min(align4(block.valueEnd), block.end);
-    return block;
+}
+
+// The block at begin, which must lie within [begin, limit) of tree. A block
+// whose key has no terminating NUL is kept (its length still leads to the
+// next sibling) but has no value, no children and matches no path. Filled
+// in place, for the same reason as blockLength's plain number.
+bool parseBlock(ByteView tree, std::uint32_t begin, std::uint32_t limit, Block& block) {
+    const std::uint32_t length = blockLength(tree, begin, limit);
+    if (length == 0)
+        return false;
+    // The search for the NUL looks at the bytes directly: the block, and with
+    // it the key, lies inside the tree, as blockLength checked.
+    const std::byte* bytes = tree.data();
+    const std::uint32_t end = begin + length;
+    std::uint32_t at = begin + kBlockHeaderSize;
+    bool terminated = false;
+    for (; end - at >= 2; at += 2) {
+        if (bytes[at] == std::byte{0} && bytes[at + 1] == std::byte{0}) {
+            terminated = true;
+            break;
+        }
+    }
+    describeBlock(tree, begin, length, at, terminated, block);
+    return true;
 }
 
 // Calls visit(child) for each child in order until visit returns false.
 template <typename Visit> void forEachChild(ByteView tree, const Block& parent, Visit visit) {
     std::uint32_t at = parent.childrenBegin;
-    while (auto child = parseBlock(tree, at, parent.end)) {
-        if (!visit(*child))
+    Block child;
+    while (parseBlock(tree, at, parent.end, child)) {
+        if (!visit(child))
             return;
-        at = std::min(align4(child->end), parent.end); // each child is at least a header long
+        at = std::min(align4(child.end), parent.end); // each child is at least a header long
     }
 }
 
@@ -83,11 +109,20 @@ template <typename Visit> void forEachChild(ByteView tree, const Block& parent, 
 // U+FFFD.
 template <typename Emit>
 void decodeUtf16(ByteView tree, std::uint32_t begin, std::uint32_t end, Emit emit) {
+    // One check for the range, then the units straight from the bytes: every
+    // text value passes through here when the buffer is filled.
+    if (end > tree.size())
+        return;
+    const std::byte* bytes = tree.data();
+    auto unitAt = [bytes](std::uint32_t at) {
+        return static_cast<char32_t>(std::to_integer<unsigned>(bytes[at]) |
+                                     std::to_integer<unsigned>(bytes[at + 1]) << 8);
+    };
     for (std::uint32_t at = begin; at < end && end - at >= 2;) {
-        char32_t unit = *tree.u16(at);
+        char32_t unit = unitAt(at);
         at += 2;
         if (unit >= 0xD800 && unit <= 0xDBFF && end - at >= 2) {
-            const char32_t low = *tree.u16(at);
+            const char32_t low = unitAt(at);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 at += 2;
@@ -130,6 +165,23 @@ char foldAscii(char c) {
 bool keyEquals(ByteView tree, const Block& block, std::string_view part) {
     if (!block.keyTerminated)
         return false;
+    // Each UTF-16 unit gives at least one byte of UTF-8, and only an ASCII
+    // unit gives exactly one: a key of more units than the part has bytes
+    // cannot match, and one of as many matches only unit by unit in ASCII.
+    // Real keys and paths are ASCII, so the decoding below is seldom needed.
+    const std::uint32_t units = (block.keyEnd - block.keyBegin) / 2;
+    if (units > part.size())
+        return false;
+    if (units == part.size()) {
+        const std::byte* key = tree.data() + block.keyBegin;
+        for (std::uint32_t i = 0; i < units; ++i) {
+            const unsigned unit = std::to_integer<unsigned>(key[2 * i]) |
+                                  std::to_integer<unsigned>(key[2 * i + 1]) << 8;
+            if (unit >= 0x80 || foldAscii(static_cast<char>(unit)) != foldAscii(part[i]))
+                return false;
+        }
+        return true;
+    }
     std::size_t matched = 0;
     bool equal = true;
     decodeUtf16(tree, block.keyBegin, block.keyEnd, [&](char32_t c) {
@@ -147,6 +199,51 @@ bool keyEquals(ByteView tree, const Block& block, std::string_view part) {
     return equal && matched == part.size();
 }
 
+// Whether the key of the block at begin, which ends at end, is the path part
+// exactly as keyEquals would judge it, for a part made only of ASCII
+// characters other than NUL, whose key can match only unit by unit. It looks
+// at no more of the key than it takes to tell, so passing over the siblings
+// before the wanted block costs little more than their lengths.
+bool asciiKeyIs(ByteView tree, std::uint32_t begin, std::uint32_t end, std::string_view part) {
+    const std::byte* key = tree.data() + begin + kBlockHeaderSize;
+    const std::uint64_t room = (end - begin - kBlockHeaderSize) / 2; // whole units in the block
+    if (room < part.size() + 1)
+        return false;
+    for (std::size_t i = 0; i <= part.size(); ++i) {
+        const unsigned unit =
+            std::to_integer<unsigned>(key[2 * i]) | std::to_integer<unsigned>(key[2 * i + 1]) << 8;
+        if (i == part.size())
+            return unit == 0;
+        // Keys are nearly always asked for as they are spelt; folding is for the rest.
+        if (unit != static_cast<unsigned char>(part[i]) &&
+            (unit >= 0x80 || foldAscii(static_cast<char>(unit)) != foldAscii(part[i])))
+            return false;
+    }
+    return false;
+}
+
+// Fills found with the first child of parent whose key is part.
+bool findChild(ByteView tree, const Block& parent, std::string_view part, Block& found) {
+    const bool ascii = std::all_of(part.begin(), part.end(), [](char c) {
+        return c > 0 && static_cast<unsigned char>(c) < 0x80;
+    });
+    std::uint32_t at = parent.childrenBegin;
+    while (const std::uint32_t length = blockLength(tree, at, parent.end)) {
+        if (ascii) {
+            if (asciiKeyIs(tree, at, at + length, part)) {
+                const auto keyEnd =
+                    static_cast<std::uint32_t>(at + kBlockHeaderSize + 2 * part.size());
+                describeBlock(tree, at, length, keyEnd, true, found);
+                return true;
+            }
+        } else if (parseBlock(tree, at, parent.end, found) && keyEquals(tree, found, part)) {
+            return true;
+        }
+        at = std::min(align4(at + length), parent.end); // each child is at least a header long
+    }
+    return false;
+}
+
 // Writes the UTF-8 copy of a text value, up to its first NUL, where the
 // layout puts it. The layout guarantees the room; the checks only make sure
 // that a mistake there could not write outside the buffer.
@@ -161,6 +258,8 @@ void writeNarrowCopy(ByteView tree, const Block& block, std::span<std::byte> nar
     decodeUtf16(tree, block.valueBegin, block.valueEnd, [&](char32_t c) {
         if (c == 0)
             return false;
+        if (c < 0x80) // most of what version resources hold
+            return put(static_cast<char>(c));
         std::array<char, 4> bytes{};
         const std::size_t n = encodeUtf8(c, bytes);
         for (std::size_t i = 0; i < n; ++i)
@@ -197,8 +296,8 @@ bool buildVersionInfo(std::span<const std::byte> resource, std::span<std::byte> 
 
     const ByteView tree(out.first(*rootLength));
     const auto narrow = out.subspan(align4(*rootLength), size - align4(*rootLength));
-    if (auto root = parseBlock(tree, 0, *rootLength))
-        writeNarrowCopies(tree, *root, narrow, 0);
+    if (Block root; parseBlock(tree, 0, *rootLength, root))
+        writeNarrowCopies(tree, root, narrow, 0);
     return true;
 }
 
@@ -208,8 +307,8 @@ std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_
     const std::uint16_t rootLength = static_cast<std::uint16_t>(
         std::to_integer<unsigned>(versionInfo[0]) | std::to_integer<unsigned>(versionInfo[1]) << 8);
     const ByteView tree(std::span(versionInfo, rootLength));
-    auto block = parseBlock(tree, 0, rootLength);
-    if (!block)
+    Block block;
+    if (!parseBlock(tree, 0, rootLength, block))
         return std::nullopt;
 
     bool isRoot = true;
@@ -223,29 +322,23 @@ std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_
             continue;
         if (++depth > kMaxDepth)
             return std::nullopt;
-        std::optional<Block> found;
-        forEachChild(tree, *block, [&](const Block& child) {
-            if (!keyEquals(tree, child, part))
-                return true;
-            found = child;
-            return false;
-        });
-        if (!found)
+        Block found;
+        if (!findChild(tree, block, part, found))
             return std::nullopt;
         block = found;
         isRoot = false;
     }
 
-    const std::uint32_t valueBytes = block->valueEnd - block->valueBegin;
+    const std::uint32_t valueBytes = block.valueEnd - block.valueBegin;
     if (isRoot) {
         if (valueBytes < sizeof(VS_FIXEDFILEINFO))
             return std::nullopt;
-        return QueryResult{versionInfo + block->valueBegin, valueBytes};
+        return QueryResult{versionInfo + block.valueBegin, valueBytes};
     }
-    if (block->isText())
-        return QueryResult{versionInfo + align4(rootLength) + 2u * block->valueBegin,
+    if (block.isText())
+        return QueryResult{versionInfo + align4(rootLength) + 2u * block.valueBegin,
                            valueBytes / 2};
-    return QueryResult{versionInfo + block->valueBegin, valueBytes};
+    return QueryResult{versionInfo + block.valueBegin, valueBytes};
 }
 
 } // namespace platform::verinfo
