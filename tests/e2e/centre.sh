@@ -50,7 +50,7 @@ framed() {
 # pixel), or fails with where it is.
 check_centred() {
     local name="$1" win="$2" where="" left top right bottom title
-    for _ in $(seq 150); do
+    for _ in $(seq 450); do
         if where="$(framed "$win")"; then
             read -r left top right bottom title <<<"$where"
             if ((title > 0)) && (( (left + right - 1024) ** 2 <= 1 )) &&

@@ -136,9 +136,9 @@ namespace {
 // some time after the window was shown (later still on a busy machine), and
 // then runs `framed` once. Qt tells nothing when the frame appears, so the
 // frame is looked at whenever the window is exposed, moved or resized, and a
-// few times a second besides, for a few seconds; a window that has no frame by
-// then gets none. It also goes when `stillWanted` says the wait is pointless
-// (the window was hidden meanwhile).
+// few times a second besides, for up to half a minute; a window that has no
+// frame by then gets none. It also goes when `stillWanted` says the wait is
+// pointless (the window was hidden meanwhile).
 class FrameWatch : public QObject {
 public:
     FrameWatch(QWindow* window, std::function<std::optional<FrameMargins>()> frame,
@@ -193,7 +193,7 @@ private:
         deleteLater();
     }
 
-    static constexpr qint64 kPatienceMs = 10000;
+    static constexpr qint64 kPatienceMs = 30000;
     static constexpr qint64 kSettleMs = 100;
     std::function<std::optional<FrameMargins>()> frame_;
     std::function<bool()> stillWanted_;
