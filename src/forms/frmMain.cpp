@@ -5,7 +5,7 @@
 #include "forms/frmProperty.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/qt/application.h"
-#include "platform/ui/qt/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "settings.h"
 #include "sysinfo/toolhelp.h"
 

@@ -6,7 +6,7 @@
 
 #include "forms/frmAbout.h"
 #include "platform/ui/qt/application.h"
-#include "platform/ui/qt/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 
