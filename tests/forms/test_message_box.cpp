@@ -34,6 +34,7 @@ TEST(QtMessageBox, AnswersGiveTheirResults) {
         const char* title;
         ui::TModalResult result;
     } cases[] = {
+        // clang-format off
         {"OK by Enter", ui::mtInformation, {ui::mbOK}, enter, "Information", ui::mrOk},
         {"OK by Escape", ui::mtInformation, {ui::mbOK}, escape, "Information", ui::mrOk},
         {"Yes alone, Escape", ui::mtWarning, {ui::mbYes}, escape, "Warning", ui::mrCancel},
@@ -45,6 +46,7 @@ TEST(QtMessageBox, AnswersGiveTheirResults) {
          ui::mrOk},
         {"close box", ui::mtConfirmation, {ui::mbOK, ui::mbCancel}, closeBox, "Confirm",
          ui::mrCancel},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

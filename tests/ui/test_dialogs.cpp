@@ -31,11 +31,12 @@ TEST(MessageDlgBox, KindsButtonsAndAnswers) {
         ui::TMsgDlgButtons buttons;
         const char* caption;
         TMsgDlgIcon icon;
-        const char* shown;      // captions left to right
-        const char* byDefault;  // the button Enter presses, "-" for none
-        const char* byEscape;   // the button Escape presses, "-" for none
+        const char* shown;     // captions left to right
+        const char* byDefault; // the button Enter presses, "-" for none
+        const char* byEscape;  // the button Escape presses, "-" for none
         ui::TModalResult enter, escape, close;
     } cases[] = {
+        // clang-format off
         // The program's two boxes.
         {ui::mtInformation, {ui::mbOK}, "Information", TMsgDlgIcon::Information, "OK", "OK",
          "OK", ui::mrOk, ui::mrOk, ui::mrCancel},
@@ -61,10 +62,11 @@ TEST(MessageDlgBox, KindsButtonsAndAnswers) {
          "&No", ui::mrNone, ui::mrNo, ui::mrCancel},
         {ui::mtCustom, {}, "Drovik DLL Info", TMsgDlgIcon::Information, "", "-", "-",
          ui::mrNone, ui::mrCancel, ui::mrCancel},
+        // clang-format on
     };
     for (const Case& c : cases) {
-        const ui::TMsgDlgBox box = ui::MessageDlgBox("\xB0\xA1 text", c.type, c.buttons,
-                                                     "Drovik DLL Info");
+        const ui::TMsgDlgBox box =
+            ui::MessageDlgBox("\xB0\xA1 text", c.type, c.buttons, "Drovik DLL Info");
         SCOPED_TRACE(std::string(c.caption) + " " + c.shown);
         EXPECT_EQ(box.Caption, c.caption);
         EXPECT_EQ(box.Icon, c.icon);
@@ -79,8 +81,8 @@ TEST(MessageDlgBox, KindsButtonsAndAnswers) {
 }
 
 TEST(MessageDlgBox, EachButtonGivesItsResult) {
-    const ui::TMsgDlgBox box = ui::MessageDlgBox(
-        "", ui::mtConfirmation, {ui::mbCancel, ui::mbOK, ui::mbNo, ui::mbYes}, "");
+    const ui::TMsgDlgBox box = ui::MessageDlgBox("", ui::mtConfirmation,
+                                                 {ui::mbCancel, ui::mbOK, ui::mbNo, ui::mbYes}, "");
     const std::vector<ui::TMsgDlgButton> expected = {
         {"&Yes", 6}, {"&No", 7}, {"OK", 1}, {"Cancel", 2}};
     EXPECT_EQ(box.Buttons, expected);
