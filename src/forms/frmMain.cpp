@@ -4,8 +4,8 @@
 #include "forms/frmAbout.h"
 #include "forms/frmProperty.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/qt/application.h"
-#include "platform/ui/qt/dialogs.h"
 #include "settings.h"
 #include "sysinfo/toolhelp.h"
 

@@ -5,8 +5,8 @@
 #include "form_support.h"
 
 #include "forms/frmAbout.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/qt/application.h"
-#include "platform/ui/qt/dialogs.h"
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ui/qt/application.h"
 
-#include "platform/ui/qt/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/qt/form.h"
 
 #include <QAbstractEventDispatcher>
@@ -52,14 +52,11 @@ void TApplication::ReleaseMainForm() {
 }
 
 QString TApplication::ExceptionText(const std::string& message) {
-    QString text = FromNarrow(message);
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        text += '.';
-    return text;
+    return FromNarrow(ui::ExceptionText(message));
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    ErrorBox(Str(title_), ExceptionText(error.what()));
+    ShowMsgDlgBox(ErrorBox(title_, error.what()));
 }
 
 void TApplication::DoApplicationIdle() {

@@ -1,128 +1,109 @@
-#include "platform/ui/qt/dialogs.h"
+// The message box's peer on Qt: a dialog built from the neutral description.
+
+#include "platform/ui/dialogs.h"
+
+#include "platform/ui/qt/application.h"
+#include "platform/ui/qt/types.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <vector>
 
 namespace ui {
 namespace {
+
+QStyle::StandardPixmap StandardIcon(TMsgDlgIcon icon) {
+    switch (icon) {
+    case TMsgDlgIcon::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case TMsgDlgIcon::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case TMsgDlgIcon::Question:
+        return QStyle::SP_MessageBoxQuestion;
+    case TMsgDlgIcon::Information:
+        break;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
 
 // QMessageBox maps the close box onto the escape button; the library's box
 // tells the two apart (mrCancel), so the box is built here.
 class TMessageForm : public QDialog {
 public:
-    TMessageForm(QWidget* parent, const QString& caption, QStyle::StandardPixmap icon,
-                 const QString& text)
+    TMessageForm(QWidget* parent, const TMsgDlgBox& box)
         : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowCloseButtonHint),
+          box_(box) {
         setObjectName("MessageDlg");
-        setWindowTitle(caption);
+        setWindowTitle(Str(box.Caption));
         setModal(true);
         auto* top = new QHBoxLayout;
         auto* iconLabel = new QLabel(this);
-        iconLabel->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(32, 32));
+        iconLabel->setPixmap(
+            style()->standardIcon(StandardIcon(box.Icon), nullptr, this).pixmap(32, 32));
         iconLabel->setAlignment(Qt::AlignTop);
         top->addWidget(iconLabel);
-        auto* message = new QLabel(text, this);
+        auto* message = new QLabel(FromNarrow(box.Text), this);
         message->setObjectName("Message");
         message->setTextFormat(Qt::PlainText);
         message->setTextInteractionFlags(Qt::TextSelectableByMouse);
         top->addWidget(message, 1);
-        buttons_ = new QHBoxLayout;
-        buttons_->addStretch();
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        QPushButton* def = nullptr;
+        for (std::size_t i = 0; i < box.Buttons.size(); ++i) {
+            auto* button = new QPushButton(Str(box.Buttons[i].Caption), this);
+            // Enter goes to the default button, not to whichever has the focus.
+            button->setAutoDefault(false);
+            button->setMinimumWidth(75);
+            buttons->addWidget(button);
+            const int index = static_cast<int>(i);
+            connect(button, &QPushButton::clicked, this,
+                    [this, index] { done(MsgDlgResult(box_, TMsgDlgAnswer::Button, index)); });
+            if (index == box.DefaultButton)
+                def = button;
+        }
+        buttons->addStretch();
+        if (def) {
+            def->setDefault(true);
+            def->setFocus();
+        }
         auto* layout = new QVBoxLayout(this);
         layout->addLayout(top);
-        layout->addLayout(buttons_);
+        layout->addLayout(buttons);
         layout->setSizeConstraint(QLayout::SetFixedSize);
     }
 
-    QPushButton* AddButton(const QString& caption, TModalResult result) {
-        auto* button = new QPushButton(caption, this);
-        button->setAutoDefault(false);
-        button->setMinimumWidth(75);
-        buttons_->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
-        return button;
-    }
-    void AddStretch() { buttons_->addStretch(); }
-    void SetCancelResult(TModalResult result) { cancelResult_ = result; }
-
 protected:
-    void reject() override { done(cancelResult_); }
+    // Escape; QDialog presses the default button for Enter itself.
+    void reject() override { done(MsgDlgResult(box_, TMsgDlgAnswer::Escape)); }
     void closeEvent(QCloseEvent* event) override {
-        done(mrCancel);
+        done(MsgDlgResult(box_, TMsgDlgAnswer::Close));
         event->accept();
     }
 
 private:
-    QHBoxLayout* buttons_;
-    TModalResult cancelResult_ = mrCancel;
+    const TMsgDlgBox& box_;
 };
-
-TModalResult RunBox(const QString& caption, QStyle::StandardPixmap icon, const QString& text,
-                    TMsgDlgButtons buttons) {
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = QApplication::activeWindow();
-    TMessageForm box(parent, caption, icon, text);
-    bool hasOk = false, hasYes = false, hasNo = false;
-    for (TMsgDlgBtn b : buttons) {
-        hasOk |= b == mbOK;
-        hasYes |= b == mbYes;
-        hasNo |= b == mbNo;
-    }
-    QPushButton* yes = hasYes ? box.AddButton(QStringLiteral("&Yes"), mrYes) : nullptr;
-    if (hasNo)
-        box.AddButton(QStringLiteral("&No"), mrNo);
-    QPushButton* ok = hasOk ? box.AddButton(QStringLiteral("OK"), mrOk) : nullptr;
-    box.AddStretch();
-    QPushButton* def = ok ? ok : yes;
-    if (def) {
-        def->setDefault(true);
-        def->setFocus();
-    }
-    box.SetCancelResult(hasNo ? mrNo : (hasOk ? mrOk : mrCancel));
-    return box.exec();
-}
 
 } // namespace
 
-TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                        int /*helpContext*/) {
-    QString caption;
-    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxInformation;
-    switch (type) {
-    case mtWarning:
-        caption = QStringLiteral("Warning");
-        icon = QStyle::SP_MessageBoxWarning;
-        break;
-    case mtError:
-        caption = QStringLiteral("Error");
-        icon = QStyle::SP_MessageBoxCritical;
-        break;
-    case mtInformation:
-        caption = QStringLiteral("Information");
-        break;
-    case mtConfirmation:
-        caption = QStringLiteral("Confirm");
-        icon = QStyle::SP_MessageBoxQuestion;
-        break;
-    case mtCustom:
-        caption = QApplication::applicationDisplayName();
-        break;
-    }
-    return RunBox(caption, icon, FromNarrow(msg), buttons);
+TModalResult ShowMsgDlgBox(const TMsgDlgBox& box) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    TMessageForm form(parent, box);
+    return form.exec();
 }
 
-void ErrorBox(const QString& caption, const QString& text) {
-    RunBox(caption, QStyle::SP_MessageBoxCritical, text, {mbOK});
+TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int /*helpContext*/) {
+    return ShowMsgDlgBox(MessageDlgBox(msg, type, buttons, Application->Title()));
 }
 
 } // namespace ui

@@ -2,6 +2,8 @@
 // Values of the component library that the forms are written in: colours,
 // cursors, close actions and modal results, with the library's numbering.
 
+#include "platform/ui/dialogs.h" // the modal results
+
 #include <QColor>
 #include <QCursor>
 #include <QFont>
@@ -39,13 +41,6 @@ inline constexpr TCursor crVSplit = -16;
 Qt::CursorShape CursorShape(TCursor cursor);
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
-
-using TModalResult = int;
-inline constexpr TModalResult mrNone = 0;
-inline constexpr TModalResult mrOk = 1;
-inline constexpr TModalResult mrCancel = 2;
-inline constexpr TModalResult mrYes = 6;
-inline constexpr TModalResult mrNo = 7;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 

@@ -1,0 +1,82 @@
+#pragma once
+// The library's modal message box. What a box shows and what each way of
+// answering it gives are decided here, in plain values, so that every back end
+// shows the same box; a back end only builds the native window from the
+// description and reports how it was answered.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
+using TMsgDlgButtons = std::initializer_list<TMsgDlgBtn>;
+
+enum class TMsgDlgIcon { Information, Warning, Error, Question };
+
+struct TMsgDlgButton {
+    std::string Caption; // "&" marks the access key
+    TModalResult Result;
+    bool operator==(const TMsgDlgButton&) const = default;
+};
+
+// A box as a back end shows it.
+struct TMsgDlgBox {
+    std::string Caption; // a program text (UTF-8)
+    std::string Text;    // bytes in the narrow encoding, as the caller gave them
+    TMsgDlgIcon Icon = TMsgDlgIcon::Information;
+    std::vector<TMsgDlgButton> Buttons; // left to right
+    int DefaultButton = -1;             // index into Buttons, or -1: Enter presses it
+    int CancelButton = -1;              // index into Buttons, or -1: Escape presses it
+};
+
+// How a shown box was answered.
+enum class TMsgDlgAnswer {
+    Button, // a button was pressed (by mouse, access key or Space)
+    Enter,
+    Escape,
+    Close, // the title bar's close box or Alt+F4
+};
+
+// The box MessageDlg shows. The caption follows the kind ("Information",
+// "Confirm", "Warning", "Error"; a custom box has the application's title);
+// the buttons come in the order Yes, No, OK, Cancel whatever order they were
+// asked in; the default button is OK when present, else Yes; the cancel
+// button is Cancel when present, else No, else OK.
+TMsgDlgBox MessageDlgBox(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                         const std::string& applicationTitle);
+
+// The application's default error box: the error's message under the
+// application's title, with an error icon and OK.
+TMsgDlgBox ErrorBox(const std::string& applicationTitle, const std::string& message);
+// The message the error box shows: a full stop is added when the last
+// character has a higher code than "." (so "!" and "." itself end it as they
+// are). Bytes in the narrow encoding.
+std::string ExceptionText(const std::string& message);
+
+// What the box gives for an answer; `button` is the index pressed for
+// TMsgDlgAnswer::Button. mrNone means the answer does not end the box (Enter
+// without a default button). Escape without a cancel button closes the box as
+// its close box does, and the close box always gives mrCancel: the caller can
+// tell it from any button but Cancel.
+TModalResult MsgDlgResult(const TMsgDlgBox& box, TMsgDlgAnswer answer, int button = -1);
+
+// Shows a box modally over the active window and returns its result. Each back
+// end defines it.
+TModalResult ShowMsgDlgBox(const TMsgDlgBox& box);
+
+// Shows MessageDlgBox(...) with the application's title; help context is not
+// used.
+TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int helpContext);
+
+} // namespace ui

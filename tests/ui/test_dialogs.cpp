@@ -1,0 +1,123 @@
+// The message box as every back end must show it and what each answer gives,
+// decided without a toolkit.
+
+#include "platform/ui/dialogs.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ui::TMsgDlgAnswer;
+using ui::TMsgDlgIcon;
+
+std::string Captions(const ui::TMsgDlgBox& box) {
+    std::string text;
+    for (const auto& button : box.Buttons)
+        text += (text.empty() ? "" : "|") + button.Caption;
+    return text;
+}
+
+std::string CaptionAt(const ui::TMsgDlgBox& box, int index) {
+    if (index < 0)
+        return "-";
+    return box.Buttons.at(static_cast<std::size_t>(index)).Caption;
+}
+
+TEST(MessageDlgBox, KindsButtonsAndAnswers) {
+    struct Case {
+        ui::TMsgDlgType type;
+        ui::TMsgDlgButtons buttons;
+        const char* caption;
+        TMsgDlgIcon icon;
+        const char* shown;     // captions left to right
+        const char* byDefault; // the button Enter presses, "-" for none
+        const char* byEscape;  // the button Escape presses, "-" for none
+        ui::TModalResult enter, escape, close;
+    } cases[] = {
+        // clang-format off
+        // The program's two boxes.
+        {ui::mtInformation, {ui::mbOK}, "Information", TMsgDlgIcon::Information, "OK", "OK",
+         "OK", ui::mrOk, ui::mrOk, ui::mrCancel},
+        {ui::mtConfirmation, {ui::mbYes, ui::mbNo}, "Confirm", TMsgDlgIcon::Question,
+         "&Yes|&No", "&Yes", "&No", ui::mrYes, ui::mrNo, ui::mrCancel},
+        // The set's order, whatever order the caller wrote.
+        {ui::mtWarning, {ui::mbNo, ui::mbYes}, "Warning", TMsgDlgIcon::Warning, "&Yes|&No",
+         "&Yes", "&No", ui::mrYes, ui::mrNo, ui::mrCancel},
+        // OK is the default even after Yes; No cancels before OK.
+        {ui::mtError, {ui::mbOK, ui::mbNo, ui::mbYes}, "Error", TMsgDlgIcon::Error,
+         "&Yes|&No|OK", "OK", "&No", ui::mrOk, ui::mrNo, ui::mrCancel},
+        // Cancel is shown and is what Escape presses.
+        {ui::mtConfirmation, {ui::mbOK, ui::mbCancel}, "Confirm", TMsgDlgIcon::Question,
+         "OK|Cancel", "OK", "Cancel", ui::mrOk, ui::mrCancel, ui::mrCancel},
+        {ui::mtConfirmation, {ui::mbCancel, ui::mbNo, ui::mbYes}, "Confirm",
+         TMsgDlgIcon::Question, "&Yes|&No|Cancel", "&Yes", "Cancel", ui::mrYes, ui::mrCancel,
+         ui::mrCancel},
+        // No cancel button: Escape closes the box as its close box does.
+        {ui::mtInformation, {ui::mbYes}, "Information", TMsgDlgIcon::Information, "&Yes",
+         "&Yes", "-", ui::mrYes, ui::mrCancel, ui::mrCancel},
+        // No default button: Enter leaves the box open.
+        {ui::mtInformation, {ui::mbNo}, "Information", TMsgDlgIcon::Information, "&No", "-",
+         "&No", ui::mrNone, ui::mrNo, ui::mrCancel},
+        {ui::mtCustom, {}, "Drovik DLL Info", TMsgDlgIcon::Information, "", "-", "-",
+         ui::mrNone, ui::mrCancel, ui::mrCancel},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const ui::TMsgDlgBox box =
+            ui::MessageDlgBox("\xB0\xA1 text", c.type, c.buttons, "Drovik DLL Info");
+        SCOPED_TRACE(std::string(c.caption) + " " + c.shown);
+        EXPECT_EQ(box.Caption, c.caption);
+        EXPECT_EQ(box.Icon, c.icon);
+        EXPECT_EQ(box.Text, "\xB0\xA1 text"); // bytes as given
+        EXPECT_EQ(Captions(box), c.shown);
+        EXPECT_EQ(CaptionAt(box, box.DefaultButton), c.byDefault);
+        EXPECT_EQ(CaptionAt(box, box.CancelButton), c.byEscape);
+        EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Enter), c.enter);
+        EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Escape), c.escape);
+        EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Close), c.close);
+    }
+}
+
+TEST(MessageDlgBox, EachButtonGivesItsResult) {
+    const ui::TMsgDlgBox box = ui::MessageDlgBox("", ui::mtConfirmation,
+                                                 {ui::mbCancel, ui::mbOK, ui::mbNo, ui::mbYes}, "");
+    const std::vector<ui::TMsgDlgButton> expected = {
+        {"&Yes", 6}, {"&No", 7}, {"OK", 1}, {"Cancel", 2}};
+    EXPECT_EQ(box.Buttons, expected);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Button, i), expected[std::size_t(i)].Result);
+    // A press the box has no button for ends nothing.
+    EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Button, 4), ui::mrNone);
+    EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Button, -1), ui::mrNone);
+}
+
+TEST(DefaultErrorBox, TitleFullStopIconAndOk) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    } cases[] = {{"Access violation", "Access violation."},
+                 {"Done.", "Done."},
+                 {"Stop!", "Stop!"}, // "!" is below "."
+                 {"a-", "a-"},       // so is "-", the last below
+                 {"a/", "a/."},      // and "/" the first above
+                 {"value 5", "value 5."},
+                 {"", ""},
+                 {"\xEB\x81\x9D", "\xEB\x81\x9D."}, // bytes of non-ASCII text are above "."
+                 {"\xB0\xA1", "\xB0\xA1."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(ui::ExceptionText(c.message), c.shown);
+        const ui::TMsgDlgBox box = ui::ErrorBox("Drovik DLL Info", c.message);
+        EXPECT_EQ(box.Caption, "Drovik DLL Info");
+        EXPECT_EQ(box.Text, c.shown);
+        EXPECT_EQ(box.Icon, TMsgDlgIcon::Error);
+        EXPECT_EQ(Captions(box), "OK");
+        EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Enter), ui::mrOk);
+        EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Escape), ui::mrOk);
+        EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Close), ui::mrCancel);
+    }
+}
+
+} // namespace
