@@ -191,6 +191,8 @@ TEST(ReadBitmap, ReadsTheProgramsPictures) {
 TEST(ReadBitmap, MalformedFilesGiveNoPicture) {
     const Bmp good{2, 2, 24, Bytes(16, 0x7F)};
     const Bmp indexed{2, 1, 8, {0, 1, 0, 0}, {0x000000, 0xFFFFFF}};
+    const Bmp withAlpha{1, 1, 32, Bytes(4, 0), {}, 3,
+                        {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 124};
     struct Case {
         const char* name;
         Bmp bmp;
@@ -200,6 +202,12 @@ TEST(ReadBitmap, MalformedFilesGiveNoPicture) {
         {"not BM", good, [](Bytes& b) { b[1] = 'A'; }},
         {"core header (12 bytes)", good, [](Bytes& b) { Set32(b, 14, 12); }},
         {"header size past the end", good, [](Bytes& b) { Set32(b, 14, 124); }},
+        {"header of no known size", withAlpha, [](Bytes& b) { Set32(b, 14, 44); }},
+        {"bit fields in a header too short to hold them", withAlpha,
+         [](Bytes& b) {
+             Set32(b, 14, 44);
+             b.resize(14 + 44);
+         }},
         {"width 0", good, [](Bytes& b) { Set32(b, 18, 0); }},
         {"negative width", good, [](Bytes& b) { Set32(b, 18, 0xFFFFFFFE); }},
         {"height 0", good, [](Bytes& b) { Set32(b, 22, 0); }},

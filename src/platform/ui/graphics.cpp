@@ -71,8 +71,12 @@ std::optional<TBitmap> ReadBitmap(std::span<const std::uint8_t> data) {
     const std::uint32_t pixelsAt = in.U32(10);
     const std::uint64_t info = kFileHeader;
     const std::uint32_t infoSize = in.U32(info);
-    // BITMAPINFOHEADER and its later, longer forms (V2, V3, V4, V5).
-    if (infoSize < 40 || infoSize > 124 || !in.Has(info, infoSize))
+    // BITMAPINFOHEADER and its later, longer forms (V2, V3, V4, V5). Only
+    // these sizes: the bit fields below sit at fixed places inside the longer
+    // ones, and a header of another size would place them past its end.
+    const bool knownSize = infoSize == 40 || infoSize == 52 || infoSize == 56 ||
+                           infoSize == 108 || infoSize == 124;
+    if (!knownSize || !in.Has(info, infoSize))
         return std::nullopt;
     const std::int32_t width = in.I32(info + 4);
     const std::int32_t rawHeight = in.I32(info + 8);
