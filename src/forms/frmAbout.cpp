@@ -56,7 +56,7 @@ void TAboutForm::LoadLayout() {
     LinkImage1->SetCursor(crHandPoint);
     LinkImage1->SetHint("Drovik Utility 네이버 카페");
     LinkImage1->SetParentShowHint(false);
-    LinkImage1->Picture()->LoadFromFile(QStringLiteral(":/about/community.bmp"));
+    LinkImage1->Picture()->LoadFromResourceName("about/community");
     LinkImage1->SetShowHint(true);
     LinkImage1->SetURL(settings::kCommunityPage);
 
@@ -67,7 +67,7 @@ void TAboutForm::LoadLayout() {
     Image1 = new TImage(Panel2, "Image1");
     Image1->setGeometry(12, 12, 100, 200);
     Image1->SetAutoSize(true);
-    Image1->Picture()->LoadFromFile(QStringLiteral(":/about/image1.bmp"));
+    Image1->Picture()->LoadFromResourceName("about/image1");
     Image1->SetStretch(true);
 
     Label1 = new TLabel(Panel2, "Label1");

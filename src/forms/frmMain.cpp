@@ -53,7 +53,7 @@ void TMainForm::LoadLayout() {
 
     ImageList1 = new TImageList(this, 16, 16);
     for (int i = 0; i < 7; ++i)
-        ImageList1->Add(QIcon(QStringLiteral(":/actions/%1.png").arg(i)));
+        ImageList1->Add(LoadResourceBitmap("actions/" + std::to_string(i)));
     ActionManager1 = new TActionManager(this, ImageList1);
 
     auto makeAction = [this](const char* name, const char* category, const char* caption,

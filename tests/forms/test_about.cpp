@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 using namespace formtest;
 
@@ -122,7 +123,7 @@ TEST_F(AboutTest, TheLinksOpenTheirPagesAndTheBoxStaysOpen) {
         catcher.onOpen = nullptr;
 
         TLinkImage* image = box->LinkImage1;
-        const QImage banner = *image->Picture()->Graphic();
+        const ui::TBitmap banner = *image->Picture()->Graphic();
         enter(image);
         mouse(image, QEvent::MouseButtonPress, Qt::LeftButton);
         mouse(image, QEvent::MouseButtonRelease, Qt::NoButton);
@@ -255,7 +256,8 @@ TEST_F(AboutTest, Layout) {
     // The picture link: the banner, its hint, and no pictures to swap in.
     TLinkImage* banner = box.LinkImage1;
     ASSERT_NE(banner->Picture()->Graphic(), nullptr);
-    EXPECT_EQ(banner->Picture()->Graphic()->size(), QSize(161, 50));
+    EXPECT_EQ(banner->Picture()->Graphic()->Width(), 161);
+    EXPECT_EQ(banner->Picture()->Graphic()->Height(), 50);
     EXPECT_EQ(BmpBitCount(":/about/community.bmp"), 24);
     EXPECT_TRUE(banner->AutoSize());
     EXPECT_EQ(banner->Cursor(), ui::crHandPoint);
@@ -269,10 +271,12 @@ TEST_F(AboutTest, Layout) {
 
     // The picture: 256 colours.
     ASSERT_NE(box.Image1->Picture()->Graphic(), nullptr);
-    const QImage& picture = *box.Image1->Picture()->Graphic();
-    EXPECT_EQ(picture.size(), QSize(100, 200));
-    EXPECT_EQ(picture.format(), QImage::Format_Indexed8);
-    EXPECT_LE(picture.colorCount(), 256);
+    const ui::TBitmap& picture = *box.Image1->Picture()->Graphic();
+    EXPECT_EQ(picture.Width(), 100);
+    EXPECT_EQ(picture.Height(), 200);
+    EXPECT_EQ(picture.PixelFormat(), ui::pf8bit);
+    const std::set<ui::TPixel> colours(picture.Pixels().begin(), picture.Pixels().end());
+    EXPECT_LE(colours.size(), 256u);
     EXPECT_EQ(BmpBitCount(":/about/image1.bmp"), 8);
     EXPECT_TRUE(box.Image1->AutoSize());
     EXPECT_TRUE(box.Image1->Stretch());

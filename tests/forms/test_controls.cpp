@@ -313,20 +313,22 @@ std::unique_ptr<ui::TPicture> Picture(char which) {
                           : which == 'E' ? QColor(Qt::blue)
                           : which == 'D' ? QColor(Qt::red)
                                          : QColor(Qt::green);
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(colour);
+    ui::TBitmap image(4, 3);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            image.SetPixel(x, y, colour.rgba());
     auto picture = std::make_unique<ui::TPicture>();
-    picture->SetGraphic(image);
+    picture->SetGraphic(std::move(image));
     return picture;
 }
 
 std::string Shown(const ui::TPicture& picture) {
-    const QImage* graphic = picture.Graphic();
+    const ui::TBitmap* graphic = picture.Graphic();
     if (!graphic)
         return "-";
-    const QRgb pixel = graphic->pixel(0, 0);
+    const ui::TPixel pixel = graphic->Pixel(0, 0);
     for (char which : {'0', 'E', 'D', 'X'})
-        if (Picture(which)->Graphic()->pixel(0, 0) == pixel)
+        if (Picture(which)->Graphic()->Pixel(0, 0) == pixel)
             return std::string(1, which);
     return "?";
 }

@@ -1,4 +1,5 @@
-// Draws the program's pictures: the seven 16x16 action pictures, the 32x32
+// Draws the program's pictures: the seven 16x16 action pictures (32-bit
+// bitmaps with alpha), the 32x32
 // 16-colour application icon, the About box's two bitmaps, the desktop icon in
 // the icon theme's sizes and the Windows icon file made of both icons. Run by
 // hand when the artwork changes; its output is kept in resources/.
@@ -422,6 +423,56 @@ bool SaveFile(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size();
 }
 
+// A 32-bit Windows bitmap with its alpha: a BITMAPV5HEADER whose bit fields
+// name the alpha byte, the form both back ends read (Qt's own writer drops
+// the alpha). Rows bottom-up, as bitmaps usually store them.
+QByteArray Bmp32(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int infoSize = 124;
+    const qint64 pixelsAt = 14 + infoSize;
+    const qint64 imageSize = qint64(image.width()) * image.height() * 4;
+    QByteArray out;
+    auto put16 = [&out](int v) {
+        out.append(char(v & 0xFF));
+        out.append(char((v >> 8) & 0xFF));
+    };
+    auto put32 = [&](qint64 v) {
+        put16(int(v & 0xFFFF));
+        put16(int((v >> 16) & 0xFFFF));
+    };
+    out.append("BM");
+    put32(pixelsAt + imageSize);
+    put32(0); // reserved
+    put32(pixelsAt);
+    put32(infoSize);
+    put32(image.width());
+    put32(image.height()); // positive: bottom-up
+    put16(1);              // planes
+    put16(32);             // bits per pixel
+    put32(3);              // BI_BITFIELDS
+    put32(imageSize);
+    put32(2835);           // 72 dots per inch, in dots per metre
+    put32(2835);
+    put32(0);              // colours used: no palette
+    put32(0);              // important colours
+    put32(0x00FF0000);     // red, green, blue and alpha masks
+    put32(0x0000FF00);
+    put32(0x000000FF);
+    put32(0xFF000000);
+    out.append("BGRs");    // LCS_sRGB, stored little-endian
+    out.append(QByteArray(36 + 12, '\0')); // end points and gamma: unused with sRGB
+    put32(4);              // LCS_GM_IMAGES
+    put32(0);              // no profile
+    put32(0);
+    put32(0);              // reserved
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            put32(line[x]);
+    }
+    return out;
+}
+
 // A run of `steps` colours from `from` to `to`, both ends included.
 void Ramp(QList<QRgb>& palette, QColor from, QColor to, int steps) {
     for (int i = 0; i < steps; ++i) {
@@ -646,9 +697,7 @@ int main(int argc, char* argv[]) {
                               Cross(),   Help(),  TreePicture()};
     bool ok = true;
     for (int i = 0; i < 7; ++i)
-        ok &= actions[i]
-                  .convertToFormat(QImage::Format_ARGB32)
-                  .save(dir + QStringLiteral("/actions/%1.png").arg(i));
+        ok &= SaveFile(dir + QStringLiteral("/actions/%1.bmp").arg(i), Bmp32(actions[i]));
     ok &= AppIcon().save(dir + QStringLiteral("/DrovikDLLInfo.png"));
     // Indexed8 is written with 8 bits per pixel and its palette, RGB32 with 24.
     ok &= QDir(dir).mkpath(QStringLiteral("about"));

@@ -1,17 +1,23 @@
 #include "platform/ui/qt/actions.h"
 
 #include "platform/ui/qt/application.h"
+#include "platform/ui/qt/graphics.h"
 #include "platform/ui/keyboard.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOption>
 
 namespace ui {
 
 TImageList::TImageList(QObject* owner, int width, int height)
     : QObject(owner), width_(width), height_(height) {}
+
+void TImageList::Add(const TBitmap& image) {
+    icons_.push_back(QIcon(QPixmap::fromImage(ToQImage(image))));
+}
 
 QIcon TImageList::Icon(int index) const {
     if (index < 0 || index >= Count())

@@ -2,6 +2,7 @@
 // Actions shared by the menu bar and the toolbar, their pictures, the menu bar
 // of an action manager and the toolbar.
 
+#include "platform/ui/graphics.h"
 #include "platform/ui/qt/types.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@ class TForm;
 class TImageList : public QObject {
 public:
     explicit TImageList(QObject* owner, int width = 16, int height = 16);
-    void Add(const QIcon& icon) { icons_.push_back(icon); }
+    void Add(const TBitmap& image);
     QIcon Icon(int index) const;
     int Count() const { return static_cast<int>(icons_.size()); }
     int Width() const { return width_; }

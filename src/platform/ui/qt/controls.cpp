@@ -374,14 +374,15 @@ void TImage::SetCenter(bool center) {
 }
 
 void TImage::PictureChanged() {
+    drawn_ = picture_.Graphic() ? ToQImage(*picture_.Graphic()) : QImage();
     if (autoSize_ && picture_.Width() > 0 && picture_.Height() > 0)
         resize(picture_.Width(), picture_.Height());
     update();
 }
 
 void TImage::paintEvent(QPaintEvent* /*event*/) {
-    const QImage* graphic = picture_.Graphic();
-    if (!graphic)
+    const QImage* graphic = &drawn_;
+    if (graphic->isNull())
         return;
     QPainter painter(this);
     if (stretch_) {

@@ -171,6 +171,8 @@ private:
     void PictureChanged();
 
     TPicture picture_;
+    // The picture as Qt draws it, converted once per change, not per paint.
+    QImage drawn_;
     bool autoSize_ = false;
     bool stretch_ = false;
     bool center_ = false;
