@@ -375,6 +375,13 @@ bool Save(const QString& resources) {
 
 } // namespace desktop_icon
 
+// Appends the low `bytes` bytes of `v`, least significant first, as the
+// Windows file formats store their numbers.
+void PutLittle(QByteArray& out, qint64 v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
 // A Windows icon file (.ico) holding the given pictures, each stored as PNG,
 // which Windows reads in icon files since Vista. Each is at most 256 pixels
 // square; the directory stores 256 as 0.
@@ -389,14 +396,8 @@ QByteArray Ico(const QList<QImage>& images) {
         pngs.push_back(png);
     }
     QByteArray out;
-    auto put16 = [&out](int v) {
-        out.append(char(v & 0xFF));
-        out.append(char((v >> 8) & 0xFF));
-    };
-    auto put32 = [&](qint64 v) {
-        put16(int(v & 0xFFFF));
-        put16(int((v >> 16) & 0xFFFF));
-    };
+    auto put16 = [&out](int v) { PutLittle(out, v, 2); };
+    auto put32 = [&out](qint64 v) { PutLittle(out, v, 4); };
     put16(0); // reserved
     put16(1); // an icon, not a cursor
     put16(int(images.size()));
@@ -432,14 +433,8 @@ QByteArray Bmp32(const QImage& picture) {
     const qint64 pixelsAt = 14 + infoSize;
     const qint64 imageSize = qint64(image.width()) * image.height() * 4;
     QByteArray out;
-    auto put16 = [&out](int v) {
-        out.append(char(v & 0xFF));
-        out.append(char((v >> 8) & 0xFF));
-    };
-    auto put32 = [&](qint64 v) {
-        put16(int(v & 0xFFFF));
-        put16(int((v >> 16) & 0xFFFF));
-    };
+    auto put16 = [&out](int v) { PutLittle(out, v, 2); };
+    auto put32 = [&out](qint64 v) { PutLittle(out, v, 4); };
     out.append("BM");
     put32(pixelsAt + imageSize);
     put32(0); // reserved
