@@ -42,7 +42,9 @@ public:
     void BeginInsertRows(int first, int last) override {
         events.push_back("insert " + std::to_string(first) + "-" + std::to_string(last));
     }
-    void EndInsertRows() override { events.push_back("inserted " + std::to_string(items.Announced())); }
+    void EndInsertRows() override {
+        events.push_back("inserted " + std::to_string(items.Announced()));
+    }
     void BeginReset() override {
         events.push_back("reset");
         // The native control drops its selection with its rows, and says so.
@@ -102,15 +104,20 @@ TEST(ListItems, SortIsStableThroughTheComparison) {
         Events order;
     } cases[] = {
         // By the first letter only: b1 and b2, a1 and a2 tie.
-        {"ascending", [](const std::string& a, const std::string& b) { return a[0] - b[0]; },
+        {"ascending",
+         [](const std::string& a, const std::string& b) { return a[0] - b[0]; },
          {"a1", "a2", "b1", "b2", "c"}},
-        {"descending", [](const std::string& a, const std::string& b) { return b[0] - a[0]; },
+        {"descending",
+         [](const std::string& a, const std::string& b) { return b[0] - a[0]; },
          {"c", "b1", "b2", "a1", "a2"}},
         // Only the sign counts, not the size.
         {"large values",
-         [](const std::string& a, const std::string& b) { return a[0] < b[0] ? -1000 : a[0] > b[0] ? 7 : 0; },
+         [](const std::string& a, const std::string& b) {
+             return a[0] < b[0] ? -1000 : a[0] > b[0] ? 7 : 0;
+         },
          {"a1", "a2", "b1", "b2", "c"}},
-        {"all equal", [](const std::string&, const std::string&) { return 0; },
+        {"all equal",
+         [](const std::string&, const std::string&) { return 0; },
          {"b1", "a1", "c", "b2", "a2"}},
     };
     for (const Case& c : cases) {
@@ -224,8 +231,8 @@ TEST(ListItems, HandlerEmptyingTheListEndsTheReports) {
             list.items.Clear();
     };
     list.items.SetSelected(list.Row("b"));
-    EXPECT_EQ(list.Take(), (Events{"post", "insert 0-1", "inserted 2", "a+", "a-", "reset",
-                                   "reset done"}));
+    EXPECT_EQ(list.Take(),
+              (Events{"post", "insert 0-1", "inserted 2", "a+", "a-", "reset", "reset done"}));
     EXPECT_EQ(list.items.Selected(), nullptr);
 }
 

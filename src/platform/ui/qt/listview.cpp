@@ -62,7 +62,8 @@ void TListModel::EndReorder() {
 }
 
 void TListModel::PostFlush() {
-    QMetaObject::invokeMethod(this, [this] { items_.PostedFlush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { items_.PostedFlush(); }, Qt::QueuedConnection);
 }
 
 void TListModel::SelectRow(int row) {
@@ -208,10 +209,9 @@ void TListView::SetSelected(TListItem* item) {
 bool TListView::AlphaSort() {
     if (!OnCompare)
         return false;
-    model_->Items().SortByCompare(
-        [this](TListItem* a, TListItem* b, int data, int& compare) {
-            OnCompare(this, a, b, data, compare);
-        });
+    model_->Items().SortByCompare([this](TListItem* a, TListItem* b, int data, int& compare) {
+        OnCompare(this, a, b, data, compare);
+    });
     return true;
 }
 
