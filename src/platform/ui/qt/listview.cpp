@@ -7,152 +7,53 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <algorithm>
-#include <unordered_map>
 
 namespace ui {
 
-namespace {
-const std::string kEmpty;
+// ---- TListModel ----
+
+TListModel::TListModel(TListView* view) : QAbstractTableModel(view), view_(view), items_(*this) {}
+
+TListModel::~TListModel() = default;
+
+void TListModel::BeginInsertRows(int first, int last) {
+    beginInsertRows({}, first, last);
 }
 
-// ---- TSubItems / TListItem ----
-
-void TSubItems::Add(std::string text) {
-    item_->texts_.push_back(std::move(text));
-    item_->Changed();
+void TListModel::EndInsertRows() {
+    endInsertRows();
 }
 
-void TSubItems::Set(std::size_t index, std::string text) {
-    item_->texts_.at(index + 1) = std::move(text);
-    item_->Changed();
-}
-
-TListItem::TListItem(TListItems* owner) : owner_(owner) {
-    // One allocation for the texts: the caption and a cell per further column.
-    const std::size_t columns = owner && owner->view_ ? owner->view_->Columns().size() : 0;
-    texts_.reserve(std::max<std::size_t>(columns, 1));
-    texts_.emplace_back();
-}
-
-void TListItem::SetCaption(std::string caption) {
-    texts_.front() = std::move(caption);
-    Changed();
-}
-
-void TListItem::Changed() {
-    if (owner_)
-        owner_->ItemChanged(this);
-}
-
-const std::string& TListItem::EmptyText() {
-    return kEmpty;
-}
-
-TListView* TListItem::ListView() const {
-    return owner_ ? owner_->view_ : nullptr;
-}
-
-bool TListItem::Selected() const {
-    TListView* view = ListView();
-    return view && view->Selected() == this;
-}
-
-void TListItem::SetSelected(bool selected) {
-    TListView* view = ListView();
-    if (!view)
-        return;
-    if (selected)
-        view->SetSelected(this);
-    else if (Selected())
-        view->SetSelected(nullptr);
-}
-
-// ---- TListItems ----
-
-TListItems::TListItems(TListView* view) : QAbstractTableModel(view), view_(view) {}
-
-TListItems::~TListItems() = default;
-
-TListItem* TListItems::Add() {
-    TListItem* item = &storage_.emplace_back(this);
-    rows_.push_back(item);
-    item->index_ = static_cast<int>(rows_.size()) - 1;
-    ScheduleFlush();
-    return item;
-}
-
-void TListItems::Clear() {
-    // Rows being removed are not "deselected" by the user: no OnSelectItem.
-    const bool wasClearing = view_->clearing_;
-    view_->clearing_ = true;
+void TListModel::BeginReset() {
     beginResetModel();
-    rows_.clear();
-    storage_.clear();
-    announced_ = 0;
+}
+
+void TListModel::EndReset() {
     endResetModel();
     // The view lays itself out later, when the refill is already in: without
     // this it would keep the old scroll position for the new rows.
     view_->scrollToTop();
-    view_->clearing_ = wasClearing;
 }
 
-TListItem* TListItems::Item(int index) const {
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return rows_[static_cast<std::size_t>(index)];
+void TListModel::RowChanged(int row) {
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-void TListItems::EndUpdate() {
-    if (updating_ > 0 && --updating_ == 0)
-        Flush();
-}
-
-void TListItems::ScheduleFlush() {
-    if (flushQueued_)
-        return;
-    flushQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            flushQueued_ = false;
-            Flush();
-        },
-        Qt::QueuedConnection);
-}
-
-void TListItems::Flush() {
-    if (updating_ > 0 || announced_ >= Count())
-        return;
-    beginInsertRows({}, announced_, Count() - 1);
-    announced_ = Count();
-    endInsertRows();
-}
-
-void TListItems::ItemChanged(TListItem* item) {
-    // Rows not yet announced are read by the view when they are.
-    if (item->index_ < 0 || item->index_ >= announced_)
-        return;
-    emit dataChanged(index(item->index_, 0), index(item->index_, columnCount() - 1));
-}
-
-void TListItems::BeginSort() {
-    Flush();
+void TListModel::BeginReorder() {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     sortPersistent_ = persistentIndexList();
     sortPersistentItems_.clear();
     for (const QModelIndex& index : sortPersistent_)
-        sortPersistentItems_.push_back(Item(index.row()));
+        sortPersistentItems_.push_back(items_.Item(index.row()));
 }
 
-void TListItems::EndSort() {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        rows_[i]->index_ = static_cast<int>(i);
+void TListModel::EndReorder() {
+    // The view keeps its selection and current row on the same rows.
     QModelIndexList after;
     after.reserve(sortPersistent_.size());
     for (qsizetype i = 0; i < sortPersistent_.size(); ++i) {
         TListItem* item = sortPersistentItems_[static_cast<std::size_t>(i)];
-        after.push_back(item ? index(item->index_, sortPersistent_[i].column()) : QModelIndex());
+        after.push_back(item ? index(item->Index(), sortPersistent_[i].column()) : QModelIndex());
     }
     changePersistentIndexList(sortPersistent_, after);
     sortPersistent_.clear();
@@ -160,16 +61,36 @@ void TListItems::EndSort() {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int TListItems::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : announced_;
+void TListModel::PostFlush() {
+    QMetaObject::invokeMethod(
+        this, [this] { items_.PostedFlush(); }, Qt::QueuedConnection);
 }
 
-int TListItems::columnCount(const QModelIndex& parent) const {
+void TListModel::SelectRow(int row) {
+    QItemSelectionModel* selection = view_->selectionModel();
+    if (row < 0) {
+        selection->clearSelection();
+        return;
+    }
+    selection->setCurrentIndex(index(row, 0),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TListModel::ItemSelected(TListItem* item, bool selected) {
+    if (view_->OnSelectItem)
+        Dispatch([&] { view_->OnSelectItem(view_, item, selected); });
+}
+
+int TListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : items_.Announced();
+}
+
+int TListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(view_->columns_.size());
 }
 
-QVariant TListItems::data(const QModelIndex& index, int role) const {
-    const TListItem* item = Item(index.row());
+QVariant TListModel::data(const QModelIndex& index, int role) const {
+    const TListItem* item = items_.Item(index.row());
     if (!item)
         return {};
     switch (role) {
@@ -191,21 +112,17 @@ QVariant TListItems::data(const QModelIndex& index, int role) const {
     }
 }
 
-bool TListItems::setData(const QModelIndex& index, const QVariant& value, int role) {
-    TListItem* item = Item(index.row());
+bool TListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    TListItem* item = items_.Item(index.row());
     if (!item || index.column() != 0 || role != Qt::EditRole)
         return false;
-    // The editor started from the caption as drawn; an edit that leaves that
-    // text keeps the bytes, which need not survive a round trip.
-    std::string caption =
-        CommittedCaption(item->Caption(), FromNarrow(item->Caption()), value.toString(),
-                         [](const QString& text) { return ToNarrow(text); });
-    if (caption != item->Caption())
-        item->SetCaption(std::move(caption));
+    // The editor started from the caption as drawn.
+    item->CommitCaption(FromNarrow(item->Caption()), value.toString(),
+                        [](const QString& text) { return ToNarrow(text); });
     return true;
 }
 
-QVariant TListItems::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant TListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     const auto& columns = view_->columns_;
     if (orientation != Qt::Horizontal || section < 0 ||
         static_cast<std::size_t>(section) >= columns.size())
@@ -219,7 +136,7 @@ QVariant TListItems::headerData(int section, Qt::Orientation orientation, int ro
     return {};
 }
 
-Qt::ItemFlags TListItems::flags(const QModelIndex& index) const {
+Qt::ItemFlags TListModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
@@ -233,8 +150,8 @@ Qt::ItemFlags TListItems::flags(const QModelIndex& index) const {
 TListView::TListView(QWidget* parent, const char* name) : QTreeView(parent) {
     setObjectName(name);
     setAccessibleName(name);
-    items_ = new TListItems(this);
-    setModel(items_);
+    model_ = new TListModel(this);
+    setModel(model_);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -269,50 +186,39 @@ TListView::TListView(QWidget* parent, const char* name) : QTreeView(parent) {
 
 TListColumn* TListView::AddColumn(const std::string& caption, int width, TAlignment alignment) {
     const int index = static_cast<int>(columns_.size());
-    items_->beginInsertColumns({}, index, index);
+    model_->beginInsertColumns({}, index, index);
     columns_.push_back({index, caption, width, alignment});
-    items_->endInsertColumns();
+    model_->Items().SetColumnCount(columns_.size());
+    model_->endInsertColumns();
     header()->resizeSection(index, width);
     return &columns_.back();
 }
 
 TListItem* TListView::Selected() const {
-    items_->Flush();
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? nullptr : items_->Item(rows.first().row());
+    return model_->Items().Selected();
 }
 
 int TListView::SelCount() const {
-    items_->Flush();
-    return static_cast<int>(selectionModel()->selectedRows().size());
+    return model_->Items().SelCount();
 }
 
 void TListView::SetSelected(TListItem* item) {
-    items_->Flush();
-    if (!item) {
-        selectionModel()->clearSelection();
-        return;
-    }
-    selectionModel()->setCurrentIndex(items_->index(item->Index(), 0),
-                                      QItemSelectionModel::ClearAndSelect |
-                                          QItemSelectionModel::Rows);
+    model_->Items().SetSelected(item);
 }
 
 bool TListView::AlphaSort() {
     if (!OnCompare)
         return false;
-    items_->Sort([this](const TListItem* a, const TListItem* b) {
-        int compare = 0;
-        OnCompare(this, const_cast<TListItem*>(a), const_cast<TListItem*>(b), 0, compare);
-        return compare < 0;
+    model_->Items().SortByCompare([this](TListItem* a, TListItem* b, int data, int& compare) {
+        OnCompare(this, a, b, data, compare);
     });
     return true;
 }
 
 void TListView::EditCaption(TListItem* item) {
-    items_->Flush();
+    model_->Items().Flush();
     if (item)
-        edit(items_->index(item->Index(), 0));
+        edit(model_->index(item->Index(), 0));
 }
 
 void TListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -327,7 +233,7 @@ void TListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
 void TListView::keyPressEvent(QKeyEvent* event) {
     // Keys typed while the list was being filled come after the fill: they move
     // over the rows it added, announced or not yet.
-    items_->Flush();
+    model_->Items().Flush();
     QTreeView::keyPressEvent(event);
 }
 
@@ -343,22 +249,12 @@ void TListView::mouseDoubleClickEvent(QMouseEvent* event) {
         Dispatch([this] { OnDblClick(this); });
 }
 
-void TListView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
-    if (clearing_ || !OnSelectItem)
-        return;
-    auto rowsOf = [this](const QItemSelection& selection) {
-        std::vector<TListItem*> items;
-        for (const QModelIndex& index : selection.indexes())
-            if (TListItem* item = items_->Item(index.row());
-                item && std::find(items.begin(), items.end(), item) == items.end())
-                items.push_back(item);
-        return items;
-    };
-    // The row that lost the selection is reported before the one that gained it.
-    for (TListItem* item : rowsOf(deselected))
-        Dispatch([&] { OnSelectItem(this, item, false); });
-    for (TListItem* item : rowsOf(selected))
-        Dispatch([&] { OnSelectItem(this, item, true); });
+void TListView::SelectionChanged() {
+    // The whole selection rather than the change: the rows' own rule decides
+    // what to report, as it does for every back end.
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    TListItems& items = model_->Items();
+    items.SelectionMovedTo(rows.isEmpty() ? nullptr : items.Item(rows.first().row()));
 }
 
 } // namespace ui
