@@ -4,18 +4,13 @@
 // shows the same box; a back end only builds the native window from the
 // description and reports how it was answered.
 
+#include "platform/ui/types.h"
+
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace ui {
-
-using TModalResult = int;
-inline constexpr TModalResult mrNone = 0;
-inline constexpr TModalResult mrOk = 1;
-inline constexpr TModalResult mrCancel = 2;
-inline constexpr TModalResult mrYes = 6;
-inline constexpr TModalResult mrNo = 7;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };

@@ -34,22 +34,6 @@ Qt::CursorShape CursorShape(TCursor cursor) {
     }
 }
 
-std::string ShortCutToText(TShortCut shortcut) {
-    switch (shortcut & 0xFF) {
-    case VK_RETURN:
-        return "Enter";
-    case VK_DELETE:
-        return "Del";
-    default:
-        if ((shortcut & 0xFF) >= 112 && (shortcut & 0xFF) <= 135) {
-            std::string name = "F";
-            name += std::to_string((shortcut & 0xFF) - 111);
-            return name;
-        }
-        return {};
-    }
-}
-
 bool KeyMatchesShortCut(int qtKey, Qt::KeyboardModifiers modifiers, TShortCut shortcut) {
     // The keypad flag tells where a key sits, not a modifier the user chose.
     if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier || (shortcut & 0xFF00) != 0)

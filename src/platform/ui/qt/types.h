@@ -1,8 +1,8 @@
 #pragma once
-// Values of the component library that the forms are written in: colours,
-// cursors, close actions and modal results, with the library's numbering.
+// The component library's values as Qt knows them, and the text and font
+// conversions of the Qt back end.
 
-#include "platform/ui/dialogs.h" // the modal results
+#include "platform/ui/types.h"
 
 #include <QColor>
 #include <QCursor>
@@ -22,35 +22,10 @@ namespace ui {
 using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-// $00BBGGRR for explicit colours; a high byte of $FF names a system colour.
-using TColor = std::uint32_t;
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clRed = 0x0000FF;
-inline constexpr TColor clBlue = 0xFF0000;
-inline constexpr TColor clNavy = 0x800000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clWindowText = 0xFF000008;
-inline constexpr TColor clBtnFace = 0xFF00000F;
-inline constexpr TColor clWindow = 0xFF000005;
 QColor ColorToQColor(TColor color);
 
-using TCursor = std::int16_t;
-inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crHandPoint = -21;
-inline constexpr TCursor crVSplit = -16;
 Qt::CursorShape CursorShape(TCursor cursor);
 
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
-
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-
-// A shortcut: the virtual-key code in the low byte, modifier flags above it.
-using TShortCut = std::uint16_t;
-inline constexpr TShortCut VK_RETURN = 13;
-inline constexpr TShortCut VK_DELETE = 46;
-inline constexpr TShortCut VK_F5 = 116;
-// The key name as the component library spells it ("F5", "Enter", "Del").
-std::string ShortCutToText(TShortCut shortcut);
 // Whether a Qt key event is the given shortcut.
 bool KeyMatchesShortCut(int qtKey, Qt::KeyboardModifiers modifiers, TShortCut shortcut);
 
