@@ -9,7 +9,6 @@
 #include "settings.h"
 #include "sysinfo/toolhelp.h"
 
-#include <QVBoxLayout>
 #include <string>
 
 using namespace ui;
@@ -99,17 +98,14 @@ void TMainForm::LoadLayout() {
     const QFont labelFont = MakeFont({SansSerifFamilies(), 11, /*bold=*/true});
     auto makePane = [&](TPanel* pane, TLabel*& label, const char* labelName, const char* caption,
                         TListView*& list, const char* listName) {
-        auto* layout = new QVBoxLayout(pane);
-        layout->setContentsMargins(0, 0, 0, 0); // the bevel is the panel's margin
-        layout->setSpacing(0);
         label = new TLabel(pane, labelName);
+        SetAlign(label, alTop);
         label->setFont(labelFont);
         label->SetFontColor(clNavy);
         label->setFixedHeight(13);
         label->SetCaption(caption);
         list = new TListView(pane, listName);
-        layout->addWidget(label);
-        layout->addWidget(list);
+        SetAlign(list, alClient);
     };
     auto* upperPane = new TPanel(this, nullptr);
     upperPane->setFixedHeight(186);
@@ -137,15 +133,12 @@ void TMainForm::LoadLayout() {
     ListView2->AddColumn("Path", 220, taLeftJustify);
 
     // Top to bottom; only the lower pane takes up a change of the window's height.
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(ActionMainMenuBar1);
-    column->addWidget(ToolBar1);
-    column->addWidget(upperPane);
-    column->addWidget(Splitter1);
-    column->addWidget(Panel2, 1);
-    column->addWidget(StatusBar1);
+    SetAlign(ActionMainMenuBar1, alTop);
+    SetAlign(ToolBar1, alTop);
+    SetAlign(upperPane, alTop);
+    SetAlign(Splitter1, alTop);
+    SetAlign(Panel2, alClient);
+    SetAlign(StatusBar1, alBottom);
     setTabOrder(ListView1, ListView2);
 
     OnCreate = Handler(this, &TMainForm::FormCreate);

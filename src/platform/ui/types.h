@@ -35,6 +35,10 @@ inline constexpr TModalResult mrNo = 7;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// Where a control sits in its parent: placed by its bounds (alNone), stacked
+// along the top or the bottom edge in creation order, or filling what is left.
+enum TAlign { alNone, alTop, alBottom, alClient };
+
 // A shortcut: the virtual-key code in the low byte, modifier flags above it.
 using TShortCut = std::uint16_t;
 inline constexpr TShortCut VK_RETURN = 13;

@@ -334,41 +334,37 @@ std::optional<FileUsers> FileUsers::Count(const std::string& root) {
     return out;
 }
 
+std::size_t FileUsers::Probe(const std::vector<Slot>& slots, std::uint64_t dev,
+                             std::uint64_t inode) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = HashFile(dev, inode) & mask;
+    while (slots[i].inode != 0 && !(slots[i].inode == inode && slots[i].dev == dev))
+        i = (i + 1) & mask;
+    return i;
+}
+
 FileUsers::Slot& FileUsers::Insert(std::uint64_t dev, std::uint64_t inode) {
     if ((used_ + 1) * 2 > slots_.size()) {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.inode == 0)
-                continue;
-            std::size_t i = HashFile(s.dev, s.inode) & mask;
-            while (slots_[i].inode != 0)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
+        for (const Slot& s : old)
+            if (s.inode != 0)
+                slots_[Probe(slots_, s.dev, s.inode)] = s;
     }
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = HashFile(dev, inode) & mask;
-    while (slots_[i].inode != 0) {
-        if (slots_[i].inode == inode && slots_[i].dev == dev)
-            return slots_[i];
-        i = (i + 1) & mask;
+    Slot& slot = slots_[Probe(slots_, dev, inode)];
+    if (slot.inode == 0) {
+        ++used_;
+        slot.dev = dev;
+        slot.inode = inode;
     }
-    ++used_;
-    slots_[i].dev = dev;
-    slots_[i].inode = inode;
-    return slots_[i];
+    return slot;
 }
 
 const FileUsers::Slot* FileUsers::Find(std::uint64_t dev, std::uint64_t inode) const {
     if (slots_.empty())
         return nullptr;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = HashFile(dev, inode) & mask; slots_[i].inode != 0; i = (i + 1) & mask)
-        if (slots_[i].inode == inode && slots_[i].dev == dev)
-            return &slots_[i];
-    return nullptr;
+    const Slot& slot = slots_[Probe(slots_, dev, inode)];
+    return slot.inode != 0 ? &slot : nullptr;
 }
 
 DWORD FileUsers::Users(std::uint64_t dev, std::uint64_t inode, pid_t pid) const {

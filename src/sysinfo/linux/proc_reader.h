@@ -56,6 +56,9 @@ private:
         DWORD users = 0;
         std::uint32_t lastReader = 0; // which process counted it last
     };
+    // The slot of the file, or the empty slot where it would go.
+    static std::size_t Probe(const std::vector<Slot>& slots, std::uint64_t dev,
+                             std::uint64_t inode);
     Slot& Insert(std::uint64_t dev, std::uint64_t inode);
     const Slot* Find(std::uint64_t dev, std::uint64_t inode) const;
 

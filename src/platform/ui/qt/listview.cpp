@@ -1,7 +1,6 @@
 #include "platform/ui/qt/listview.h"
 
 #include "platform/ui/qt/application.h"
-#include "platform/ui/rules.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 namespace ui {
 
@@ -29,6 +30,37 @@ void TLabel::SetFontColor(TColor color) {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, ColorToQColor(color));
     setPalette(p);
+}
+
+namespace {
+const char* const kAlignProperty = "drovikAlign";
+
+TAlign AlignOf(const QLayoutItem* item) {
+    const QWidget* widget = item->widget();
+    return widget ? static_cast<TAlign>(widget->property(kAlignProperty).toInt()) : alNone;
+}
+} // namespace
+
+void SetAlign(QWidget* control, TAlign align) {
+    QWidget* parent = control->parentWidget();
+    if (!parent || align == alNone)
+        return;
+    auto* column = qobject_cast<QVBoxLayout*>(parent->layout());
+    if (!column) {
+        column = new QVBoxLayout(parent);
+        column->setContentsMargins(0, 0, 0, 0); // a panel's bevel is its own margin
+        column->setSpacing(0);
+    }
+    control->setProperty(kAlignProperty, static_cast<int>(align));
+    // Tops, then the client, then the bottoms (the latest one highest).
+    int tops = 0, clients = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        const TAlign placed = AlignOf(column->itemAt(i));
+        tops += placed == alTop;
+        clients += placed == alClient;
+    }
+    const int at = align == alTop ? tops : tops + clients;
+    column->insertWidget(at, control, align == alClient ? 1 : 0);
 }
 
 TPanel::TPanel(QWidget* parent, const char* name) : QFrame(parent) {

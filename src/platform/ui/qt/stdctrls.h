@@ -21,6 +21,12 @@ public:
     void SetFontColor(TColor color);
 };
 
+// Places `control` in its parent by `align`, as a form layout states it: top
+// controls stack down from the top in the order they are aligned, bottom ones
+// up from the bottom, and the client control takes the height that is left,
+// so only it grows and shrinks with the parent.
+void SetAlign(QWidget* control, TAlign align);
+
 // A panel with the library's default raised bevel of one pixel.
 class TPanel : public QFrame {
 public:
