@@ -1,7 +1,7 @@
 // Program entry.
 
 #include "forms/frmMain.h"
-#include "platform/ui/qt/application.h"
+#include "platform/ui/application.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // Each step runs the inherited step (which raises the event) first and only
 // then changes the picture. A disabled image swaps nothing.
 
-THotImage::THotImage(QWidget* parent, const char* name)
+THotImage::THotImage(ui::TWinControl* parent, std::string_view name)
     : THoverImage(parent, name), FNormalPicture(std::make_unique<ui::TPicture>()),
       FMouseDownPicture(std::make_unique<ui::TPicture>()),
       FMouseEnterPicture(std::make_unique<ui::TPicture>()) {}

@@ -8,9 +8,8 @@
 #include <memory>
 
 class THotImage : public THoverImage {
-    Q_OBJECT
 public:
-    THotImage(QWidget* parent, const char* name);
+    THotImage(ui::TWinControl* parent, std::string_view name);
     ~THotImage() override;
 
     // The owned pictures; writing one copies the content, and a null one is

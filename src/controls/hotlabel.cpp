@@ -3,7 +3,7 @@
 // Each step sets the state and the colour before the inherited step raises
 // the event, so a handler already sees the colour of the new state.
 
-THotLabel::THotLabel(QWidget* parent, const char* name)
+THotLabel::THotLabel(ui::TWinControl* parent, std::string_view name)
     : THoverLabel(parent, name), FNormalColor(FontColor()), FMouseDownColor(ui::clRed),
       FMouseEnterColor(ui::clBlue) {}
 

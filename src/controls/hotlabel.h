@@ -5,9 +5,8 @@
 #include "controls/hoverlabel.h"
 
 class THotLabel : public THoverLabel {
-    Q_OBJECT
 public:
-    THotLabel(QWidget* parent, const char* name);
+    THotLabel(ui::TWinControl* parent, std::string_view name);
 
     ui::TColor NormalColor() const { return FNormalColor; }
     // Shown at once, whatever the pointer and the button are doing.

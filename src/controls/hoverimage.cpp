@@ -1,6 +1,6 @@
 #include "controls/hoverimage.h"
 
-THoverImage::THoverImage(QWidget* parent, const char* name) : ui::TImage(parent, name) {}
+THoverImage::THoverImage(ui::TWinControl* parent, std::string_view name) : ui::TImage(parent, name) {}
 
 void THoverImage::CMMouseEnter() {
     ui::TImage::CMMouseEnter();

@@ -1,12 +1,11 @@
 #pragma once
 // A picture that tells when the pointer moves onto it and off it.
 
-#include "platform/ui/qt/controls.h"
+#include "platform/ui/stdctrls.h"
 
 class THoverImage : public ui::TImage {
-    Q_OBJECT
 public:
-    THoverImage(QWidget* parent, const char* name);
+    THoverImage(ui::TWinControl* parent, std::string_view name);
 
     ui::TNotifyEvent OnMouseEnter;
     ui::TNotifyEvent OnMouseLeave;

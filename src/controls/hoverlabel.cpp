@@ -1,6 +1,6 @@
 #include "controls/hoverlabel.h"
 
-THoverLabel::THoverLabel(QWidget* parent, const char* name) : ui::TCustomLabel(parent, name) {}
+THoverLabel::THoverLabel(ui::TWinControl* parent, std::string_view name) : ui::TCustomLabel(parent, name) {}
 
 void THoverLabel::CMMouseEnter() {
     ui::TCustomLabel::CMMouseEnter();

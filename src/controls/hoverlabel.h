@@ -1,12 +1,11 @@
 #pragma once
 // A label that tells when the pointer moves onto it and off it.
 
-#include "platform/ui/qt/controls.h"
+#include "platform/ui/stdctrls.h"
 
 class THoverLabel : public ui::TCustomLabel {
-    Q_OBJECT
 public:
-    THoverLabel(QWidget* parent, const char* name);
+    THoverLabel(ui::TWinControl* parent, std::string_view name);
 
     // The label's own events; the base's enter and leave events stay unused.
     ui::TNotifyEvent OnMouseEnter;

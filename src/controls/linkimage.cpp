@@ -1,9 +1,9 @@
 #include "controls/linkimage.h"
 
 #include "platform/shell/shell.h"
-#include "platform/ui/qt/form.h"
+#include "platform/ui/forms.h"
 
-TLinkImage::TLinkImage(QWidget* parent, const char* name) : THotImage(parent, name) {}
+TLinkImage::TLinkImage(ui::TWinControl* parent, std::string_view name) : THotImage(parent, name) {}
 
 void TLinkImage::SetURL(const std::string& Value) {
     FURL = Value;

@@ -6,13 +6,13 @@
 #include <string>
 
 class TLinkImage : public THotImage {
-    Q_OBJECT
 public:
-    TLinkImage(QWidget* parent, const char* name);
+    TLinkImage(ui::TWinControl* parent, std::string_view name);
 
     const std::string& URL() const { return FURL; }
     // Also sets the cursor: the hand over a link, the default without one.
     void SetURL(const std::string& Value);
+    ui::TAccessibleRole AccessibleRole() const override { return ui::arLink; }
 
 protected:
     void Click() override;

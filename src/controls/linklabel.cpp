@@ -1,9 +1,9 @@
 #include "controls/linklabel.h"
 
 #include "platform/shell/shell.h"
-#include "platform/ui/qt/form.h"
+#include "platform/ui/forms.h"
 
-TLinkLabel::TLinkLabel(QWidget* parent, const char* name) : THotLabel(parent, name) {}
+TLinkLabel::TLinkLabel(ui::TWinControl* parent, std::string_view name) : THotLabel(parent, name) {}
 
 void TLinkLabel::SetURL(const std::string& Value) {
     FURL = Value;

@@ -6,13 +6,13 @@
 #include <string>
 
 class TLinkLabel : public THotLabel {
-    Q_OBJECT
 public:
-    TLinkLabel(QWidget* parent, const char* name);
+    TLinkLabel(ui::TWinControl* parent, std::string_view name);
 
     const std::string& URL() const { return FURL; }
     // Also sets the cursor: the hand over a link, the default without one.
     void SetURL(const std::string& Value);
+    ui::TAccessibleRole AccessibleRole() const override { return ui::arLink; }
 
 protected:
     void Click() override;

@@ -10,22 +10,6 @@ TAboutForm* AboutForm = nullptr;
 
 namespace {
 
-// Binds a member handler to a component's event slot.
-template <class Form, class R, class... A> auto Handler(Form* form, R (Form::*method)(A...)) {
-    return [form, method](A... args) { return (form->*method)(args...); };
-}
-
-// "Comic Sans MS" is rarely installed outside Windows: a similar hand-written
-// face where there is one, else a condensed sans that keeps the title within
-// its box.
-QStringList ComicFamilies() {
-    return {"Comic Sans MS",         "Comic Neue", "Comic Relief", "URW Chancery L", "Z003",
-            "DejaVu Sans Condensed", "sans-serif"};
-}
-
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignTop;
-constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignTop;
-
 const char* const kCopyright = "Copyright © Drovik Utility";
 // Broken by hand: the label does not wrap words.
 const char* const kFreewareNotice = "이 프로그램은 프리웨어입니다.\n"
@@ -34,24 +18,23 @@ const char* const kFreewareNotice = "이 프로그램은 프리웨어입니다.\
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* owner) : TForm(owner) {
+TAboutForm::TAboutForm(TComponent* owner) : TForm(owner) {
     LoadLayout();
-    LoadedAll(this);
 }
 
 // What the form layout holds: the components with their settings and wiring.
 void TAboutForm::LoadLayout() {
-    setObjectName("AboutForm");
+    SetName("AboutForm");
     SetCaption("등록 정보");
     SetClientSize(364, 286);
     SetBorder(bsSingle, false, false);
     SetStayOnTop(true);
     SetPosition(poScreenCenter);
     SetColor(clBtnFace);
-    setFont(MakeFont({SansSerifFamilies(), 11}));
+    SetFont({"MS Sans Serif", -11});
 
     LinkImage1 = new TLinkImage(this, "LinkImage1");
-    LinkImage1->setGeometry(4, 232, 161, 50);
+    LinkImage1->SetBounds(4, 232, 161, 50);
     LinkImage1->SetAutoSize(true);
     LinkImage1->SetCursor(crHandPoint);
     LinkImage1->SetHint("Drovik Utility 네이버 카페");
@@ -61,63 +44,55 @@ void TAboutForm::LoadLayout() {
     LinkImage1->SetURL(settings::kCommunityPage);
 
     Panel2 = new TPanel(this, "Panel2");
-    Panel2->setGeometry(4, 4, 357, 226);
-    Panel2->SetBevels(TPanel::bvLowered, TPanel::bvRaised);
+    Panel2->SetBounds(4, 4, 357, 226);
+    Panel2->SetBevels(bvLowered, bvRaised);
+    Panel2->SetTabOrder(0);
 
     Image1 = new TImage(Panel2, "Image1");
-    Image1->setGeometry(12, 12, 100, 200);
+    Image1->SetBounds(12, 12, 100, 200);
     Image1->SetAutoSize(true);
     Image1->Picture()->LoadFromResourceName("about/image1");
     Image1->SetStretch(true);
 
-    Label1 = new TLabel(Panel2, "Label1");
-    Label1->setGeometry(117, 12, 234, 40);
-    Label1->setAlignment(kCentre);
-    Label1->SetCaption("Drovik DLL Info");
-    Label1->setFont(MakeFont({ComicFamilies(), 29, /*bold=*/true, /*italic=*/true}));
-    Label1->SetFontColor(clRed);
-
-    Label2 = new TLabel(Panel2, "Label2");
-    Label2->move(207, 56);
-    Label2->setAlignment(kLeft);
-    Label2->SetCaption(std::string("v") + settings::kProgramVersion);
-    Label2->setFont(MakeFont({SansSerifFamilies(), 13, /*bold=*/true}));
-    Label2->SetFontColor(clWindowText);
-    Label2->adjustSize(); // auto size: the label takes its text's size
-
-    Label3 = new TLabel(Panel2, "Label3");
-    Label3->setGeometry(144, 173, 173, 16);
-    Label3->setAlignment(kCentre);
-    Label3->SetCaption(kCopyright);
-    Label3->setFont(MakeFont({SansSerifFamilies(), 13}));
-    Label3->SetFontColor(clWindowText);
+    auto makeLabel = [this](const char* name, TRect bounds, TAlignment alignment, bool autoSize,
+                            const std::string& caption, const TFont& font) {
+        auto* label = new TLabel(Panel2, name);
+        label->SetAutoSize(autoSize);
+        label->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+        label->SetAlignment(alignment);
+        label->SetFont(font);
+        label->SetCaption(caption);
+        return label;
+    };
+    Label1 = makeLabel("Label1", Bounds(117, 12, 234, 40), taCenter, false, "Drovik DLL Info",
+                       {"Comic Sans MS", -29, fsBold | fsItalic, clRed});
+    Label2 = makeLabel("Label2", Bounds(207, 56, 29, 16), taLeftJustify, true,
+                       std::string("v") + settings::kProgramVersion,
+                       {"MS Sans Serif", -13, fsBold, clWindowText});
+    Label3 = makeLabel("Label3", Bounds(144, 173, 173, 16), taCenter, false, kCopyright,
+                       {"MS Sans Serif", -13, 0, clWindowText});
 
     LinkLabel2 = new TLinkLabel(Panel2, "LinkLabel2");
     LinkLabel2->SetAutoSize(false);
-    LinkLabel2->setGeometry(168, 197, 137, 13);
+    LinkLabel2->SetBounds(168, 197, 137, 13);
     LinkLabel2->SetCursor(crHandPoint);
     LinkLabel2->SetAlignment(taCenter);
     LinkLabel2->SetCaption(settings::kHomePage);
-    LinkLabel2->setFont(MakeFont({SansSerifFamilies(), 11, /*bold=*/true, /*italic=*/false,
-                                  /*underline=*/true}));
-    LinkLabel2->SetFontColor(clNavy);
+    LinkLabel2->SetFont({"MS Sans Serif", -11, fsBold | fsUnderline, clNavy});
     LinkLabel2->SetURL(settings::kHomePage);
     LinkLabel2->SetNormalColor(clNavy);
     LinkLabel2->SetMouseDownColor(clRed);
     LinkLabel2->SetMouseEnterColor(clBlue);
 
-    Label4 = new TLabel(Panel2, "Label4");
-    Label4->setGeometry(129, 96, 210, 56);
-    Label4->setAlignment(kLeft);
-    Label4->setWordWrap(false);
-    Label4->SetCaption(kFreewareNotice);
-    Label4->setFont(MakeFont({GulimFamilies(), 12}));
-    Label4->SetFontColor(clWindowText);
+    Label4 = makeLabel("Label4", Bounds(129, 96, 210, 56), taLeftJustify, false, kFreewareNotice,
+                       {"굴림", -12, 0, clWindowText});
+    Label4->SetWordWrap(false);
 
     BitBtn2 = new TBitBtn(this, "BitBtn2", TBitBtn::bkOK, "확인");
-    BitBtn2->setGeometry(289, 256, 72, 26);
+    BitBtn2->SetBounds(289, 256, 72, 26);
     // Not a tab stop: Enter presses it as the default button all the same.
-    BitBtn2->setFocusPolicy(Qt::NoFocus);
+    BitBtn2->SetTabStop(false);
+    BitBtn2->SetTabOrder(1);
 
     OnClose = Handler(this, &TAboutForm::FormClose);
 }

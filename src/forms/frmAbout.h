@@ -4,14 +4,12 @@
 
 #include "controls/linkimage.h"
 #include "controls/linklabel.h"
-#include "platform/ui/qt/controls.h"
-#include "platform/ui/qt/form.h"
-#include "platform/ui/qt/stdctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
 
 class TAboutForm : public ui::TForm {
-    Q_OBJECT
 public:
-    explicit TAboutForm(QWidget* owner);
+    explicit TAboutForm(ui::TComponent* owner);
 
     // Components, in the order the layout declares them.
     ui::TPanel* Panel2;

@@ -5,10 +5,10 @@
 #include "forms/frmProperty.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/qt/application.h"
 #include "settings.h"
 #include "sysinfo/toolhelp.h"
 
+#include <cstring>
 #include <string>
 
 using namespace ui;
@@ -20,11 +20,6 @@ namespace {
 const char* const kProcessCountCaption = " 실행중인 프로세서 : ";
 const char* const kModuleCountCaption = " 프로세서가 사용중인 모듈 : ";
 
-// Binds a member handler to a component's event slot.
-template <class Form, class R, class... A> auto Handler(Form* form, R (Form::*method)(A...)) {
-    return [form, method](A... args) { return (form->*method)(args...); };
-}
-
 // The process list's columns that compare as numbers; the others as text.
 bool ProcessColumnIsNumber(int column) {
     return column >= 4 && column <= 6;
@@ -35,20 +30,20 @@ bool ModuleColumnIsNumber(int column) {
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* owner) : TForm(owner) {
+TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     LoadLayout();
 }
 
 // What the form layout holds: the components with their settings and wiring.
 void TMainForm::LoadLayout() {
-    setObjectName("MainForm");
+    SetName("MainForm");
     SetCaption("Drovik DLL Info");
     SetClientSize(677, 454);
     SetPosition(poScreenCenter);
     SetBorder(bsSizeable, true, true);
     SetColor(clBtnFace);
-    setFont(MakeFont({SansSerifFamilies(), 11}));
-    setWindowIcon(QIcon(QStringLiteral(":/DrovikDLLInfo.png")));
+    SetFont({"MS Sans Serif", -11});
+    SetIcon("DrovikDLLInfo.png");
 
     ImageList1 = new TImageList(this, 16, 16);
     for (int i = 0; i < 7; ++i)
@@ -60,7 +55,6 @@ void TMainForm::LoadLayout() {
         auto* action = new TAction(this, name);
         action->Setup(category, caption, hint, image, shortcut, ImageList1);
         ActionManager1->Add(action);
-        addAction(action);
         if (shortcut != 0)
             AddShortcutAction(action);
         return action;
@@ -74,17 +68,19 @@ void TMainForm::LoadLayout() {
     acHelpHelp = makeAction("acHelpHelp", "도움말(&H)", "도움말(&H)", "도움말", 5, 0);
     acHelpAbout = makeAction("acHelpAbout", "도움말(&H)", "등록 정보(&A)", "등록정보", 6, 0);
 
-    ActionMainMenuBar1 = new TActionMainMenuBar(this);
-    ActionMainMenuBar1->setObjectName("ActionMainMenuBar1");
-    ActionMainMenuBar1->setFont(MakeFont({GulimFamilies(), 12}));
-    ActionMainMenuBar1->setFixedHeight(23);
+    // Top to bottom in creation order; only the lower pane takes up a change
+    // of the window's height.
+    ActionMainMenuBar1 = new TActionMainMenuBar(this, "ActionMainMenuBar1");
+    ActionMainMenuBar1->SetFont({"굴림", -12});
+    ActionMainMenuBar1->SetHeight(23);
+    ActionMainMenuBar1->SetAlign(alTop);
     ActionMainMenuBar1->SetColorMap(16579837, 16579837, clBtnFace);
     ActionMainMenuBar1->AddMenu("파일(&F)", {acFileExit});
     ActionMainMenuBar1->AddMenu("도구(&T)", {acToolRefresh, acToolProperty, acToolKill});
     ActionMainMenuBar1->AddMenu("도움말(&H)", {acHelpHelp, acHelpAbout});
 
-    ToolBar1 = new TToolBar(this);
-    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1 = new TToolBar(this, "ToolBar1");
+    ToolBar1->SetAlign(alTop);
     ToolButton10 = ToolBar1->AddSeparator("ToolButton10");
     ToolButton3 = ToolBar1->AddButton("ToolButton3", acToolRefresh);
     ToolButton4 = ToolBar1->AddButton("ToolButton4", acToolProperty);
@@ -95,26 +91,31 @@ void TMainForm::LoadLayout() {
     ToolButton8 = ToolBar1->AddSeparator("ToolButton8");
     ToolButton2 = ToolBar1->AddButton("ToolButton2", acFileExit);
 
-    const QFont labelFont = MakeFont({SansSerifFamilies(), 11, /*bold=*/true});
+    const TFont labelFont{"MS Sans Serif", -11, fsBold, clNavy};
     auto makePane = [&](TPanel* pane, TLabel*& label, const char* labelName, const char* caption,
                         TListView*& list, const char* listName) {
         label = new TLabel(pane, labelName);
-        SetAlign(label, alTop);
-        label->setFont(labelFont);
-        label->SetFontColor(clNavy);
-        label->setFixedHeight(13);
+        label->SetAutoSize(false);
+        label->SetFont(labelFont);
+        label->SetHeight(13);
+        label->SetAlign(alTop);
         label->SetCaption(caption);
         list = new TListView(pane, listName);
-        SetAlign(list, alClient);
+        list->SetAlign(alClient);
     };
-    auto* upperPane = new TPanel(this, nullptr);
-    upperPane->setFixedHeight(186);
+    auto* upperPane = new TPanel(this, "");
+    upperPane->SetHeight(186);
+    upperPane->SetAlign(alTop);
     makePane(upperPane, Label1, "Label1", " 실행중인 프로세서 : 0", ListView1, "ListView1");
+    Splitter1 = new TSplitter(this, "Splitter1", upperPane, nullptr);
+    Splitter1->SetAlign(alTop);
     Panel2 = new TPanel(this, "Panel2");
+    Panel2->SetAlign(alClient);
     makePane(Panel2, Label2, "Label2", " 프로세서가 사용중인 모듈 : 0", ListView2, "ListView2");
-    Splitter1 = new TSplitter(this, "Splitter1", upperPane, Panel2);
+    Splitter1->SetBelow(Panel2);
     StatusBar1 = new TStatusBar(this, "StatusBar1");
-    StatusBar1->setFixedHeight(19);
+    StatusBar1->SetHeight(19);
+    StatusBar1->SetAlign(alBottom);
     ApplicationEvents1 = new TApplicationEvents(this);
 
     ListView1->AddColumn("이름", 120, taLeftJustify);
@@ -131,15 +132,8 @@ void TMainForm::LoadLayout() {
     ListView2->AddColumn("M Usage", 70, taRightJustify);
     ListView2->AddColumn("Size", 100, taRightJustify);
     ListView2->AddColumn("Path", 220, taLeftJustify);
-
-    // Top to bottom; only the lower pane takes up a change of the window's height.
-    SetAlign(ActionMainMenuBar1, alTop);
-    SetAlign(ToolBar1, alTop);
-    SetAlign(upperPane, alTop);
-    SetAlign(Splitter1, alTop);
-    SetAlign(Panel2, alClient);
-    SetAlign(StatusBar1, alBottom);
-    setTabOrder(ListView1, ListView2);
+    ListView1->SetTabOrder(0);
+    ListView2->SetTabOrder(1);
 
     OnCreate = Handler(this, &TMainForm::FormCreate);
     ListView1->OnColumnClick = Handler(this, &TMainForm::ListView1ColumnClick);
@@ -236,14 +230,14 @@ void TMainForm::ListView1ColumnClick(TObject* Sender, TListColumn* Column) {
     if (Column->Index == FProcessSortColumn)
         FProcessSortDir = -FProcessSortDir;
     FProcessSortColumn = Column->Index;
-    qobject_cast<TListView*>(Sender)->AlphaSort();
+    static_cast<TListView*>(Sender)->AlphaSort();
 }
 
 void TMainForm::ListView2ColumnClick(TObject* Sender, TListColumn* Column) {
     if (Column->Index == FModuleSortColumn)
         FModuleSortDir = -FModuleSortDir;
     FModuleSortColumn = Column->Index;
-    qobject_cast<TListView*>(Sender)->AlphaSort();
+    static_cast<TListView*>(Sender)->AlphaSort();
 }
 
 void TMainForm::ListView1Compare(TObject* /*Sender*/, TListItem* Item1, TListItem* Item2,

@@ -2,20 +2,19 @@
 // The main window: the running processes above, the modules of the selected
 // process below, a menu bar and a toolbar over six actions.
 
-#include "platform/ui/qt/actions.h"
-#include "platform/ui/qt/application.h"
-#include "platform/ui/qt/form.h"
-#include "platform/ui/qt/listview.h"
-#include "platform/ui/qt/stdctrls.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
 #include "sysinfo/toolhelp.h"
 
 #include <cstdint>
 #include <optional>
 
 class TMainForm : public ui::TForm {
-    Q_OBJECT
 public:
-    explicit TMainForm(QWidget* owner);
+    explicit TMainForm(ui::TComponent* owner);
 
     // Components, in the order the layout declares them.
     ui::TImageList* ImageList1;

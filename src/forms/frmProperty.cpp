@@ -11,36 +11,31 @@ using namespace ui;
 
 TPropertyForm* PropertyForm = nullptr;
 
-TPropertyForm::TPropertyForm(QWidget* owner) : TForm(owner) {
+TPropertyForm::TPropertyForm(TComponent* owner) : TForm(owner) {
     LoadLayout();
 }
 
 void TPropertyForm::LoadLayout() {
-    setObjectName("PropertyForm");
+    SetName("PropertyForm");
     SetCaption("속성");
     SetClientSize(389, 377);
     SetBorder(bsSingle, false, false);
     SetPosition(poScreenCenter);
     SetColor(clBtnFace);
-    setFont(MakeFont({SansSerifFamilies(), 11}));
+    SetFont({"MS Sans Serif", -11});
 
     Memo1 = new TMemo(this, "Memo1");
-    Memo1->setGeometry(8, 8, 369, 329);
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Read-only text still takes the keyboard for scrolling and copying.
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-
+    Memo1->SetBounds(8, 8, 369, 329);
+    Memo1->SetReadOnly(true);
+    Memo1->SetWordWrap(false);
+    Memo1->SetScrollBars(TMemo::ssVertical);
+    Memo1->SetTabOrder(0);
     BitBtn2 = new TBitBtn(this, "BitBtn2", TBitBtn::bkOK, "확인");
-    BitBtn2->setGeometry(304, 344, 75, 25);
-    SetDefaultButton(BitBtn2);
-    setTabOrder(Memo1, BitBtn2);
+    BitBtn2->SetBounds(304, 344, 75, 25);
+    BitBtn2->SetTabOrder(1);
     // First in the tab order, the memo has the focus when the dialog opens.
-    Memo1->setFocus();
-
-    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    Memo1->SetFocus();
+    OnClose = Handler(this, &TPropertyForm::FormClose);
 }
 
 void TPropertyForm::FormClose(TObject* /*Sender*/, TCloseAction& Action) {

@@ -1,15 +1,14 @@
 #pragma once
 // The file-properties dialog: a read-only report of a file's version resource.
 
-#include "platform/ui/qt/form.h"
-#include "platform/ui/qt/stdctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
 
 #include <string>
 
 class TPropertyForm : public ui::TForm {
-    Q_OBJECT
 public:
-    explicit TPropertyForm(QWidget* owner);
+    explicit TPropertyForm(ui::TComponent* owner);
 
     ui::TMemo* Memo1;
     ui::TBitBtn* BitBtn2;

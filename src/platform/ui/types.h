@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -18,6 +19,9 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clWindowText = 0xFF000008;
 inline constexpr TColor clBtnFace = 0xFF00000F;
 inline constexpr TColor clWindow = 0xFF000005;
+// Bevel edges: the light and the shadow side of a raised or lowered edge.
+inline constexpr TColor clBtnShadow = 0xFF000010;
+inline constexpr TColor clBtnHighlight = 0xFF000014;
 
 using TCursor = std::int16_t;
 inline constexpr TCursor crDefault = 0;
@@ -38,6 +42,53 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // Where a control sits in its parent: placed by its bounds (alNone), stacked
 // along the top or the bottom edge in creation order, or filling what is left.
 enum TAlign { alNone, alTop, alBottom, alClient };
+
+struct TPoint {
+    int X = 0, Y = 0;
+    bool operator==(const TPoint&) const = default;
+};
+
+struct TSize {
+    int cx = 0, cy = 0;
+    bool operator==(const TSize&) const = default;
+};
+
+// Left and top inside, right and bottom just outside, as the platforms count.
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+    TRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
+    TRect Inflate(int dx, int dy) const { return {Left - dx, Top - dy, Right + dx, Bottom + dy}; }
+    bool operator==(const TRect&) const = default;
+};
+inline TRect Bounds(int left, int top, int width, int height) {
+    return {left, top, left + width, top + height};
+}
+
+using TFontStyles = unsigned;
+inline constexpr TFontStyles fsBold = 1u << 0;
+inline constexpr TFontStyles fsItalic = 1u << 1;
+inline constexpr TFontStyles fsUnderline = 1u << 2;
+
+// A font as a form layout stores it. Height is the library's: negative for
+// the character height in pixels. Each back end finds the face by Name, with
+// fallbacks of its own where the Windows faces are rarely installed.
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Height = -11;
+    TFontStyles Style = 0;
+    TColor Color = clWindowText;
+    int PixelHeight() const { return Height < 0 ? -Height : Height; }
+    bool operator==(const TFont&) const = default;
+};
+
+// A program text (UTF-8 literal) in the narrow encoding, for joining with cell
+// texts such as a process name: the same bytes where the narrow encoding is
+// UTF-8; each back end knows its platform's.
+std::string Narrow(std::string_view utf8);
 
 // A shortcut: the virtual-key code in the low byte, modifier flags above it.
 using TShortCut = std::uint16_t;

@@ -2,7 +2,7 @@
 
 #include "platform/ui/dialogs.h"
 
-#include "platform/ui/qt/application.h"
+#include "platform/ui/application.h"
 #include "platform/ui/qt/types.h"
 
 #include <QApplication>

@@ -1,134 +1,25 @@
-#include "platform/ui/qt/form.h"
+// The form's peer on Qt: a top-level window with the form's border, centring,
+// modal loop, close box and key preview.
 
-#include "platform/ui/qt/actions.h"
-#include "platform/ui/qt/application.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/qt/backend.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <optional>
 
-namespace ui {
-
-TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-}
-
-TForm::~TForm() {
-    if (!shortcutActions_.empty())
-        qApp->removeEventFilter(this);
-}
-
-void TForm::SetCaption(const std::string& utf8) {
-    setWindowTitle(Str(utf8));
-}
-std::string TForm::Caption() const {
-    return windowTitle().toStdString();
-}
-
-void TForm::SetClientSize(int width, int height) {
-    resize(width, height);
-}
-
-void TForm::SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox) {
-    Qt::WindowFlags flags =
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (minimizeBox)
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (maximizeBox && style == bsSizeable)
-        flags |= Qt::WindowMaximizeButtonHint;
-    if (windowFlags() & Qt::WindowStaysOnTopHint)
-        flags |= Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    if (style == bsSingle)
-        setFixedSize(size());
-}
-
-void TForm::SetStayOnTop(bool stayOnTop) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-}
-
-void TForm::SetColor(TColor color) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, ColorToQColor(color));
-    setPalette(p);
-    setAutoFillBackground(true);
-}
-
-void TForm::AfterConstruction() {
-    if (OnCreate)
-        Dispatch([this] { OnCreate(this); });
-}
-
-TCloseAction TForm::DoClose() {
-    // A modal form hides by default; the main form's close ends the program.
-    TCloseAction action = caHide;
-    if (OnClose)
-        Dispatch([&] { OnClose(this, action); });
-    return action;
-}
-
-TModalResult TForm::ShowModal() {
-    setWindowModality(Qt::ApplicationModal);
-    modalResult_ = mrNone;
-    show();
-    raise();
-    activateWindow();
-    QEventLoop loop;
-    modalLoop_ = &loop;
-    TCloseAction action = caHide;
-    for (;;) {
-        if (modalResult_ == mrNone)
-            loop.exec(QEventLoop::DialogExec);
-        action = DoClose();
-        if (action != caNone)
-            break;
-        modalResult_ = mrNone;
-    }
-    modalLoop_ = nullptr;
-    const TModalResult result = modalResult_;
-    hide();
-    setWindowModality(Qt::NonModal);
-    if (action == caFree)
-        deleteLater();
-    return result;
-}
-
-void TForm::SetModalResult(TModalResult result) {
-    modalResult_ = result;
-    if (modalLoop_ && result != mrNone)
-        modalLoop_->quit();
-}
-
-void TForm::Close() {
-    if (modalLoop_) {
-        SetModalResult(mrCancel);
-        return;
-    }
-    close();
-}
-
-void TForm::closeEvent(QCloseEvent* event) {
-    if (modalLoop_) {
-        // The modal loop runs the close protocol once it has ended.
-        event->ignore();
-        SetModalResult(mrCancel);
-        return;
-    }
-    if (DoClose() == caNone) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    emit Closed();
-}
+namespace ui::qt {
 
 namespace {
 
@@ -207,9 +98,37 @@ private:
 
 } // namespace
 
-void TForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (position_ == poScreenCenter && !positioned_) {
+namespace {
+
+class QtFormWindow : public QtWindow {
+public:
+    QtFormWindow(TForm& form, QWidget* owner)
+        : QtWindow(form, owner, Qt::Window), form_(form) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        setAutoFillBackground(true);
+        qApp->installEventFilter(this);
+    }
+    ~QtFormWindow() override { qApp->removeEventFilter(this); }
+
+    TForm& form_;
+    QEventLoop* modalLoop_ = nullptr;
+    bool positioned_ = false;
+    bool fixedSize_ = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        bool close = false;
+        Dispatch([&] { close = form_.CloseQuery(); });
+        if (close)
+            event->accept();
+        else
+            event->ignore();
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (form_.Position() != TForm::poScreenCenter || positioned_)
+            return;
         positioned_ = true;
         const FrameMargins frame = Frame();
         CentreOnScreen(frame);
@@ -228,92 +147,160 @@ void TForm::showEvent(QShowEvent* event) {
                 [this] { return isVisible(); },
                 [this](FrameMargins known) { CentreOnScreen(known); });
     }
-}
 
-FrameMargins TForm::Frame() const {
-    const QRect outer = frameGeometry();
-    const QRect client = geometry();
-    return {client.left() - outer.left(), client.top() - outer.top(),
-            outer.right() - client.right(), outer.bottom() - client.bottom()};
-}
-
-bool TForm::HasFrame(const FrameMargins& frame) {
-    // While the manager reparents the window, Qt can briefly report sizes that
-    // give no sensible frame; only margins a frame can have count.
-    const auto plausible = [](int margin) { return margin >= 0 && margin <= 256; };
-    if (!plausible(frame.left) || !plausible(frame.top) || !plausible(frame.right) ||
-        !plausible(frame.bottom))
-        return false;
-    return frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0;
-}
-
-void TForm::CentreOnScreen(const FrameMargins& frame) {
-    QScreen* screen = this->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const ScreenPoint at = CentredFramePosition({area.x(), area.y(), area.width(), area.height()},
-                                                width(), height(), frame);
-    move(at.x, at.y);
-}
-
-void TForm::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultButton_ &&
-        defaultButton_->isEnabled() && defaultButton_->isVisible()) {
-        defaultButton_->click();
-        return;
+    void keyPressEvent(QKeyEvent* event) override {
+        bool taken = false;
+        const TShortCut key = ShortCutOfKey(event->key(), event->modifiers());
+        Dispatch([&] { taken = form_.DialogKey(key); });
+        if (!taken)
+            QWidget::keyPressEvent(event);
     }
-    QWidget::keyPressEvent(event);
-}
 
-void TForm::AddShortcutAction(TAction* action) {
-    if (shortcutActions_.empty())
-        qApp->installEventFilter(this);
-    shortcutActions_.push_back(action);
-}
-
-bool TForm::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (watched == this && (type == QEvent::WindowBlocked || type == QEvent::WindowDeactivate)) {
-        shortcutGate_.Interrupt();
-        return false;
-    }
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (type == QEvent::KeyRelease) {
-        if (!key->isAutoRepeat())
-            shortcutGate_.Release(key->key());
-        return false;
-    }
-    // The menu bar has the keyboard after Alt or while one of its menus is open.
-    const bool menuHasKeyboard = QApplication::activePopupWidget() != nullptr ||
-                                 qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
-    // A key press that the focused widget ignores reaches this filter again for
-    // each parent; the gate gives the same answer each time.
-    const bool mayAct = type == QEvent::KeyPress &&
-                        shortcutGate_.Press(key->key(), key->isAutoRepeat(), menuHasKeyboard);
-    if (menuHasKeyboard)
-        return false;
-    for (TAction* action : shortcutActions_) {
-        if (!action->isEnabled() ||
-            !KeyMatchesShortCut(key->key(), key->modifiers(), action->ShortCut))
-            continue;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == this && (type == QEvent::WindowBlocked || type == QEvent::WindowDeactivate)) {
+            form_.Deactivated();
+            return false;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride &&
+            type != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != this)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The gate knows keys by Qt's code alone: a release comes without the
+        // modifiers its press had.
+        const int code = key->key();
+        if (type == QEvent::KeyRelease) {
+            if (!key->isAutoRepeat())
+                form_.PreviewKeyUp(code);
+            return false;
+        }
+        // The menu bar has the keyboard after Alt or while one of its menus is open.
+        const bool menuHasKeyboard = QApplication::activePopupWidget() != nullptr ||
+                                     qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
+        const TShortCut shortcut = ShortCutOfKey(code, key->modifiers());
         if (type == QEvent::ShortcutOverride) {
             // Claim the key so that no widget's own shortcut handling takes it;
             // the key press that follows runs the action.
-            event->accept();
-            return true;
+            if (!menuHasKeyboard && form_.ShortCutAction(shortcut)) {
+                event->accept();
+                return true;
+            }
+            return false;
         }
-        // A repeat the gate refuses is still the window's key: no control sees it.
-        if (mayAct)
-            action->Execute();
-        return true;
+        // A key press that the focused widget ignores reaches this filter again
+        // for each parent; the gate gives the same answer each time.
+        bool taken = false;
+        Dispatch([&] {
+            taken = form_.PreviewKey(shortcut, code, key->isAutoRepeat(), menuHasKeyboard);
+        });
+        return taken;
     }
-    return false;
+
+private:
+    // The frame's widths as far as they are known: none before an X11 window
+    // manager has framed the window.
+    FrameMargins Frame() const {
+        const QRect outer = frameGeometry();
+        const QRect client = geometry();
+        return {client.left() - outer.left(), client.top() - outer.top(),
+                outer.right() - client.right(), outer.bottom() - client.bottom()};
+    }
+    static bool HasFrame(const FrameMargins& frame) {
+        // While the manager reparents the window, Qt can briefly report sizes
+        // that give no sensible frame; only margins a frame can have count.
+        const auto plausible = [](int margin) { return margin >= 0 && margin <= 256; };
+        if (!plausible(frame.left) || !plausible(frame.top) || !plausible(frame.right) ||
+            !plausible(frame.bottom))
+            return false;
+        return frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0;
+    }
+    // Centres the window with this frame on its screen's free area.
+    void CentreOnScreen(const FrameMargins& frame) {
+        QScreen* screen = this->screen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const ScreenPoint at = CentredFramePosition(
+            {area.x(), area.y(), area.width(), area.height()}, width(), height(), frame);
+        move(at.x, at.y);
+    }
+};
+
+class QtFormPeer : public QtPeer<TFormPeer> {
+public:
+    QtFormPeer(TForm& form, QtFormWindow* window) : QtPeer(form, window), window_(window) {}
+
+    void SetBounds(const TRect& bounds) override {
+        // The window manager places the window; the form states its size.
+        if (window_->fixedSize_)
+            window_->setFixedSize(bounds.Width(), bounds.Height());
+        else
+            window_->resize(bounds.Width(), bounds.Height());
+    }
+    void SetVisible(bool visible) override {
+        if (visible) {
+            window_->show();
+            return;
+        }
+        window_->hide();
+        window_->setWindowModality(Qt::NonModal);
+    }
+    void SetCaption(std::string_view utf8) override { window_->setWindowTitle(Str(utf8)); }
+    void SetColor(TColor color) override {
+        QPalette p = window_->palette();
+        p.setColor(QPalette::Window, ColorToQColor(color));
+        window_->setPalette(p);
+    }
+    void SetBorder(int style, bool minimizeBox, bool maximizeBox) override {
+        Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowCloseButtonHint;
+        if (minimizeBox)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (maximizeBox && style == TForm::bsSizeable)
+            flags |= Qt::WindowMaximizeButtonHint;
+        if (window_->windowFlags() & Qt::WindowStaysOnTopHint)
+            flags |= Qt::WindowStaysOnTopHint;
+        window_->setWindowFlags(flags);
+        window_->fixedSize_ = style == TForm::bsSingle;
+        if (window_->fixedSize_)
+            window_->setFixedSize(window_->size());
+    }
+    void SetStayOnTop(bool stayOnTop) override {
+        window_->setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
+    }
+    void SetIcon(std::string_view resourceName) override {
+        window_->setWindowIcon(QIcon(QStringLiteral(":/") + Str(resourceName)));
+    }
+    void RunModal() override {
+        window_->setWindowModality(Qt::ApplicationModal);
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        QEventLoop loop;
+        window_->modalLoop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        if (window_)
+            window_->modalLoop_ = nullptr;
+    }
+    void EndModal() override {
+        if (window_->modalLoop_)
+            window_->modalLoop_->quit();
+    }
+    platform::HWND Handle() const override {
+        return reinterpret_cast<platform::HWND>(window_->winId());
+    }
+
+private:
+    QPointer<QtFormWindow> window_;
+};
+
+} // namespace
+
+std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+    return std::make_unique<QtFormPeer>(form, new QtFormWindow(form, ParentWidgetFor(form)));
 }
 
-} // namespace ui
+} // namespace ui::qt

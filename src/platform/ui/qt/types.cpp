@@ -15,6 +15,10 @@ QColor ColorToQColor(TColor color) {
             return palette.color(QPalette::WindowText);
         case 0x0F:
             return palette.color(QPalette::Button);
+        case 0x10:
+            return palette.color(QPalette::Dark);
+        case 0x14:
+            return palette.color(QPalette::Light);
         default:
             return palette.color(QPalette::WindowText);
         }
@@ -34,20 +38,24 @@ Qt::CursorShape CursorShape(TCursor cursor) {
     }
 }
 
-bool KeyMatchesShortCut(int qtKey, Qt::KeyboardModifiers modifiers, TShortCut shortcut) {
-    // The keypad flag tells where a key sits, not a modifier the user chose.
-    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier || (shortcut & 0xFF00) != 0)
-        return false;
-    switch (shortcut) {
-    case VK_RETURN:
-        return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
-    case VK_DELETE:
-        return qtKey == Qt::Key_Delete;
-    default:
-        if (shortcut >= 112 && shortcut <= 135)
-            return qtKey == Qt::Key_F1 + (shortcut - 112);
-        return false;
-    }
+TShortCut ShortCutOfKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
+        return VK_RETURN;
+    if (qtKey == Qt::Key_Delete)
+        return VK_DELETE;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return static_cast<TShortCut>(112 + (qtKey - Qt::Key_F1));
+    return 0;
+}
+
+std::string Narrow(std::string_view utf8) {
+#ifdef _WIN32
+    return ToNarrow(Str(utf8));
+#else
+    return std::string(utf8);
+#endif
 }
 
 QFont MakeFont(const FontSpec& spec) {

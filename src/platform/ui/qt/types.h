@@ -14,20 +14,15 @@
 #include <string>
 #include <string_view>
 
-class QObject;
-class QWidget;
-
 namespace ui {
-
-using TObject = QObject;
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 QColor ColorToQColor(TColor color);
 
 Qt::CursorShape CursorShape(TCursor cursor);
 
-// Whether a Qt key event is the given shortcut.
-bool KeyMatchesShortCut(int qtKey, Qt::KeyboardModifiers modifiers, TShortCut shortcut);
+// The shortcut a Qt key event is, as far as the program's shortcuts go (Enter,
+// Delete, the function keys, without modifiers); 0 for any other key.
+TShortCut ShortCutOfKey(int qtKey, Qt::KeyboardModifiers modifiers);
 
 // Program texts are UTF-8 literals; cells are bytes in the narrow encoding.
 inline QString Str(std::string_view utf8) {
@@ -38,16 +33,6 @@ inline QString FromNarrow(std::string_view bytes) {
 }
 inline std::string ToNarrow(const QString& text) {
     return text.toLocal8Bit().toStdString();
-}
-// A program text (UTF-8 literal) in the narrow encoding, for joining with cell
-// texts such as a process name: the same bytes on Linux, the ANSI code page on
-// Windows.
-inline std::string Narrow(std::string_view utf8) {
-#ifdef _WIN32
-    return ToNarrow(Str(utf8));
-#else
-    return std::string(utf8);
-#endif
 }
 
 // A font as a form layout stores it: a family (with fallbacks, since the

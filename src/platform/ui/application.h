@@ -1,18 +1,15 @@
 #pragma once
-// The application object: title, main form, message loop and the default
-// error box for an error that escapes an event handler.
+// The application object: title, main form, message loop, idle events and
+// the default error box for an error that escapes an event handler.
 
-#include "platform/ui/qt/types.h"
+#include "platform/ui/component.h"
 
-#include <QObject>
-#include <QPointer>
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
-
-class QAbstractEventDispatcher;
 
 namespace ui {
 
@@ -21,7 +18,8 @@ class TApplicationEvents;
 
 class TApplication {
 public:
-    // The platform's own application object (QApplication) must exist first.
+    // The platform's application (Qt's QApplication) must exist first; the
+    // back end is installed here.
     void Initialize();
 
     void SetTitle(const std::string& title);
@@ -30,7 +28,7 @@ public:
     // Builds the form from its layout, runs its OnCreate and, for the first form
     // created, makes it the main form, which the application owns.
     template <class T> void CreateForm(T*& reference) {
-        auto form = std::make_unique<T>(nullptr);
+        auto form = std::make_unique<T>(mainForm_.get());
         reference = form.get();
         Adopt(std::move(form));
     }
@@ -38,11 +36,12 @@ public:
 
     // Shows the main form and runs the message loop until it has closed.
     int Run();
+    // Ends the message loop once the event that runs now is over.
+    void Terminate();
 
     // The default error box: the message, a full stop added when its last
     // character has a higher code than ".", under the title, error icon, OK.
     void ShowException(const std::exception& error);
-    static QString ExceptionText(const std::string& message);
 
     // Destroys the main form (the end of the run, or a test's tear-down).
     void ReleaseMainForm();
@@ -60,17 +59,14 @@ private:
     std::string title_;
     std::unique_ptr<TForm> mainForm_;
     std::vector<TApplicationEvents*> events_;
-    QPointer<QAbstractEventDispatcher> idleSource_;
 };
 
 // The application's events for a form that wants them: placed on the form,
 // it takes part while the form exists.
-class TApplicationEvents : public QObject {
+class TApplicationEvents : public TComponent {
 public:
-    explicit TApplicationEvents(QObject* owner);
+    explicit TApplicationEvents(TComponent* owner);
     ~TApplicationEvents() override;
-    TApplicationEvents(const TApplicationEvents&) = delete;
-    TApplicationEvents& operator=(const TApplicationEvents&) = delete;
 
     // The message loop has handled everything that was waiting: the user's
     // last action, with all the events it caused, is over.

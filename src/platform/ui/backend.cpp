@@ -1,0 +1,21 @@
+#include "platform/ui/backend.h"
+
+#include <stdexcept>
+
+namespace ui {
+
+namespace {
+TBackend* installed = nullptr;
+}
+
+TBackend& Backend() {
+    if (!installed)
+        throw std::logic_error("No user-interface back end is installed");
+    return *installed;
+}
+
+void SetBackend(TBackend* backend) {
+    installed = backend;
+}
+
+} // namespace ui

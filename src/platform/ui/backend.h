@@ -1,0 +1,137 @@
+#pragma once
+// What a back end implements: one peer per windowed control, which makes and
+// keeps the platform's window in step with the control's values, and a few
+// services (text measuring, system colours). The neutral controls call their
+// peer; the peer calls the control back (PeerResized, PaintWindow, the
+// mouse) as the platform reports things.
+
+#include "platform/ui/types.h"
+
+#include "platform/ui/listitems.h"
+#include "platform/window_handle.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+class TWinControl;
+class TForm;
+class TAction;
+class TActionMainMenuBar;
+class TToolButton;
+class TBitBtn;
+class TMemo;
+class TListView;
+struct TListColumn;
+
+class TControlPeer {
+public:
+    virtual ~TControlPeer() = default;
+    // In the parent's client coordinates (a form: the client area on screen).
+    virtual void SetBounds(const TRect& bounds) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual void SetCaption(std::string_view utf8) = 0;
+    virtual void SetFont(const TFont& font) = 0;
+    virtual void SetColor(TColor color) = 0;
+    virtual void SetCursor(TCursor cursor) = 0;
+    // The tooltip; "" shows none.
+    virtual void SetHint(std::string_view utf8) = 0;
+    virtual void Invalidate(const TRect& rect) = 0;
+    virtual void SetFocus() = 0;
+    virtual bool Focused() const = 0;
+    // The window comes after `previous` (nullptr: first) when Tab moves on.
+    virtual void SetTabOrderAfter(TControlPeer* previous) = 0;
+    virtual void SetTabStop(bool tabStop) = 0;
+};
+
+class TFormPeer : public TControlPeer {
+public:
+    // The form's values a window has beyond a control's (position rules are
+    // the form's own: the peer asks it when the window first shows).
+    virtual void SetBorder(int style, bool minimizeBox, bool maximizeBox) = 0;
+    virtual void SetStayOnTop(bool stayOnTop) = 0;
+    virtual void SetIcon(std::string_view resourceName) = 0;
+    // Runs the platform's modal loop with the form shown until EndModal.
+    virtual void RunModal() = 0;
+    virtual void EndModal() = 0;
+    virtual platform::HWND Handle() const = 0;
+};
+
+class TMenuBarPeer : public TControlPeer {
+public:
+    virtual void AddMenu(std::string_view caption, const std::vector<TAction*>& items) = 0;
+    virtual void SetColorMap(TColor highlight, TColor unused, TColor buttonSelected) = 0;
+};
+
+class TMemoPeer : public TControlPeer {
+public:
+    virtual void Clear() = 0;
+    // One more line at the end (bytes in the narrow encoding).
+    virtual void Add(std::string_view line) = 0;
+    virtual void SetReadOnly(bool readOnly) = 0;
+    // Which scroll bars show (always), and whether long lines wrap.
+    virtual void SetScrollBars(bool horizontal, bool vertical) = 0;
+    virtual void SetWordWrap(bool wordWrap) = 0;
+};
+
+// A report list over the neutral rows (see TListItemsPeer for the calls
+// about rows; PostFlush and ItemSelected are the list's own business).
+class TListViewPeer : public TControlPeer {
+public:
+    virtual void BeginInsertRows(int first, int last) = 0;
+    virtual void EndInsertRows() = 0;
+    virtual void BeginReset() = 0;
+    virtual void EndReset() = 0;
+    virtual void RowChanged(int row) = 0;
+    virtual void BeginReorder() = 0;
+    virtual void EndReorder() = 0;
+    virtual void SelectRow(int row) = 0;
+    // Column `index` was added at the end.
+    virtual void ColumnAdded(int index) = 0;
+    // Starts the in-place edit of a row's caption.
+    virtual void EditCaption(int row) = 0;
+};
+
+// What a plain windowed control is to the platform.
+enum TPeerKind {
+    pkContainer, // a panel or any other window that only holds and paints
+    pkStatusBar, // the status bar, with its sizing grip
+    pkToolButton, // a flat toolbar button or separator (TToolButton)
+    pkButton,     // a push button (TBitBtn)
+};
+
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+    virtual std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) = 0;
+    virtual std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) = 0;
+    virtual std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) = 0;
+    virtual std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) = 0;
+    virtual std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) = 0;
+    // The size of a text in a font: its widest line and its lines' height;
+    // with wrapWidth > 0 the text breaks at word boundaries within it.
+    virtual TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) = 0;
+    // A system colour as 0xRRGGBB on this platform; explicit colours as they are.
+    virtual std::uint32_t ColorToRGB(TColor color) = 0;
+
+    // The application's side of the platform.
+    virtual void SetApplicationTitle(std::string_view utf8) = 0;
+    virtual int RunMessageLoop() = 0;
+    virtual void QuitMessageLoop() = 0;
+    // Runs `work` once the event that runs now is over.
+    virtual void Post(std::function<void()> work) = 0;
+    // `idle` runs whenever the loop has nothing more to do and is about to wait.
+    virtual void SetIdleHandler(std::function<void()> idle) = 0;
+};
+
+// The back end in use. The program installs its platform's at start-up.
+TBackend& Backend();
+void SetBackend(TBackend* backend);
+
+} // namespace ui

@@ -1,0 +1,107 @@
+#include "platform/ui/comctrls.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/backend.h"
+
+namespace ui {
+
+TListView::TListView(TWinControl* parent, std::string_view name)
+    : TWinControl(parent, name), items_(*this) {
+    SetTabStop(true);
+    std::unique_ptr<TListViewPeer> peer = Backend().CreateListViewPeer(*this);
+    listPeer_ = peer.get();
+    AttachPeer(std::move(peer));
+}
+
+TListView::~TListView() {
+    // The window reads the rows, which go before the base class's end.
+    listPeer_ = nullptr;
+    DestroyPeer();
+}
+
+TListColumn* TListView::AddColumn(const std::string& caption, int width, TAlignment alignment) {
+    const int index = static_cast<int>(columns_.size());
+    columns_.push_back({index, caption, width, alignment});
+    items_.SetColumnCount(columns_.size());
+    if (listPeer_)
+        listPeer_->ColumnAdded(index);
+    return &columns_.back();
+}
+
+bool TListView::AlphaSort() {
+    if (!OnCompare)
+        return false;
+    items_.SortByCompare([this](TListItem* a, TListItem* b, int data, int& compare) {
+        OnCompare(this, a, b, data, compare);
+    });
+    return true;
+}
+
+void TListView::EditCaption(TListItem* item) {
+    items_.Flush();
+    if (item && listPeer_)
+        listPeer_->EditCaption(item->Index());
+}
+
+void TListView::PeerSelectionMoved(int row) {
+    items_.SelectionMovedTo(row < 0 ? nullptr : items_.Item(row));
+}
+
+void TListView::PeerColumnClicked(int column) {
+    if (!OnColumnClick || column < 0 || static_cast<std::size_t>(column) >= columns_.size())
+        return;
+    Dispatch([&] { OnColumnClick(this, &columns_[static_cast<std::size_t>(column)]); });
+}
+
+void TListView::PeerDoubleClicked() {
+    if (OnDblClick)
+        Dispatch([this] { OnDblClick(this); });
+}
+
+void TListView::BeginInsertRows(int first, int last) {
+    if (listPeer_)
+        listPeer_->BeginInsertRows(first, last);
+}
+void TListView::EndInsertRows() {
+    if (listPeer_)
+        listPeer_->EndInsertRows();
+}
+void TListView::BeginReset() {
+    if (listPeer_)
+        listPeer_->BeginReset();
+}
+void TListView::EndReset() {
+    if (listPeer_)
+        listPeer_->EndReset();
+}
+void TListView::RowChanged(int row) {
+    if (listPeer_)
+        listPeer_->RowChanged(row);
+}
+void TListView::BeginReorder() {
+    if (listPeer_)
+        listPeer_->BeginReorder();
+}
+void TListView::EndReorder() {
+    if (listPeer_)
+        listPeer_->EndReorder();
+}
+void TListView::SelectRow(int row) {
+    if (listPeer_)
+        listPeer_->SelectRow(row);
+}
+
+void TListView::PostFlush() {
+    const TAlive alive = Alive();
+    Backend().Post([this, alive] {
+        if (alive)
+            items_.PostedFlush();
+    });
+}
+
+void TListView::ItemSelected(TListItem* item, bool selected) {
+    if (OnSelectItem)
+        Dispatch([&] { OnSelectItem(this, item, selected); });
+}
+
+} // namespace ui

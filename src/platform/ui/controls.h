@@ -1,0 +1,258 @@
+#pragma once
+// Controls: components with a place on a parent. Windowed controls
+// (TWinControl) have a window of their own, made by the back end as their
+// peer; graphic controls have none and paint on their parent's window through
+// a canvas, which also hands them the mouse. Where every control sits is
+// decided here, by its Align and its bounds, the same for every back end.
+
+#include "platform/ui/canvas.h"
+#include "platform/ui/component.h"
+#include "platform/ui/types.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class TWinControl;
+class TForm;
+class TControlPeer;
+
+// The library's error for an operation the control's situation does not allow.
+class EInvalidOperation : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// What a control is to assistive technology, which cannot ask a control
+// without a window of its own.
+enum TAccessibleRole { arText, arGraphic, arLink, arPane };
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// A set of flags, as the library's TShiftState.
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 1u << 0;
+inline constexpr TShiftState ssAlt = 1u << 1;
+inline constexpr TShiftState ssCtrl = 1u << 2;
+inline constexpr TShiftState ssLeft = 1u << 3;
+inline constexpr TShiftState ssRight = 1u << 4;
+inline constexpr TShiftState ssMiddle = 1u << 5;
+inline constexpr TShiftState ssDouble = 1u << 6;
+
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+class TControl : public TComponent {
+public:
+    // The parent both shows the control and owns it.
+    TControl(TWinControl* parent, std::string_view name);
+    // A control owned by another component than its parent (a form by its owner).
+    TControl(TComponent* owner, TWinControl* parent, std::string_view name);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return parent_; }
+
+    int Left() const { return bounds_.Left; }
+    int Top() const { return bounds_.Top; }
+    int Width() const { return bounds_.Width(); }
+    int Height() const { return bounds_.Height(); }
+    // In the parent's client coordinates.
+    const TRect& BoundsRect() const { return bounds_; }
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+    TRect ClientRect() const { return {0, 0, Width(), Height()}; }
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    // Shown: visible itself and every parent up to a visible window.
+    bool Showing() const;
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string_view utf8);
+
+    // The font: the parent's until one is set (ParentFont).
+    const TFont& Font() const;
+    void SetFont(const TFont& font);
+    bool ParentFont() const { return parentFont_; }
+    // The colour: the parent's until one is set (ParentColor).
+    TColor Color() const;
+    void SetColor(TColor color);
+
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+
+    const std::string& Hint() const { return hint_; }
+    void SetHint(std::string_view utf8);
+    // Whether the control shows its hint as a tooltip. Writing ShowHint clears
+    // ParentShowHint, as in the library; with ParentShowHint the parent decides.
+    bool ShowHint() const;
+    void SetShowHint(bool showHint);
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool parentShowHint);
+    // The hint the control shows as a tooltip, or "" for none.
+    std::string ShownHint() const;
+
+    // Repaints the control (or, for a windowed one, its window).
+    virtual void Invalidate();
+    virtual TAccessibleRole AccessibleRole() const { return arPane; }
+
+    TNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+protected:
+    // The pointer moved onto / off the control (CM_MOUSEENTER, CM_MOUSELEAVE).
+    virtual void CMMouseEnter() {}
+    virtual void CMMouseLeave() {}
+    // The mouse, in the control's coordinates, as its window hands it on.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The left button went down on the control and came up over it; raised
+    // before the MouseUp of that release.
+    virtual void Click();
+
+    // A value that decides how the control looks changed.
+    virtual void Changed() { Invalidate(); }
+    virtual void FontChanged() { Changed(); }
+    virtual void BoundsChanged() {}
+    // The size the control wants when it sizes itself (labels, pictures).
+    virtual void AdjustSize() {}
+    // The bounds without telling the parent to realign: used by the layout
+    // and by a peer reporting a size the user gave the window.
+    void SetBoundsQuiet(const TRect& bounds);
+    // Records what the window shows already, without telling the peer.
+    void SetVisibleState(bool visible) { visible_ = visible; }
+    virtual bool IsWindowed() const { return false; }
+    virtual TControlPeer* BasePeer() const { return nullptr; }
+
+private:
+    friend class TWinControl;
+    void ParentFontChanged();
+    void ParentColorChanged();
+
+    TWinControl* parent_ = nullptr;
+    TRect bounds_;
+    TAlign align_ = alNone;
+    bool visible_ = true;
+    bool enabled_ = true;
+    std::string caption_;
+    TFont font_;
+    bool parentFont_ = true;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = true;
+    TCursor cursor_ = crDefault;
+    std::string hint_;
+    bool showHint_ = false;
+    bool parentShowHint_ = true;
+    // The left button went down here and has not come up: its release clicks.
+    bool clicked_ = false;
+    friend class TGraphicControl;
+};
+
+// A control without a window: it paints on its parent through a canvas.
+class TGraphicControl : public TControl {
+public:
+    using TControl::TControl;
+    void Invalidate() override;
+    // Paints the control; the canvas's origin is the control's top left.
+    virtual void Paint(TCanvas& canvas) = 0;
+};
+
+// A control with a window of its own (the back end's peer), which contains
+// other controls and places them by their Align.
+class TWinControl : public TControl {
+public:
+    TWinControl(TWinControl* parent, std::string_view name);
+    TWinControl(TComponent* owner, TWinControl* parent, std::string_view name);
+    ~TWinControl() override;
+
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    TControl* Controls(int index) const { return controls_[static_cast<std::size_t>(index)]; }
+    // The control of that name among the children and their children.
+    TControl* FindChildControl(std::string_view name) const;
+
+    void Invalidate() override;
+    // Repaints part of the window, in client coordinates.
+    void InvalidateRect(const TRect& rect);
+
+    // Where aligned children go: the client area less any border of its own.
+    virtual TRect AlignRect() const { return ClientRect(); }
+    // Places the children by Align (tops, then bottoms, then the client).
+    void Realign();
+
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int order);
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool tabStop);
+    void SetFocus();
+    bool Focused() const;
+
+    TControlPeer* Peer() const { return peer_.get(); }
+
+    // What the back end reports of its window: the size the user gave it, a
+    // paint, the mouse (in client coordinates), the pointer leaving.
+    void PeerResized(int width, int height);
+    void PaintWindow(TCanvas& canvas, const TRect& dirty);
+    void MouseDownAt(TMouseButton button, TShiftState shift, int x, int y, bool doubleClick);
+    void MouseMoveAt(TShiftState shift, int x, int y);
+    void MouseUpAt(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseLeft();
+    // The cursor and the tooltip to show where the pointer is now.
+    TCursor CursorAt(int x, int y) const;
+    std::string HintAt(int x, int y) const;
+    // The graphic child at that point; nullptr for the window itself.
+    TControl* ControlAt(int x, int y) const;
+
+protected:
+    // Paints the window's own face before its graphic children paint.
+    virtual void PaintFace(TCanvas& /*canvas*/) {}
+    void AttachPeer(std::unique_ptr<TControlPeer> peer);
+    // Destroys the window now (a control whose peer reads state that its
+    // subclass destroys first).
+    void DestroyPeer();
+    bool IsWindowed() const override { return true; }
+    TControlPeer* BasePeer() const override { return peer_.get(); }
+    void Changed() override;
+    void BoundsChanged() override { Realign(); }
+
+public:
+    void Notification(TComponent* component) override;
+
+protected:
+
+private:
+    friend class TControl;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    void Hover(TControl* control);
+
+    std::vector<TControl*> controls_;
+    std::unique_ptr<TControlPeer> peer_;
+    int tabOrder_ = -1;
+    bool tabStop_ = false;
+    bool aligning_ = false;
+    // The graphic child under the pointer, and the one holding the mouse
+    // between a press on it and the release.
+    TControl* hovered_ = nullptr;
+    TControl* captured_ = nullptr;
+};
+
+// The form that contains `control` (the top of its chain of parents); throws
+// EInvalidOperation when that top is not a form.
+TForm* ValidParentForm(TControl* control);
+
+} // namespace ui

@@ -1,0 +1,193 @@
+#include "platform/ui/forms.h"
+
+#include "platform/ui/actions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/stdctrls.h"
+
+#include <algorithm>
+
+namespace ui {
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr, "") {
+    SetVisible(false);
+    SetColor(clBtnFace);
+    std::unique_ptr<TFormPeer> peer = Backend().CreateFormPeer(*this);
+    formPeer_ = peer.get();
+    AttachPeer(std::move(peer));
+}
+
+TForm::~TForm() {
+    // The controls' windows go with the form's own (TWinControl), and nothing
+    // may reach the form peer afterwards.
+    DestroyComponents();
+}
+
+platform::HWND TForm::Handle() const {
+    return formPeer_ ? formPeer_->Handle() : nullptr;
+}
+
+void TForm::SetPosition(TPosition position) {
+    position_ = position;
+}
+
+void TForm::SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox) {
+    borderStyle_ = style;
+    if (formPeer_)
+        formPeer_->SetBorder(style, minimizeBox, maximizeBox);
+}
+
+void TForm::SetStayOnTop(bool stayOnTop) {
+    if (formPeer_)
+        formPeer_->SetStayOnTop(stayOnTop);
+}
+
+void TForm::SetIcon(std::string_view resourceName) {
+    if (formPeer_)
+        formPeer_->SetIcon(resourceName);
+}
+
+void TForm::AfterConstruction() {
+    LoadedAll();
+    if (OnCreate)
+        Dispatch([this] { OnCreate(this); });
+}
+
+void TForm::Show() {
+    SetVisible(true);
+}
+
+void TForm::Hide() {
+    SetVisible(false);
+}
+
+TCloseAction TForm::DoClose() {
+    // A modal form hides by default; the main form's close ends the program.
+    TCloseAction action = caHide;
+    if (OnClose)
+        Dispatch([&] { OnClose(this, action); });
+    return action;
+}
+
+TModalResult TForm::ShowModal() {
+    modalResult_ = mrNone;
+    inModalLoop_ = true;
+    const TAlive alive = Alive();
+    TCloseAction action = caHide;
+    for (;;) {
+        if (modalResult_ == mrNone && formPeer_) {
+            // The peer shows the window itself: modal before it is shown.
+            SetVisibleState(true);
+            formPeer_->RunModal();
+        }
+        if (!alive)
+            return mrCancel;
+        action = DoClose();
+        if (action != caNone)
+            break;
+        modalResult_ = mrNone;
+    }
+    inModalLoop_ = false;
+    const TModalResult result = modalResult_;
+    Hide();
+    if (action == caFree)
+        Release();
+    return result;
+}
+
+void TForm::SetModalResult(TModalResult result) {
+    modalResult_ = result;
+    if (inModalLoop_ && result != mrNone && formPeer_)
+        formPeer_->EndModal();
+}
+
+void TForm::Close() {
+    if (inModalLoop_) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    const TCloseAction action = DoClose();
+    if (action == caNone)
+        return;
+    Hide();
+    if (OnClosed)
+        OnClosed(this);
+    if (action == caFree)
+        Release();
+}
+
+bool TForm::CloseQuery() {
+    if (inModalLoop_) {
+        // The modal loop runs the close protocol once it has ended.
+        SetModalResult(mrCancel);
+        return false;
+    }
+    const TAlive alive = Alive();
+    Close();
+    return alive && !Visible();
+}
+
+void TForm::Release() {
+    const TAlive alive = Alive();
+    Backend().Post([this, alive] {
+        if (alive)
+            delete this;
+    });
+}
+
+void TForm::AddShortcutAction(TAction* action) {
+    shortcutActions_.push_back(action);
+}
+
+TAction* TForm::ShortCutAction(TShortCut key) const {
+    if (key == 0)
+        return nullptr;
+    for (TAction* action : shortcutActions_)
+        if (action->Enabled() && action->ShortCut == key)
+            return action;
+    return nullptr;
+}
+
+bool TForm::PreviewKey(TShortCut shortcut, int keyId, bool autoRepeat, bool menuHasKeyboard) {
+    // The gate hears of every key, so that it knows which one is held.
+    const bool mayAct = shortcutGate_.Press(keyId, autoRepeat, menuHasKeyboard);
+    if (menuHasKeyboard)
+        return false;
+    TAction* action = ShortCutAction(shortcut);
+    if (!action)
+        return false;
+    // A repeat the gate refuses is still the window's key: no control sees it.
+    if (mayAct)
+        action->Execute();
+    return true;
+}
+
+void TForm::PreviewKeyUp(int keyId) {
+    shortcutGate_.Release(keyId);
+}
+
+bool TForm::DialogKey(TShortCut key) {
+    if (key != VK_RETURN || !defaultButton_ || !defaultButton_->Enabled() ||
+        !defaultButton_->Visible())
+        return false;
+    defaultButton_->Click();
+    return true;
+}
+
+void TForm::Notification(TComponent* component) {
+    TWinControl::Notification(component);
+    if (component == defaultButton_)
+        defaultButton_ = nullptr;
+    std::erase(shortcutActions_, component);
+}
+
+TForm* ValidParentForm(TControl* control) {
+    TControl* top = control;
+    while (top->Parent())
+        top = top->Parent();
+    if (auto* form = dynamic_cast<TForm*>(top))
+        return form;
+    throw EInvalidOperation("Control '" + control->Name() + "' has no parent window");
+}
+
+} // namespace ui

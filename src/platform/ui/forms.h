@@ -1,0 +1,111 @@
+#pragma once
+// The form: a top-level window built from its layout, shown modelessly (the
+// main form) or modally, with the library's close protocol (OnClose and
+// TCloseAction), a default button and key preview for its action shortcuts.
+
+#include "platform/ui/controls.h"
+#include "platform/ui/keyboard.h"
+#include "platform/window_handle.h"
+
+#include <vector>
+
+namespace ui {
+
+class TAction;
+class TFormPeer;
+class TButtonControl;
+
+class TForm : public TWinControl {
+public:
+    // `owner` destroys the form with itself; the form is a window of its own.
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    enum TPosition { poDesigned, poScreenCenter };
+    enum TBorderStyle { bsSizeable, bsSingle };
+
+    // The native window, for the platform calls that take an owner window.
+    platform::HWND Handle() const;
+
+    // The client area's size: what the layout places the controls in.
+    void SetClientSize(int width, int height) { SetBounds(Left(), Top(), width, height); }
+    int ClientWidth() const { return Width(); }
+    int ClientHeight() const { return Height(); }
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition position);
+    // bsSingle: fixed size; the border icons are the system menu and close box,
+    // plus minimise and maximise where asked for.
+    void SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetStayOnTop(bool stayOnTop);
+    // The window's icon: a picture built into the program, by resource name.
+    void SetIcon(std::string_view resourceName);
+
+    TNotifyEvent OnCreate;
+    std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
+
+    // Called once the form is built: raises OnCreate.
+    void AfterConstruction();
+
+    void Show();
+    void Hide();
+    // Shows the form modally and returns its modal result once it has closed;
+    // a form whose OnClose asked for caFree is freed after its loop has ended.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult result);
+    bool Modal() const { return inModalLoop_; }
+    // Closes the form: a modal form ends its loop with mrCancel.
+    void Close();
+    // Frees the form once the event that runs now is over.
+    void Release();
+
+    // The button that Enter presses wherever the focus is on the form.
+    void SetDefaultButton(TButtonControl* button) { defaultButton_ = button; }
+    TButtonControl* DefaultButton() const { return defaultButton_; }
+
+    // Shortcuts of the form as a whole: matched before the focused control
+    // sees the key, so they act in any control, even an in-place editor.
+    void AddShortcutAction(TAction* action);
+    // The enabled action whose shortcut `key` is; nullptr for none.
+    TAction* ShortCutAction(TShortCut key) const;
+
+    // What the back end reports of the window's keyboard and close box.
+    // A key went down: true when it was the form's (a shortcut), whether the
+    // shortcut ran or a repeat was refused. `keyId` names the physical key the
+    // same way in its press and its release (a back end's own key code).
+    bool PreviewKey(TShortCut shortcut, int keyId, bool autoRepeat, bool menuHasKeyboard);
+    void PreviewKeyUp(int keyId);
+    // Another window took the keyboard.
+    void Deactivated() { shortcutGate_.Interrupt(); }
+    // A key no control took: Enter presses the default button.
+    bool DialogKey(TShortCut key);
+    // The close box or the window manager asks the window to close: false
+    // keeps it open (a modal form ends its loop instead).
+    bool CloseQuery();
+    // The form has closed (not hidden by a modal loop's end).
+    TNotifyEvent OnClosed;
+
+    TFormPeer* FormPeer() const { return formPeer_; }
+
+protected:
+    void Notification(TComponent* component) override;
+
+private:
+    TCloseAction DoClose();
+
+    TFormPeer* formPeer_ = nullptr;
+    TPosition position_ = poDesigned;
+    TBorderStyle borderStyle_ = bsSizeable;
+    bool inModalLoop_ = false;
+    TModalResult modalResult_ = mrNone;
+    TButtonControl* defaultButton_ = nullptr;
+    std::vector<TAction*> shortcutActions_;
+    TShortCutGate shortcutGate_;
+};
+
+// The form that contains `control` (the top of its chain of parents); throws
+// EInvalidOperation when that top is not a form.
+TForm* ValidParentForm(TControl* control);
+
+} // namespace ui

@@ -1,0 +1,537 @@
+#include "platform/ui/qt/backend.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/qt/graphics.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QToolTip>
+#include <map>
+#include <optional>
+
+namespace ui::qt {
+
+// Peers made in the other files of this folder.
+std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar);
+std::unique_ptr<TControlPeer> MakeToolButtonPeer(TWinControl& button);
+std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& button);
+std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
+std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
+std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list);
+
+namespace {
+
+// --- Fonts and colours -------------------------------------------------------
+
+// "Comic Sans MS" is rarely installed outside Windows: a similar hand-written
+// face where there is one, else a condensed sans that keeps a title within
+// its box.
+QStringList ComicFamilies() {
+    return {"Comic Sans MS",         "Comic Neue", "Comic Relief", "URW Chancery L", "Z003",
+            "DejaVu Sans Condensed", "sans-serif"};
+}
+
+// --- The canvas --------------------------------------------------------------
+
+class QtCanvas : public TCanvas {
+public:
+    explicit QtCanvas(QPainter& painter) : painter_(painter) {}
+
+    void FillRect(const TRect& rect) override {
+        painter_.fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()),
+                          ColorToQColor(BrushColor));
+    }
+    void Line(TPoint from, TPoint to) override {
+        painter_.setPen(ColorToQColor(PenColor));
+        painter_.drawLine(from.X, from.Y, to.X, to.Y);
+    }
+    void DrawText(const TRect& rect, std::string_view utf8, TTextFormat format) override {
+        int flags = Qt::AlignTop;
+        if (format & tfExpandTabs)
+            flags |= Qt::TextExpandTabs;
+        if (format & tfCenter)
+            flags |= Qt::AlignHCenter;
+        else if (format & tfRight)
+            flags |= Qt::AlignRight;
+        else
+            flags |= Qt::AlignLeft;
+        if (format & tfWordBreak)
+            flags |= Qt::TextWordWrap;
+        painter_.setFont(QFontOf(Font));
+        painter_.setPen(ColorToQColor(Font.Color));
+        painter_.drawText(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), flags, Str(utf8));
+    }
+    void Draw(int x, int y, const TBitmap& picture) override {
+        painter_.drawImage(QPoint(x, y), ToQImage(picture));
+    }
+    void StretchDraw(const TRect& rect, const TBitmap& picture) override {
+        painter_.drawImage(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()),
+                           ToQImage(picture));
+    }
+    void PushClip(const TRect& rect) override {
+        painter_.save();
+        painter_.translate(rect.Left, rect.Top);
+        painter_.setClipRect(QRect(0, 0, rect.Width(), rect.Height()), Qt::IntersectClip);
+    }
+    void PopClip() override { painter_.restore(); }
+
+private:
+    QPainter& painter_;
+};
+
+// --- The mouse ---------------------------------------------------------------
+
+std::optional<TMouseButton> ButtonOf(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return mbLeft;
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return std::nullopt; // the library knows no other buttons
+    }
+}
+
+TShiftState ShiftOf(const QMouseEvent& event) {
+    TShiftState shift = 0;
+    const Qt::KeyboardModifiers keys = event.modifiers();
+    const Qt::MouseButtons buttons = event.buttons();
+    if (keys & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (keys & Qt::AltModifier)
+        shift |= ssAlt;
+    if (keys & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (buttons & Qt::LeftButton)
+        shift |= ssLeft;
+    if (buttons & Qt::RightButton)
+        shift |= ssRight;
+    if (buttons & Qt::MiddleButton)
+        shift |= ssMiddle;
+    return shift;
+}
+
+// --- Assistive technology ----------------------------------------------------
+
+// Graphic controls have no widget, so their window tells assistive technology
+// about them: a label its caption, a picture its hint; a control that opens an
+// address when clicked is a link.
+class GraphicAccessible : public QAccessibleInterface {
+public:
+    GraphicAccessible(QtWindow* window, TControl* control)
+        : window_(window), control_(control), alive_(control->Alive()) {}
+
+    bool isValid() const override { return window_ && static_cast<bool>(alive_); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(window_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        if (!control_->Caption().empty())
+            return Str(control_->Caption());
+        return Str(control_->Hint());
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const TRect& b = control_->BoundsRect();
+        return QRect(window_->mapToGlobal(QPoint(b.Left, b.Top)), QSize(b.Width(), b.Height()));
+    }
+    QAccessible::Role role() const override {
+        if (!isValid())
+            return QAccessible::NoRole;
+        switch (control_->AccessibleRole()) {
+        case arLink:
+            return QAccessible::Link;
+        case arGraphic:
+            return QAccessible::Graphic;
+        case arPane:
+            return QAccessible::Pane;
+        case arText:
+            break;
+        }
+        return QAccessible::StaticText;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (isValid() && !control_->Enabled())
+            s.disabled = true;
+        if (isValid() && !control_->Visible())
+            s.invisible = true;
+        return s;
+    }
+
+private:
+    QPointer<QtWindow> window_;
+    TControl* control_;
+    TAlive alive_;
+};
+
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QtWindow* window)
+        : QAccessibleWidget(window, QAccessible::Pane), window_(window) {}
+
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + static_cast<int>(Graphics().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index < widgets)
+            return QAccessibleWidget::child(index);
+        const std::vector<TControl*> graphics = Graphics();
+        const auto at = static_cast<std::size_t>(index - widgets);
+        if (at >= graphics.size())
+            return nullptr;
+        return Cached(graphics[at]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int index = QAccessibleWidget::indexOfChild(child);
+        if (index >= 0)
+            return index;
+        const std::vector<TControl*> graphics = Graphics();
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            if (Cached(graphics[i]) == child)
+                return QAccessibleWidget::childCount() + static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    std::vector<TControl*> Graphics() const {
+        std::vector<TControl*> graphics;
+        TWinControl& control = window_->Control();
+        for (int i = 0; i < control.ControlCount(); ++i)
+            if (!dynamic_cast<TWinControl*>(control.Controls(i)))
+                graphics.push_back(control.Controls(i));
+        return graphics;
+    }
+    // The registry keeps one interface per control: ids stay the same.
+    QAccessibleInterface* Cached(TControl* control) const {
+        auto& known = interfaces_[control];
+        if (!known || !QAccessible::accessibleInterface(known)) {
+            auto* created = new GraphicAccessible(window_, control);
+            known = QAccessible::registerAccessibleInterface(created);
+        }
+        return QAccessible::accessibleInterface(known);
+    }
+
+    QtWindow* window_;
+    mutable std::map<TControl*, QAccessible::Id> interfaces_;
+};
+
+QAccessibleInterface* WindowAccessibleFactory(const QString&, QObject* object) {
+    if (auto* window = dynamic_cast<QtWindow*>(object))
+        return new WindowAccessible(window);
+    return nullptr;
+}
+
+// --- The back end ------------------------------------------------------------
+
+class QtBackend : public TBackend {
+public:
+    std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) override {
+        switch (kind) {
+        case pkStatusBar:
+            return MakeStatusBarPeer(control);
+        case pkToolButton:
+            return MakeToolButtonPeer(control);
+        case pkButton:
+            return MakeButtonPeer(control);
+        case pkContainer:
+            break;
+        }
+        auto* window = new QtWindow(control, ParentWidgetFor(control));
+        return std::make_unique<QtPeer<TControlPeer>>(control, window);
+    }
+    std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
+    std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) override {
+        return MakeMenuBarPeer(bar);
+    }
+    std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override { return MakeMemoPeer(memo); }
+    std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) override {
+        return MakeListViewPeer(list);
+    }
+
+    TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) override {
+        const QFontMetrics metrics(QFontOf(font));
+        const QString text = Str(utf8);
+        QSize size;
+        if (wrapWidth > 0)
+            size = metrics
+                       .boundingRect(QRect(0, 0, wrapWidth, QWIDGETSIZE_MAX),
+                                     Qt::TextWordWrap | Qt::TextExpandTabs, text)
+                       .size();
+        else
+            size = metrics.size(Qt::TextExpandTabs, text);
+        // An empty caption still takes the height of a line.
+        return {size.width(), std::max(size.height(), metrics.height())};
+    }
+
+    std::uint32_t ColorToRGB(TColor color) override {
+        return ColorToQColor(color).rgb() & 0xFFFFFFu;
+    }
+
+    void SetApplicationTitle(std::string_view utf8) override {
+        // No display name: Qt would append it to every window title on X11.
+        QApplication::setApplicationName(Str(utf8));
+    }
+    int RunMessageLoop() override { return QApplication::exec(); }
+    void QuitMessageLoop() override {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    void Post(std::function<void()> work) override {
+        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+    }
+    void SetIdleHandler(std::function<void()> idle) override {
+        idle_ = std::move(idle);
+        // The dispatcher announces that the loop is about to wait: Qt's moment
+        // of the message queue running empty.
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        if (dispatcher != nullptr && dispatcher != idleSource_) {
+            idleSource_ = dispatcher;
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                             [this] {
+                                 if (idle_)
+                                     idle_();
+                             });
+        }
+    }
+
+private:
+    std::function<void()> idle_;
+    QPointer<QAbstractEventDispatcher> idleSource_;
+};
+
+QtBackend theBackend;
+
+} // namespace
+
+void Install() {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(WindowAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    // The library's forms close and free themselves; the loop ends when the
+    // main form closes, not when the last window does (a modal box may be last).
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetBackend(&theBackend);
+}
+
+QFont QFontOf(const TFont& font) {
+    QStringList families;
+    if (font.Name == "MS Sans Serif")
+        families = SansSerifFamilies();
+    else if (font.Name == "굴림")
+        families = GulimFamilies();
+    else if (font.Name == "Comic Sans MS")
+        families = ComicFamilies();
+    else
+        families = {Str(font.Name)};
+    return MakeFont({families, font.PixelHeight(), (font.Style & fsBold) != 0,
+                     (font.Style & fsItalic) != 0, (font.Style & fsUnderline) != 0});
+}
+
+QWidget* WidgetOf(const TWinControl* control) {
+    if (!control)
+        return nullptr;
+    auto* peer = dynamic_cast<QtPeerBase*>(control->Peer());
+    return peer ? peer->Widget() : nullptr;
+}
+
+QWidget* ParentWidgetFor(const TWinControl& control) {
+    if (control.Parent())
+        return WidgetOf(control.Parent());
+    return WidgetOf(dynamic_cast<const TWinControl*>(control.Owner()));
+}
+
+// --- QtPeer ------------------------------------------------------------------
+
+namespace {
+
+// Reports the size the user or the window manager gives a window.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QWidget* widget, TWinControl& control) : QObject(widget), control_(control) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            Dispatch([&] { control_.PeerResized(size.width(), size.height()); });
+        }
+        return false;
+    }
+
+private:
+    TWinControl& control_;
+};
+
+} // namespace
+
+template <class Base>
+QtPeer<Base>::QtPeer(TWinControl& control, QWidget* widget) : control_(control), widget_(widget) {
+    widget->setObjectName(Str(control.Name()));
+    new ResizeWatch(widget, control);
+}
+
+template <class Base> QtPeer<Base>::~QtPeer() {
+    delete widget_.data();
+}
+
+template <class Base> void QtPeer<Base>::SetBounds(const TRect& bounds) {
+    widget_->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+}
+
+template <class Base> void QtPeer<Base>::SetVisible(bool visible) {
+    widget_->setVisible(visible);
+}
+
+template <class Base> void QtPeer<Base>::SetEnabled(bool enabled) {
+    widget_->setEnabled(enabled);
+}
+
+template <class Base> void QtPeer<Base>::SetFont(const TFont& font) {
+    widget_->setFont(QFontOf(font));
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::WindowText, ColorToQColor(font.Color));
+    widget_->setPalette(p);
+}
+
+template <class Base> void QtPeer<Base>::SetColor(TColor color) {
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Window, ColorToQColor(color));
+    widget_->setPalette(p);
+}
+
+template <class Base> void QtPeer<Base>::SetCursor(TCursor cursor) {
+    // crDefault shows whatever the parent shows.
+    if (cursor == crDefault)
+        widget_->unsetCursor();
+    else
+        widget_->setCursor(CursorShape(cursor));
+}
+
+template <class Base> void QtPeer<Base>::SetHint(std::string_view utf8) {
+    widget_->setToolTip(Str(utf8));
+}
+
+template <class Base> void QtPeer<Base>::Invalidate(const TRect& rect) {
+    widget_->update(rect.Left, rect.Top, rect.Width(), rect.Height());
+}
+
+template <class Base> void QtPeer<Base>::SetFocus() {
+    widget_->setFocus(Qt::OtherFocusReason);
+}
+
+template <class Base> bool QtPeer<Base>::Focused() const {
+    return widget_->hasFocus();
+}
+
+template <class Base> void QtPeer<Base>::SetTabOrderAfter(TControlPeer* previous) {
+    auto* before = dynamic_cast<QtPeerBase*>(previous);
+    if (before && before->Widget())
+        QWidget::setTabOrder(before->Widget(), widget_);
+}
+
+template <class Base> void QtPeer<Base>::SetTabStop(bool tabStop) {
+    widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+template class QtPeer<TControlPeer>;
+template class QtPeer<TFormPeer>;
+template class QtPeer<TMenuBarPeer>;
+template class QtPeer<TMemoPeer>;
+template class QtPeer<TListViewPeer>;
+
+// --- QtWindow ----------------------------------------------------------------
+
+QtWindow::QtWindow(TWinControl& control, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), control_(control) {
+    // The graphic children hear of moves without a button held too.
+    setMouseTracking(true);
+}
+
+void QtWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    QtCanvas canvas(painter);
+    const QRect dirty = event->rect();
+    control_.PaintWindow(canvas, {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1});
+}
+
+bool QtWindow::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Leave:
+        Dispatch([this] { control_.MouseLeft(); });
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        const std::optional<TMouseButton> button = ButtonOf(mouse.button());
+        if (!button)
+            break;
+        const QPoint at = mouse.position().toPoint();
+        const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+        Dispatch([&] { control_.MouseDownAt(*button, ShiftOf(mouse), at.x(), at.y(), doubleClick); });
+        event->accept();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        const std::optional<TMouseButton> button = ButtonOf(mouse.button());
+        if (!button)
+            break;
+        const QPoint at = mouse.position().toPoint();
+        Dispatch([&] { control_.MouseUpAt(*button, ShiftOf(mouse), at.x(), at.y()); });
+        event->accept();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        const QPoint at = mouse.position().toPoint();
+        Dispatch([&] { control_.MouseMoveAt(ShiftOf(mouse), at.x(), at.y()); });
+        event->accept();
+        return true;
+    }
+    case QEvent::ToolTip: {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (TControl* child = control_.ControlAt(help->pos().x(), help->pos().y())) {
+            const std::string hint = child->ShownHint();
+            const TRect& b = child->BoundsRect();
+            if (hint.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), Str(hint), this,
+                                   QRect(b.Left, b.Top, b.Width(), b.Height()));
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace ui::qt

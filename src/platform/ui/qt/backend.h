@@ -1,0 +1,78 @@
+#pragma once
+// The Qt back end: the peers of the windowed controls as Qt widgets, the
+// canvas over a QPainter and the application's side of Qt. Only this folder,
+// the program's start-up and the Qt-only tests include it.
+
+#include "platform/ui/backend.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/qt/types.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QPainter;
+
+namespace ui::qt {
+
+// Installs the Qt back end; QApplication must exist.
+void Install();
+
+// The widget of a windowed control (its peer's), for Qt-only code and tests.
+QWidget* WidgetOf(const TWinControl* control);
+
+// What every Qt peer has: its widget.
+class QtPeerBase {
+public:
+    virtual ~QtPeerBase() = default;
+    virtual QWidget* Widget() const = 0;
+};
+
+// The control values every widget takes alike, for a peer interface `Base`.
+template <class Base> class QtPeer : public Base, public QtPeerBase {
+public:
+    QtPeer(TWinControl& control, QWidget* widget);
+    ~QtPeer() override;
+    QWidget* Widget() const override { return widget_; }
+
+    void SetBounds(const TRect& bounds) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void SetCaption(std::string_view) override {}
+    void SetFont(const TFont& font) override;
+    void SetColor(TColor color) override;
+    void SetCursor(TCursor cursor) override;
+    void SetHint(std::string_view utf8) override;
+    void Invalidate(const TRect& rect) override;
+    void SetFocus() override;
+    bool Focused() const override;
+    void SetTabOrderAfter(TControlPeer* previous) override;
+    void SetTabStop(bool tabStop) override;
+
+protected:
+    TWinControl& control_;
+    QPointer<QWidget> widget_;
+};
+
+// The parent widget a control's peer goes in: its parent's, or for a form
+// owned by another form that form's window.
+QWidget* ParentWidgetFor(const TWinControl& control);
+
+// A font as Qt has it, with the fallbacks for the Windows faces.
+QFont QFontOf(const TFont& font);
+
+// A window that paints its control's face and graphic children through a
+// canvas and hands them the mouse and the tooltips.
+class QtWindow : public QWidget {
+public:
+    QtWindow(TWinControl& control, QWidget* parent, Qt::WindowFlags flags = {});
+    TWinControl& Control() const { return control_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TWinControl& control_;
+};
+
+} // namespace ui::qt
