@@ -48,7 +48,7 @@ void TMainForm::LoadLayout() {
     SetBorder(bsSizeable, true, true);
     SetColor(clBtnFace);
     setFont(MakeFont({SansSerifFamilies(), 11}));
-    setWindowIcon(QIcon(QStringLiteral(":/DrovikDLLInfo.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/DrovikDLLInfo.ico")));
 
     ImageList1 = new TImageList(this, 16, 16);
     for (int i = 0; i < 7; ++i)
