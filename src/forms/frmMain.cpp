@@ -43,7 +43,7 @@ void TMainForm::LoadLayout() {
     SetBorder(bsSizeable, true, true);
     SetColor(clBtnFace);
     SetFont({"MS Sans Serif", -11});
-    SetIcon("DrovikDLLInfo.png");
+    SetIcon("DrovikDLLInfo.ico");
 
     ImageList1 = new TImageList(this, 16, 16);
     for (int i = 0; i < 7; ++i)

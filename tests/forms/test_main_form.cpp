@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
@@ -73,6 +74,19 @@ TEST_F(MainFormTest, StartsWithTheProcessListAndAnEmptyModuleList) {
                   "kworker/0:1|0000004D|00000002|00000000|1|8|0|",
                   "svc daemon|000001A4|00000001|00000000|1234|-1|0|/opt/my apps/",
               }));
+}
+
+// The icon comes from the same .ico file as the program file's icon on
+// Windows; Qt reads it through its ico plugin, which must be there.
+TEST_F(MainFormTest, WindowIconHasTheSmallAndLargeSizes) {
+    const QIcon icon = form->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int side : {16, 32}) {
+        SCOPED_TRACE(side);
+        EXPECT_TRUE(sizes.contains(QSize(side, side)));
+        EXPECT_EQ(icon.pixmap(side, side).size(), QSize(side, side));
+    }
 }
 
 TEST_F(MainFormTest, MissingProcIsAnEmptyList) {

@@ -3,22 +3,19 @@
 #include "platform/ui/graphics.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-const std::string kResources = DROVIK_RESOURCES_DIR;
 
 void Put16(Bytes& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -81,10 +78,30 @@ struct Bmp {
     }
 };
 
-Bytes ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
+// A picture built into the test program, as the back end keeps it.
+Bytes Resource(const std::string& name) {
+    auto bytes = ui::ResourceBytes(name);
+    EXPECT_TRUE(bytes) << name;
+    return bytes ? *bytes : Bytes{};
 }
+
+// A file of its own in the temporary folder, removed with the object; runs
+// of other builds may share that folder at the same time.
+struct TempFile {
+    std::filesystem::path path;
+    explicit TempFile(const Bytes& content)
+        : path(std::filesystem::temp_directory_path() /
+               ("drovik_picture_" + std::to_string(std::random_device{}()) + ".bmp")) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()),
+                   static_cast<std::streamsize>(content.size()));
+    }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    std::string Name() const { return path.string(); }
+};
 
 // --- The reader: files it reads ------------------------------------------
 
@@ -152,18 +169,18 @@ TEST(ReadBitmap, ReadsEachDepthAndRowOrder) {
 
 TEST(ReadBitmap, ReadsTheProgramsPictures) {
     struct Case {
-        const char* file;
+        const char* name;
         int width, height;
         ui::TPixelFormat format;
     } const cases[] = {
-        {"about/image1.bmp", 100, 200, ui::pf8bit},
-        {"about/community.bmp", 161, 50, ui::pf24bit},
-        {"actions/0.bmp", 16, 16, ui::pf32bit},
-        {"actions/6.bmp", 16, 16, ui::pf32bit},
+        {"about/image1", 100, 200, ui::pf8bit},
+        {"about/community", 161, 50, ui::pf24bit},
+        {"actions/0", 16, 16, ui::pf32bit},
+        {"actions/6", 16, 16, ui::pf32bit},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const auto bitmap = ui::ReadBitmap(ReadAll(kResources + "/" + c.file));
+        SCOPED_TRACE(c.name);
+        const auto bitmap = ui::ReadBitmap(Resource(c.name));
         ASSERT_TRUE(bitmap);
         EXPECT_EQ(bitmap->Width(), c.width);
         EXPECT_EQ(bitmap->Height(), c.height);
@@ -173,8 +190,7 @@ TEST(ReadBitmap, ReadsTheProgramsPictures) {
     // half-covered pixels inside.
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
-        const auto bitmap =
-            ui::ReadBitmap(ReadAll(kResources + "/actions/" + std::to_string(i) + ".bmp"));
+        const auto bitmap = ui::ReadBitmap(Resource("actions/" + std::to_string(i)));
         ASSERT_TRUE(bitmap);
         int clear = 0, solid = 0;
         for (ui::TPixel p : bitmap->Pixels()) {
@@ -241,9 +257,9 @@ TEST(ReadBitmap, MalformedFilesGiveNoPicture) {
 TEST(ReadBitmap, EveryTruncationGivesNoPicture) {
     // Each length short of the whole file stops in a different field: file
     // header, info header, masks, palette, pixels.
-    for (const char* file : {"about/image1.bmp", "actions/1.bmp"}) {
-        SCOPED_TRACE(file);
-        const Bytes whole = ReadAll(kResources + "/" + file);
+    for (const char* name : {"about/image1", "actions/1"}) {
+        SCOPED_TRACE(name);
+        const Bytes whole = Resource(name);
         ASSERT_TRUE(ui::ReadBitmap(whole));
         for (std::size_t size = 0; size < whole.size(); ++size)
             ASSERT_FALSE(ui::ReadBitmap(std::span(whole.data(), size))) << size;
@@ -300,12 +316,13 @@ TEST_F(PictureTest, AssignCopiesContentAndANullSourceEmpties) {
 }
 
 TEST_F(PictureTest, LoadsFilesAndResourcesByName) {
-    picture.LoadFromFile(kResources + "/about/community.bmp");
+    const TempFile file(Resource("about/community"));
+    picture.LoadFromFile(file.Name());
     EXPECT_EQ(changes, 1);
     ASSERT_NE(picture.Graphic(), nullptr);
     EXPECT_EQ(picture.Width(), 161);
 
-    // The same file found by its resource name gives the same pixels.
+    // The same picture found by its resource name gives the same pixels.
     ui::TPicture byName;
     byName.LoadFromResourceName("about/community");
     ASSERT_NE(byName.Graphic(), nullptr);
@@ -318,13 +335,13 @@ TEST_F(PictureTest, AFailedLoadLeavesThePictureUnchanged) {
     const ui::TBitmap before = *picture.Graphic();
     changes = 0;
 
-    const auto notBitmap = std::filesystem::temp_directory_path() /
-                           ("drovik_not_a_bitmap_" + std::to_string(::getpid()) + ".bmp");
-    std::ofstream(notBitmap, std::ios::binary) << "BM but nothing else";
+    const std::string notBitmapText = "BM but nothing else";
+    const TempFile notBitmap(Bytes(notBitmapText.begin(), notBitmapText.end()));
+    const auto folder = notBitmap.path.parent_path();
     const std::vector<std::function<void()>> loads = {
-        [&] { picture.LoadFromFile(kResources + "/no such file.bmp"); },
-        [&] { picture.LoadFromFile(notBitmap.string()); },
-        [&] { picture.LoadFromFile(kResources); }, // a folder
+        [&] { picture.LoadFromFile((folder / "drovik no such file.bmp").string()); },
+        [&] { picture.LoadFromFile(notBitmap.Name()); },
+        [&] { picture.LoadFromFile(folder.string()); },
         [&] { picture.LoadFromResourceName("about/no such picture"); },
         [&] { picture.LoadFromResourceName(""); },
     };
@@ -335,7 +352,6 @@ TEST_F(PictureTest, AFailedLoadLeavesThePictureUnchanged) {
         EXPECT_EQ(*picture.Graphic(), before);
     }
     EXPECT_EQ(changes, 0);
-    std::filesystem::remove(notBitmap);
 }
 
 } // namespace

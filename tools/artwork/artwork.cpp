@@ -1,8 +1,9 @@
 // Draws the program's pictures: the seven 16x16 action pictures (32-bit
-// bitmaps with alpha), the 32x32
-// 16-colour application icon, the About box's two bitmaps, the desktop icon in
-// the icon theme's sizes and the Windows icon file made of both icons. Run by
-// hand when the artwork changes; its output is kept in resources/.
+// bitmaps with alpha), the About box's two bitmaps, the desktop icon in the
+// icon theme's sizes and the icon file of the windows and of the program file
+// on Windows, made of the 32x32 16-colour application icon and the desktop
+// icon at its other sizes. Run by hand when the artwork changes; its output is
+// kept in resources/.
 //
 //   artwork <resources folder>
 
@@ -693,7 +694,6 @@ int main(int argc, char* argv[]) {
     bool ok = true;
     for (int i = 0; i < 7; ++i)
         ok &= SaveFile(dir + QStringLiteral("/actions/%1.bmp").arg(i), Bmp32(actions[i]));
-    ok &= AppIcon().save(dir + QStringLiteral("/DrovikDLLInfo.png"));
     // Indexed8 is written with 8 bits per pixel and its palette, RGB32 with 24.
     ok &= QDir(dir).mkpath(QStringLiteral("about"));
     ok &= AboutPicture().save(dir + QStringLiteral("/about/image1.bmp"), "BMP");

@@ -1,0 +1,30 @@
+#include "platform/ui/graphics.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+namespace ui {
+
+// Without a window back end nothing is compiled in: the pictures are read
+// from the source tree's resources folder, each as <name>.bmp, the files the
+// other back ends build in.
+std::optional<std::vector<std::uint8_t>> ResourceBytes(std::string_view name) {
+    const std::filesystem::path path =
+        std::filesystem::path(DROVIK_PICTURES_DIR) / (std::string(name) + ".bmp");
+    // A folder opens as a stream but fails on the first read.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
+    if (file.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace ui
