@@ -1,46 +1,113 @@
 #pragma once
-// Helpers for driving the real forms on the offscreen platform.
+// Helpers for driving the real forms as a user would, written against the
+// component layer only: each back end implements them with its own input
+// (Qt's test events on the offscreen platform; the Win32 messages under Wine),
+// so the same tests run on either.
 
 #include "forms/frmMain.h"
 #include "platform/shell/shell.h"
 
-#include <QObject>
-#include <QString>
-#include <QStringList>
-#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace formtest {
 
-// Takes the web addresses the desktop would open, so that no browser starts,
-// and the owner window each shell call named.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher();
-    ~UrlCatcher() override;
-    std::vector<QUrl> opened;
-    std::vector<platform::HWND> owners;
-    std::function<void(const QUrl&)> onOpen;
-
-public slots:
-    void open(const QUrl& url);
+// Keys by their Windows virtual-key codes (the names the layer uses).
+enum Key : int {
+    kBack = 0x08,
+    kTab = 0x09,
+    kReturn = 0x0D,
+    kEscape = 0x1B,
+    kSpace = 0x20,
+    kHome = 0x24,
+    kLeft = 0x25,
+    kUp = 0x26,
+    kRight = 0x27,
+    kDown = 0x28,
+    kDelete = 0x2E,
+    kF2 = 0x71,
+    kF5 = 0x74,
+    kAlt = 0x12,
+    // Letters are their capital's code ('A' .. 'Z').
 };
+// Modifiers held with a key.
+enum Mod : unsigned { kNoMod = 0, kShiftMod = 1, kCtrlMod = 2, kAltMod = 4, kKeypadMod = 8 };
 
-// Runs `answer` on the next modal window (message box or dialog) once it is
-// shown; the code that opened it is blocked in its modal loop meanwhile.
-// Several calls queue up in order.
-void OnNextModal(std::function<void(QWidget* modal)> answer);
+// --- Input --------------------------------------------------------------------
+
+// A key pressed and released while `target` has the keyboard focus (the
+// focus is put there first).
+void KeyClick(ui::TWinControl* target, int key, unsigned mods = kNoMod);
+// The same on whatever has the focus now (a menu, an in-place editor).
+void KeyClickFocused(int key, unsigned mods = kNoMod);
+// Typed text (letters and digits) into whatever has the focus.
+void TypeText(const std::string& utf8);
+// A key held down: the press, `repeats` auto-repeated presses, the release;
+// `whileHeld` runs after each press.
+void HoldKey(ui::TWinControl* target, int key, int repeats,
+             const std::function<void()>& whileHeld = {});
+
+// The mouse on a control, in its own coordinates; a graphic control gets it
+// through its parent's window, as on the screen.
+void MousePress(ui::TControl* control, int x, int y, ui::TMouseButton button = ui::mbLeft);
+void MouseMove(ui::TControl* control, int x, int y, bool leftHeld = false);
+void MouseRelease(ui::TControl* control, int x, int y, ui::TMouseButton button = ui::mbLeft);
+void MouseClick(ui::TControl* control, int x, int y, ui::TMouseButton button = ui::mbLeft);
+void MouseDoubleClick(ui::TControl* control, int x, int y, ui::TMouseButton button = ui::mbLeft);
+// The pointer comes onto / goes off a window or graphic control.
+void MouseEnter(ui::TControl* control);
+void MouseLeave(ui::TControl* control);
+
+// List views: a click in the middle of a row's first cell, a double click
+// there, a click on a column header.
+void ClickRow(ui::TListView* list, int row);
+void DoubleClickRow(ui::TListView* list, int row, ui::TMouseButton button = ui::mbLeft);
+void ClickHeader(ui::TListView* list, int column);
+// The in-place editor of a caption: whether one is open, and its text.
+bool Editing(ui::TListView* list);
+std::string EditorText(ui::TListView* list);
+// What the focused control is (nullptr: none of the layer's, e.g. a menu).
+ui::TWinControl* FocusedControl();
+
+// --- Windows --------------------------------------------------------------------
+
+// Shows the form and waits until the platform has put it on the screen.
+void ShowAndWait(ui::TForm* form);
+bool IsShown(const ui::TForm* form);
+
+// A modal window as a test sees it: a message box or a form.
+struct Modal {
+    std::string title;
+    std::string text;               // a message box's message; "" for a form
+    std::vector<std::string> buttons; // a message box's buttons, left to right
+    ui::TForm* form = nullptr;      // the form, when it is one
+    void* native = nullptr;         // the back end's window
+};
+// Runs `answer` on the next modal window once it is shown; the code that
+// opened it is blocked in its modal loop meanwhile. Several calls queue up.
+void OnNextModal(std::function<void(Modal& modal)> answer);
 // Fails the test when queued answers were not used.
 void ExpectNoPendingAnswers();
 // Runs `action`, which must open no modal window: one that opens anyway fails
 // the test and is closed, so that the test goes on instead of waiting in it.
 void ExpectNoModal(const std::function<void()>& action, const std::string& what);
+// Presses the button with this caption in a modal window.
+void PressButton(Modal& modal, const std::string& caption);
+// A key on the modal window as a whole (Enter, Escape, Space on its focus).
+void KeyOnModal(Modal& modal, int key, unsigned mods = kNoMod);
+// Closes the window as the title bar's close box does.
+void CloseModal(Modal& modal);
+void CloseWindow(ui::TForm* form);
+
+struct Box {
+    std::string title;
+    std::string text;
+};
+// Answers the next message box by pressing the button with this caption,
+// recording what it showed into `seen`.
+void AnswerBox(std::vector<Box>& seen, const std::string& button);
 
 // A modal window that nobody answers would block its test for good: once one
 // has waited this long, the watchdog fails the running test and closes it.
@@ -55,16 +122,22 @@ void CloseLeftWindows();
 // widget tests' main calls it once.
 void InstallWindowGuard();
 
-struct Box {
-    QString title;
-    QString text;
+// --- The shell ------------------------------------------------------------------
+
+// Takes the web addresses the desktop would open, so that no browser starts,
+// and the owner window each shell call named.
+class UrlCatcher {
+public:
+    UrlCatcher();
+    ~UrlCatcher();
+    UrlCatcher(const UrlCatcher&) = delete;
+    UrlCatcher& operator=(const UrlCatcher&) = delete;
+    std::vector<std::string> opened;
+    std::vector<platform::HWND> owners;
+    std::function<void(const std::string&)> onOpen;
 };
-// Answers the next message box by pressing the button with this caption,
-// recording what it showed into `seen`.
-void AnswerBox(std::vector<Box>& seen, const QString& button);
-QString BoxText(QWidget* box);
-void ClickButton(QWidget* window, const QString& caption);
-void CloseWindow(QWidget* window); // as the title bar's close box does
+
+// --- The main form --------------------------------------------------------------
 
 // Creates the main form the way the program does; released with ReleaseMainForm.
 TMainForm* CreateMainForm();

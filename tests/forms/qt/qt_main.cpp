@@ -2,7 +2,7 @@
 // the program sets it up.
 
 #include "form_support.h"
-#include "platform/ui/qt/application.h"
+#include "platform/ui/application.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,0 +1,536 @@
+// The form tests' input and windows on Qt: test events on the offscreen
+// platform, modal windows found as Qt's active modal widget.
+
+#include "../form_support.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/qt/backend.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <deque>
+
+namespace formtest {
+
+namespace {
+
+Qt::Key QtKey(int key) {
+    switch (key) {
+    case kBack:
+        return Qt::Key_Backspace;
+    case kTab:
+        return Qt::Key_Tab;
+    case kReturn:
+        return Qt::Key_Return;
+    case kEscape:
+        return Qt::Key_Escape;
+    case kSpace:
+        return Qt::Key_Space;
+    case kHome:
+        return Qt::Key_Home;
+    case kLeft:
+        return Qt::Key_Left;
+    case kUp:
+        return Qt::Key_Up;
+    case kRight:
+        return Qt::Key_Right;
+    case kDown:
+        return Qt::Key_Down;
+    case kDelete:
+        return Qt::Key_Delete;
+    case kAlt:
+        return Qt::Key_Alt;
+    default:
+        break;
+    }
+    if (key >= 0x70 && key <= 0x87) // F1 .. F24
+        return static_cast<Qt::Key>(Qt::Key_F1 + (key - 0x70));
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return static_cast<Qt::Key>(key); // Qt's letter and digit codes are ASCII
+    ADD_FAILURE() << "no Qt key for virtual key " << key;
+    return Qt::Key_unknown;
+}
+
+Qt::KeyboardModifiers QtMods(int key, unsigned mods) {
+    Qt::KeyboardModifiers m;
+    if (mods & kShiftMod)
+        m |= Qt::ShiftModifier;
+    if (mods & kCtrlMod)
+        m |= Qt::ControlModifier;
+    if ((mods & kAltMod) || key == kAlt)
+        m |= Qt::AltModifier;
+    if (mods & kKeypadMod)
+        m |= Qt::KeypadModifier;
+    return m;
+}
+
+Qt::Key QtKeyWithMods(int key, unsigned mods) {
+    // Shift+Tab is its own key to Qt; Enter on the keypad too.
+    if (key == kTab && (mods & kShiftMod))
+        return Qt::Key_Backtab;
+    if (key == kReturn && (mods & kKeypadMod))
+        return Qt::Key_Enter;
+    return QtKey(key);
+}
+
+Qt::MouseButton QtButton(ui::TMouseButton button) {
+    switch (button) {
+    case ui::mbRight:
+        return Qt::RightButton;
+    case ui::mbMiddle:
+        return Qt::MiddleButton;
+    case ui::mbLeft:
+        break;
+    }
+    return Qt::LeftButton;
+}
+
+QWidget* Widget(const ui::TWinControl* control) {
+    QWidget* widget = ui::qt::WidgetOf(control);
+    if (!widget)
+        ADD_FAILURE() << "no window for " << control->Name();
+    return widget;
+}
+
+// Where a control's mouse goes: its own window, or for a graphic control the
+// window of its parent, at the control's place there.
+QWidget* MouseTarget(ui::TControl* control, int& x, int& y) {
+    if (auto* window = dynamic_cast<ui::TWinControl*>(control)) {
+        QWidget* widget = Widget(window);
+        // A list's rows and a memo's text are on their scroll area's viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+            return area->viewport();
+        return widget;
+    }
+    x += control->Left();
+    y += control->Top();
+    return Widget(control->Parent());
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QTreeView* ListWidget(ui::TListView* list) {
+    auto* view = qobject_cast<QTreeView*>(Widget(list));
+    if (!view)
+        ADD_FAILURE() << list->Name() << " is no tree view";
+    return view;
+}
+
+QPoint RowPoint(QTreeView* view, int row) {
+    return view->visualRect(view->model()->index(row, 0)).center();
+}
+
+// --- Modal windows ----------------------------------------------------------------
+
+std::deque<std::function<void(Modal&)>> answers;
+QTimer* poller = nullptr;
+// Guarded: the next box may be built at the address of the last one.
+QPointer<QWidget> lastAnswered;
+
+QString BoxText(QWidget* box) {
+    auto* label = box->findChild<QLabel*>("Message");
+    return label ? label->text() : QString();
+}
+
+Modal Describe(QWidget* window) {
+    Modal modal;
+    modal.title = window->windowTitle().toStdString();
+    modal.native = window;
+    if (auto* qtWindow = dynamic_cast<ui::qt::QtWindow*>(window))
+        modal.form = dynamic_cast<ui::TForm*>(&qtWindow->Control());
+    if (!modal.form) {
+        modal.text = BoxText(window).toStdString();
+        for (auto* button : window->findChildren<QAbstractButton*>())
+            modal.buttons.push_back(button->text().toStdString());
+    }
+    return modal;
+}
+
+std::string Describe(const Modal& modal) {
+    std::string text = "\"" + modal.title + "\"";
+    if (!modal.text.empty())
+        text += " saying \"" + modal.text + "\"";
+    return text;
+}
+
+void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == lastAnswered || answers.empty())
+        return;
+    if (!modal->isVisible())
+        return;
+    lastAnswered = modal;
+    auto answer = std::move(answers.front());
+    answers.pop_front();
+    Modal described = Describe(modal);
+    answer(described);
+    if (answers.empty())
+        poller->stop();
+}
+
+int patienceMs = kDefaultModalPatienceMs;
+QTimer* watchdog = nullptr;
+QPointer<QWidget> waiting;
+QElapsedTimer waitingSince;
+
+// Runs from the event loop of whatever modal window is open, so the failure
+// goes to the test that opened it.
+void Watch() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+        waiting = nullptr;
+        return;
+    }
+    if (modal != waiting) {
+        waiting = modal;
+        waitingSince.start();
+        return;
+    }
+    if (waitingSince.elapsed() < patienceMs)
+        return;
+    waiting = nullptr;
+    ADD_FAILURE() << "the modal window " << Describe(Describe(modal)) << " was not answered within "
+                  << patienceMs << " ms; closing it";
+    modal->close();
+}
+
+class WindowGuard : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        CloseLeftWindows();
+        SetModalPatience(kDefaultModalPatienceMs);
+    }
+};
+
+// Takes the addresses Qt's desktop services would hand to a browser.
+class UrlHandler : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher* catcher = nullptr;
+public slots:
+    void open(const QUrl& url) {
+        if (!catcher)
+            return;
+        const std::string address = url.toString().toStdString();
+        catcher->opened.push_back(address);
+        if (catcher->onOpen)
+            catcher->onOpen(address);
+    }
+};
+UrlHandler* urlHandler = nullptr;
+
+} // namespace
+
+// --- Input ----------------------------------------------------------------------
+
+void KeyClick(ui::TWinControl* target, int key, unsigned mods) {
+    if (QWidget* widget = Widget(target))
+        QTest::keyClick(widget, QtKeyWithMods(key, mods), QtMods(key, mods));
+}
+
+void KeyClickFocused(int key, unsigned mods) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        focus = QApplication::activePopupWidget();
+    if (!focus) {
+        ADD_FAILURE() << "nothing has the keyboard focus";
+        return;
+    }
+    QTest::keyClick(focus, QtKeyWithMods(key, mods), QtMods(key, mods));
+}
+
+void TypeText(const std::string& utf8) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) {
+        ADD_FAILURE() << "nothing has the keyboard focus";
+        return;
+    }
+    QTest::keyClicks(focus, QString::fromStdString(utf8));
+}
+
+void HoldKey(ui::TWinControl* target, int key, int repeats,
+             const std::function<void()>& whileHeld) {
+    QWidget* widget = Widget(target);
+    if (!widget)
+        return;
+    const Qt::Key qtKey = QtKey(key);
+    auto press = [&](bool repeat) {
+        // Auto-repeated presses go to whatever has the keyboard by then.
+        QWidget* to = repeat && QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+        QKeyEvent event(QEvent::KeyPress, qtKey, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(to, &event);
+        if (whileHeld)
+            whileHeld();
+    };
+    press(false);
+    for (int i = 0; i < repeats; ++i)
+        press(true);
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier);
+    QApplication::sendEvent(to, &release);
+}
+
+void MousePress(ui::TControl* control, int x, int y, ui::TMouseButton button) {
+    if (QWidget* widget = MouseTarget(control, x, y))
+        QTest::mousePress(widget, QtButton(button), {}, QPoint(x, y));
+}
+
+void MouseMove(ui::TControl* control, int x, int y, bool leftHeld) {
+    QWidget* widget = MouseTarget(control, x, y);
+    if (!widget)
+        return;
+    SendMouse(widget, QEvent::MouseMove, QPoint(x, y), Qt::NoButton,
+              leftHeld ? Qt::LeftButton : Qt::NoButton);
+}
+
+void MouseRelease(ui::TControl* control, int x, int y, ui::TMouseButton button) {
+    if (QWidget* widget = MouseTarget(control, x, y))
+        QTest::mouseRelease(widget, QtButton(button), {}, QPoint(x, y));
+}
+
+void MouseClick(ui::TControl* control, int x, int y, ui::TMouseButton button) {
+    if (QWidget* widget = MouseTarget(control, x, y))
+        QTest::mouseClick(widget, QtButton(button), {}, QPoint(x, y));
+}
+
+void MouseDoubleClick(ui::TControl* control, int x, int y, ui::TMouseButton button) {
+    if (QWidget* widget = MouseTarget(control, x, y))
+        QTest::mouseDClick(widget, QtButton(button), {}, QPoint(x, y));
+}
+
+void MouseEnter(ui::TControl* control) {
+    if (auto* window = dynamic_cast<ui::TWinControl*>(control)) {
+        QWidget* widget = Widget(window);
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QEnterEvent event(at, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &event);
+        return;
+    }
+    // The pointer arrives over the control inside its parent's window.
+    MouseMove(control, control->Width() / 2, control->Height() / 2);
+}
+
+void MouseLeave(ui::TControl* control) {
+    auto* window = dynamic_cast<ui::TWinControl*>(control);
+    QWidget* widget = Widget(window ? window : control->Parent());
+    if (!widget)
+        return;
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
+}
+
+void ClickRow(ui::TListView* list, int row) {
+    list->Items()->Flush();
+    if (QTreeView* view = ListWidget(list))
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowPoint(view, row));
+}
+
+void DoubleClickRow(ui::TListView* list, int row, ui::TMouseButton button) {
+    list->Items()->Flush();
+    if (QTreeView* view = ListWidget(list))
+        QTest::mouseDClick(view->viewport(), QtButton(button), {}, RowPoint(view, row));
+}
+
+void ClickHeader(ui::TListView* list, int column) {
+    QTreeView* view = ListWidget(list);
+    if (!view)
+        return;
+    QHeaderView* header = view->header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+bool Editing(ui::TListView* list) {
+    QTreeView* view = ListWidget(list);
+    auto* editor = view ? view->findChild<QLineEdit*>() : nullptr;
+    return editor && editor->isVisible();
+}
+
+std::string EditorText(ui::TListView* list) {
+    QTreeView* view = ListWidget(list);
+    auto* editor = view ? view->findChild<QLineEdit*>() : nullptr;
+    return editor ? editor->text().toStdString() : std::string();
+}
+
+ui::TWinControl* FocusedControl() {
+    // The focus may sit on a part of a control (a list's viewport): the
+    // innermost control whose window holds it.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return nullptr;
+    std::function<ui::TWinControl*(ui::TWinControl*)> find = [&](ui::TWinControl* root)
+        -> ui::TWinControl* {
+        QWidget* widget = ui::qt::WidgetOf(root);
+        if (widget && (widget == focus || widget->isAncestorOf(focus))) {
+            for (int i = 0; i < root->ControlCount(); ++i)
+                if (auto* child = dynamic_cast<ui::TWinControl*>(root->Controls(i)))
+                    if (ui::TWinControl* found = find(child))
+                        return found;
+            return root;
+        }
+        return nullptr;
+    };
+    if (auto* window = dynamic_cast<ui::qt::QtWindow*>(focus->window()))
+        return find(&window->Control());
+    return nullptr;
+}
+
+// --- Windows --------------------------------------------------------------------
+
+void ShowAndWait(ui::TForm* form) {
+    form->Show();
+    QWidget* widget = Widget(form);
+    ASSERT_TRUE(widget && QTest::qWaitForWindowExposed(widget));
+}
+
+bool IsShown(const ui::TForm* form) {
+    QWidget* widget = ui::qt::WidgetOf(form);
+    return widget && widget->isVisible();
+}
+
+void OnNextModal(std::function<void(Modal&)> answer) {
+    if (!poller) {
+        poller = new QTimer(qApp);
+        poller->setInterval(5);
+        QObject::connect(poller, &QTimer::timeout, Poll);
+    }
+    lastAnswered = nullptr;
+    answers.push_back(std::move(answer));
+    poller->start();
+}
+
+void ExpectNoPendingAnswers() {
+    EXPECT_TRUE(answers.empty()) << answers.size() << " expected modal window(s) never shown";
+    answers.clear();
+    if (poller)
+        poller->stop();
+}
+
+void ExpectNoModal(const std::function<void()>& action, const std::string& what) {
+    const std::size_t queued = answers.size();
+    OnNextModal([what](Modal& modal) {
+        ADD_FAILURE() << what << ": opened " << modal.title;
+        CloseModal(modal);
+    });
+    action();
+    ProcessEvents();
+    if (answers.size() > queued)
+        answers.pop_back();
+    if (answers.empty() && poller)
+        poller->stop();
+}
+
+void PressButton(Modal& modal, const std::string& caption) {
+    auto* window = static_cast<QWidget*>(modal.native);
+    for (auto* button : window->findChildren<QAbstractButton*>())
+        if (button->text().toStdString() == caption) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << caption << " on " << modal.title;
+}
+
+void KeyOnModal(Modal& modal, int key, unsigned mods) {
+    auto* window = static_cast<QWidget*>(modal.native);
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(focus, QtKeyWithMods(key, mods), QtMods(key, mods));
+}
+
+void CloseModal(Modal& modal) {
+    static_cast<QWidget*>(modal.native)->close();
+}
+
+void CloseWindow(ui::TForm* form) {
+    if (QWidget* widget = Widget(form))
+        widget->close();
+}
+
+void SetModalPatience(int milliseconds) {
+    patienceMs = milliseconds;
+}
+
+void CloseLeftWindows() {
+    ExpectNoPendingAnswers();
+    // Closing a modal window ends its loop only once control gets back to
+    // it; one that stays open is reported once and hidden.
+    for (int round = 0; round < 10; ++round) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        ADD_FAILURE() << "the modal window " << Describe(Describe(modal)) << " was left open";
+        modal->close();
+        if (modal->isVisible())
+            modal->hide();
+        ProcessEvents();
+    }
+    if (MainForm)
+        ReleaseMainForm();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !window->parentWidget())
+            window->close();
+    ProcessEvents();
+    waiting = nullptr;
+}
+
+void InstallWindowGuard() {
+    watchdog = new QTimer(qApp);
+    watchdog->setInterval(50);
+    QObject::connect(watchdog, &QTimer::timeout, Watch);
+    watchdog->start();
+    // Test ends reach the listeners in reverse order: appended after the
+    // printer, the guard runs before it, so that a failure found here is
+    // printed as the test's own and the test is reported as failed.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WindowGuard);
+}
+
+// --- The shell ------------------------------------------------------------------
+
+UrlCatcher::UrlCatcher() {
+    if (!urlHandler)
+        urlHandler = new UrlHandler;
+    urlHandler->catcher = this;
+    QDesktopServices::setUrlHandler("http", urlHandler, "open");
+    QDesktopServices::setUrlHandler("https", urlHandler, "open");
+    platform::SetShellOwnerObserver([this](platform::HWND owner) { owners.push_back(owner); });
+}
+
+UrlCatcher::~UrlCatcher() {
+    platform::SetShellOwnerObserver({});
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+    urlHandler->catcher = nullptr;
+}
+
+void ProcessEvents() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void LetTheApplicationIdle() {
+    // A loop with only a timer to wait for: it runs dry and waits, as the
+    // program's loop does between two user actions.
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace formtest
+
+#include "form_support_qt.moc"
