@@ -420,10 +420,10 @@ void TWinControl::Hover(TControl* control) {
     if (control && hovered_ == control)
         control->CMMouseEnter();
     if (alive && peer_)
-        peer_->SetCursor(CursorAt(-1, -1));
+        peer_->SetCursor(ShownCursor());
 }
 
-TCursor TWinControl::CursorAt(int /*x*/, int /*y*/) const {
+TCursor TWinControl::ShownCursor() const {
     const TControl* over = captured_ ? (hovered_ == captured_ ? captured_ : nullptr) : hovered_;
     if (over && over->Cursor() != crDefault)
         return over->Cursor();

@@ -211,8 +211,8 @@ public:
     void MouseMoveAt(TShiftState shift, int x, int y);
     void MouseUpAt(TMouseButton button, TShiftState shift, int x, int y);
     void MouseLeft();
-    // The cursor and the tooltip to show where the pointer is now.
-    TCursor CursorAt(int x, int y) const;
+    // The cursor to show where the pointer is now, and the tooltip at a point.
+    TCursor ShownCursor() const;
     std::string HintAt(int x, int y) const;
     // The graphic child at that point; nullptr for the window itself.
     TControl* ControlAt(int x, int y) const;

@@ -1,0 +1,164 @@
+#include "fake_backend.h"
+
+#include "platform/ui/actions.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fake {
+
+namespace {
+
+// Only the rows' peer calls of a list and the modal loop need more than state.
+template <class Base> class RecordingPeer : public Base {
+public:
+    RecordingPeer(Backend& backend, ui::TWinControl& control) : backend_(backend) {
+        backend.peers.emplace_back(control.Name(), &state_);
+    }
+    ~RecordingPeer() override {
+        std::erase_if(backend_.peers, [this](const auto& p) { return p.second == &state_; });
+    }
+    void SetBounds(const ui::TRect& bounds) override { state_.bounds = bounds; }
+    void SetVisible(bool visible) override { state_.visible = visible; }
+    void SetEnabled(bool enabled) override { state_.enabled = enabled; }
+    void SetCaption(std::string_view utf8) override { state_.caption = std::string(utf8); }
+    void SetFont(const ui::TFont&) override {}
+    void SetColor(ui::TColor) override {}
+    void SetCursor(ui::TCursor cursor) override { state_.cursor = cursor; }
+    void SetHint(std::string_view utf8) override { state_.hint = std::string(utf8); }
+    void Invalidate(const ui::TRect&) override { ++state_.invalidations; }
+    void SetFocus() override {}
+    bool Focused() const override { return false; }
+    void SetTabOrderAfter(ui::TControlPeer*) override {}
+    void SetTabStop(bool) override {}
+
+protected:
+    Backend& backend_;
+    PeerState state_;
+};
+
+class FormPeer : public RecordingPeer<ui::TFormPeer> {
+public:
+    using RecordingPeer::RecordingPeer;
+    void SetBorder(int, bool, bool) override {}
+    void SetStayOnTop(bool) override {}
+    void SetIcon(std::string_view) override {}
+    void RunModal() override {
+        state_.visible = true;
+        ended_ = false;
+        while (!ended_ && !backend_.posted.empty()) {
+            auto work = std::move(backend_.posted.front());
+            backend_.posted.pop_front();
+            work();
+        }
+        if (!ended_)
+            throw std::logic_error("a modal loop with nothing left to do would wait forever");
+    }
+    void EndModal() override { ended_ = true; }
+    platform::HWND Handle() const override { return nullptr; }
+
+private:
+    bool ended_ = false;
+};
+
+class MenuBarPeer : public RecordingPeer<ui::TMenuBarPeer> {
+public:
+    using RecordingPeer::RecordingPeer;
+    void AddMenu(std::string_view, const std::vector<ui::TAction*>&) override {}
+    void SetColorMap(ui::TColor, ui::TColor, ui::TColor) override {}
+};
+
+class MemoPeer : public RecordingPeer<ui::TMemoPeer> {
+public:
+    using RecordingPeer::RecordingPeer;
+    void Clear() override {}
+    void Add(std::string_view) override {}
+    void SetReadOnly(bool) override {}
+    void SetScrollBars(bool, bool) override {}
+    void SetWordWrap(bool) override {}
+};
+
+class ListViewPeer : public RecordingPeer<ui::TListViewPeer> {
+public:
+    using RecordingPeer::RecordingPeer;
+    void BeginInsertRows(int, int) override {}
+    void EndInsertRows() override {}
+    void BeginReset() override {}
+    void EndReset() override {}
+    void RowChanged(int) override {}
+    void BeginReorder() override {}
+    void EndReorder() override {}
+    void SelectRow(int) override {}
+    void ColumnAdded(int) override {}
+    void EditCaption(int) override {}
+};
+
+} // namespace
+
+Backend::Backend() {
+    try {
+        previous_ = &ui::Backend();
+    } catch (const std::logic_error&) {
+        previous_ = nullptr;
+    }
+    ui::SetBackend(this);
+}
+
+Backend::~Backend() {
+    ui::SetBackend(previous_);
+}
+
+void Backend::RunPosted() {
+    while (!posted.empty()) {
+        auto work = std::move(posted.front());
+        posted.pop_front();
+        work();
+    }
+}
+
+PeerState* Backend::Peer(const std::string& name) {
+    for (auto& [peerName, state] : peers)
+        if (peerName == name)
+            return state;
+    return nullptr;
+}
+
+std::unique_ptr<ui::TControlPeer> Backend::CreatePeer(ui::TWinControl& control, ui::TPeerKind) {
+    return std::make_unique<RecordingPeer<ui::TControlPeer>>(*this, control);
+}
+std::unique_ptr<ui::TFormPeer> Backend::CreateFormPeer(ui::TForm& form) {
+    return std::make_unique<FormPeer>(*this, form);
+}
+std::unique_ptr<ui::TMenuBarPeer> Backend::CreateMenuBarPeer(ui::TActionMainMenuBar& bar) {
+    return std::make_unique<MenuBarPeer>(*this, bar);
+}
+std::unique_ptr<ui::TMemoPeer> Backend::CreateMemoPeer(ui::TMemo& memo) {
+    return std::make_unique<MemoPeer>(*this, memo);
+}
+std::unique_ptr<ui::TListViewPeer> Backend::CreateListViewPeer(ui::TListView& list) {
+    return std::make_unique<ListViewPeer>(*this, list);
+}
+
+ui::TSize Backend::TextExtent(const ui::TFont&, std::string_view utf8, int wrapWidth) {
+    // Lines at "\n"; a wrapped text breaks every wrapWidth / 6 characters.
+    int lines = 1, widest = 0, current = 0;
+    for (char c : utf8) {
+        if (c == '\n') {
+            ++lines;
+            current = 0;
+            continue;
+        }
+        current += 6;
+        if (wrapWidth > 0 && current > wrapWidth) {
+            ++lines;
+            current = 6;
+        }
+        widest = std::max(widest, current);
+    }
+    return {widest, 13 * lines};
+}
+
+} // namespace fake

@@ -1,0 +1,56 @@
+#pragma once
+// A back end without a toolkit for the layer's own tests: its peers record
+// what the controls tell them, texts measure 6 pixels a character by 13 a
+// line, posted work waits until the test runs it, and a modal loop runs the
+// posted work until the form ends it.
+
+#include "platform/ui/backend.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct PeerState {
+    ui::TRect bounds;
+    bool visible = false;
+    bool enabled = true;
+    std::string caption;
+    ui::TCursor cursor = ui::crDefault;
+    std::string hint;
+    int invalidations = 0;
+};
+
+class Backend : public ui::TBackend {
+public:
+    Backend();
+    ~Backend() override;
+
+    // Runs posted work until none is left.
+    void RunPosted();
+    std::deque<std::function<void()>> posted;
+    // Peers that exist, by the control's name.
+    PeerState* Peer(const std::string& name);
+    std::vector<std::pair<std::string, PeerState*>> peers;
+
+    std::unique_ptr<ui::TControlPeer> CreatePeer(ui::TWinControl& control,
+                                                 ui::TPeerKind kind) override;
+    std::unique_ptr<ui::TFormPeer> CreateFormPeer(ui::TForm& form) override;
+    std::unique_ptr<ui::TMenuBarPeer> CreateMenuBarPeer(ui::TActionMainMenuBar& bar) override;
+    std::unique_ptr<ui::TMemoPeer> CreateMemoPeer(ui::TMemo& memo) override;
+    std::unique_ptr<ui::TListViewPeer> CreateListViewPeer(ui::TListView& list) override;
+    ui::TSize TextExtent(const ui::TFont& font, std::string_view utf8, int wrapWidth) override;
+    std::uint32_t ColorToRGB(ui::TColor color) override { return color & 0xFFFFFF; }
+    void SetApplicationTitle(std::string_view) override {}
+    int RunMessageLoop() override { return 0; }
+    void QuitMessageLoop() override {}
+    void Post(std::function<void()> work) override { posted.push_back(std::move(work)); }
+    void SetIdleHandler(std::function<void()>) override {}
+
+private:
+    ui::TBackend* previous_ = nullptr;
+};
+
+} // namespace fake

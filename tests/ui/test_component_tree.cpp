@@ -1,0 +1,357 @@
+// The component tree without a toolkit: ownership, the layout by Align, the
+// mouse handed to controls without a window, the splitter, label sizes and
+// the form's close, modal and keyboard rules, over a recording back end.
+
+#include "fake_backend.h"
+
+#include "platform/ui/actions.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ui;
+
+// A graphic control that records what reaches it.
+class Probe : public TGraphicControl {
+public:
+    Probe(TWinControl* parent, std::string_view name, std::vector<std::string>& log)
+        : TGraphicControl(parent, name), log_(log) {}
+    void Paint(TCanvas&) override {}
+    using TControl::Click;
+
+protected:
+    void CMMouseEnter() override { log_.push_back(Name() + " enter"); }
+    void CMMouseLeave() override { log_.push_back(Name() + " leave"); }
+    void MouseDown(TMouseButton, TShiftState shift, int x, int y) override {
+        log_.push_back(Name() + " down " + std::to_string(x) + "," + std::to_string(y) +
+                       ((shift & ssDouble) ? " double" : ""));
+    }
+    void MouseUp(TMouseButton, TShiftState, int x, int y) override {
+        log_.push_back(Name() + " up " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void Click() override {
+        log_.push_back(Name() + " click");
+        TGraphicControl::Click();
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class ComponentTree : public ::testing::Test {
+protected:
+    fake::Backend backend;
+    std::vector<std::string> log;
+};
+
+TEST_F(ComponentTree, AlignPlacesTopsThenBottomsThenTheClientInCreationOrder) {
+    TForm form(nullptr);
+    form.SetClientSize(300, 200);
+    auto* bottom = new TPanel(&form, "bottom");
+    bottom->SetHeight(19);
+    bottom->SetAlign(alBottom);
+    auto* top1 = new TPanel(&form, "top1");
+    top1->SetHeight(23);
+    top1->SetAlign(alTop);
+    auto* client = new TPanel(&form, "client");
+    client->SetAlign(alClient);
+    auto* top2 = new TPanel(&form, "top2");
+    top2->SetHeight(30);
+    top2->SetAlign(alTop);
+    auto* fixed = new TPanel(&form, "fixed");
+    fixed->SetBounds(5, 6, 7, 8);
+
+    EXPECT_EQ(top1->BoundsRect(), Bounds(0, 0, 300, 23));
+    EXPECT_EQ(top2->BoundsRect(), Bounds(0, 23, 300, 30));
+    EXPECT_EQ(client->BoundsRect(), Bounds(0, 53, 300, 128));
+    EXPECT_EQ(bottom->BoundsRect(), Bounds(0, 181, 300, 19));
+    EXPECT_EQ(fixed->BoundsRect(), Bounds(5, 6, 7, 8));
+    // The peers hear of it.
+    EXPECT_EQ(backend.Peer("client")->bounds, client->BoundsRect());
+
+    // The user resizes the window: only the client control takes it up, and a
+    // window too small for the fixed heights leaves the client empty, never
+    // negative.
+    form.PeerResized(400, 300);
+    EXPECT_EQ(client->BoundsRect(), Bounds(0, 53, 400, 228));
+    EXPECT_EQ(bottom->BoundsRect(), Bounds(0, 281, 400, 19));
+    form.PeerResized(400, 60);
+    EXPECT_EQ(client->Height(), 0);
+
+    // A hidden control gives up its place.
+    form.PeerResized(300, 200);
+    top2->SetVisible(false);
+    EXPECT_EQ(client->BoundsRect(), Bounds(0, 23, 300, 158));
+}
+
+TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
+    TForm form(nullptr);
+    auto* panel = new TPanel(&form, "panel");
+    panel->SetBounds(0, 0, 100, 50);
+    auto* label = new TLabel(panel, "label");
+    label->SetAutoSize(false);
+    label->SetHeight(13);
+    label->SetAlign(alTop);
+    EXPECT_EQ(label->BoundsRect(), Bounds(1, 1, 98, 13)); // the default raised bevel
+    panel->SetBevels(bvLowered, bvRaised);
+    EXPECT_EQ(label->BoundsRect(), Bounds(2, 2, 96, 13));
+}
+
+TEST_F(ComponentTree, OwnersFreeTheirComponentsAndReferencesAreForgotten) {
+    auto* form = new TForm(nullptr);
+    auto* upper = new TPanel(form, "upper");
+    auto* lower = new TPanel(form, "lower");
+    auto* splitter = new TSplitter(form, "splitter", upper, lower);
+    auto* button = new TBitBtn(form, "ok", TBitBtn::bkOK, "OK");
+    auto* action = new TAction(form, "act");
+    action->Setup("", "&Go", "Go", -1, VK_F5, nullptr);
+    form->AddShortcutAction(action);
+    ASSERT_EQ(form->DefaultButton(), button);
+    ASSERT_EQ(form->ShortCutAction(VK_F5), action);
+    EXPECT_EQ(form->FindComponent("upper"), upper);
+
+    const TAlive upperAlive = upper->Alive();
+    delete upper;
+    EXPECT_FALSE(upperAlive);
+    splitter->MoveTo(100); // no pane above any more: nothing to resize
+    delete button;
+    delete action;
+    EXPECT_EQ(form->DefaultButton(), nullptr);
+    EXPECT_EQ(form->ShortCutAction(VK_F5), nullptr);
+
+    const TAlive lowerAlive = lower->Alive();
+    delete form;
+    EXPECT_FALSE(lowerAlive);
+    EXPECT_TRUE(backend.peers.empty()) << "every window goes with its control";
+}
+
+TEST_F(ComponentTree, TheWindowHandsTheMouseToTheGraphicControlUnderIt) {
+    TForm form(nullptr);
+    form.SetClientSize(200, 100);
+    auto* a = new Probe(&form, "a", log);
+    a->SetBounds(10, 10, 50, 20);
+    auto* b = new Probe(&form, "b", log);
+    b->SetBounds(40, 10, 50, 20); // overlaps a: the later one is on top
+    b->SetCursor(crHandPoint);
+
+    form.MouseMoveAt(0, 15, 15);
+    form.MouseMoveAt(0, 45, 15);
+    EXPECT_EQ(backend.Peer("")->cursor, crHandPoint);
+    form.MouseLeft();
+    EXPECT_EQ(backend.Peer("")->cursor, crDefault);
+    EXPECT_EQ(log, (std::vector<std::string>{"a enter", "a leave", "b enter", "b leave"}));
+    EXPECT_EQ(form.ControlAt(45, 15), b);
+    EXPECT_EQ(form.ControlAt(150, 15), nullptr);
+}
+
+TEST_F(ComponentTree, APressHoldsTheMouseAndOnlyAReleaseInsideClicks) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> movesWhileHeld;
+        std::pair<int, int> release;
+        bool enabled;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"release inside", {}, {20, 20}, true, {"p enter", "p down 10,10", "p click", "p up 10,10"}},
+        {"out and back in",
+         {{150, 80}, {20, 20}},
+         {20, 20},
+         true,
+         {"p enter", "p down 10,10", "p leave", "p enter", "p click", "p up 10,10"}},
+        {"release outside",
+         {{150, 80}},
+         {150, 80},
+         true,
+         {"p enter", "p down 10,10", "p leave", "p up 140,70"}},
+        {"disabled", {}, {20, 20}, false, {"p enter", "p down 10,10", "p up 10,10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        TForm form(nullptr);
+        form.SetClientSize(200, 100);
+        auto* p = new Probe(&form, "p", log);
+        p->SetBounds(10, 10, 50, 20);
+        p->SetEnabled(c.enabled);
+        form.MouseMoveAt(0, 20, 20);
+        form.MouseDownAt(mbLeft, ssLeft, 20, 20, false);
+        for (auto [x, y] : c.movesWhileHeld)
+            form.MouseMoveAt(ssLeft, x, y);
+        form.MouseUpAt(mbLeft, 0, c.release.first, c.release.second);
+        EXPECT_EQ(log, c.expected);
+    }
+}
+
+TEST_F(ComponentTree, TheSecondPressOfADoubleClickClicksNoMore) {
+    TForm form(nullptr);
+    auto* p = new Probe(&form, "p", log);
+    p->SetBounds(0, 0, 50, 20);
+    form.MouseDownAt(mbLeft, ssLeft, 5, 5, false);
+    form.MouseUpAt(mbLeft, 0, 5, 5);
+    form.MouseDownAt(mbLeft, ssLeft, 5, 5, true);
+    form.MouseUpAt(mbLeft, 0, 5, 5);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "p click"), 1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "p down 5,5 double"), log.end());
+}
+
+TEST_F(ComponentTree, AClickThatFreesItsControlEndsThere) {
+    TForm form(nullptr);
+    auto* p = new Probe(&form, "p", log);
+    p->SetBounds(0, 0, 50, 20);
+    p->OnClick = [p](TObject*) { delete p; };
+    form.MouseDownAt(mbLeft, ssLeft, 5, 5, false);
+    form.MouseUpAt(mbLeft, 0, 5, 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"p enter", "p down 5,5", "p click"}));
+    EXPECT_EQ(form.ControlCount(), 0);
+    form.MouseMoveAt(0, 5, 5); // nothing left to hear of it
+}
+
+TEST_F(ComponentTree, TheSplitterDragResizesThePaneAboveWithinTheWindow) {
+    TForm form(nullptr);
+    form.SetClientSize(300, 400);
+    auto* upper = new TPanel(&form, "upper");
+    upper->SetHeight(186);
+    upper->SetAlign(alTop);
+    auto* splitter = new TSplitter(&form, "splitter", upper, nullptr);
+    splitter->SetAlign(alTop);
+    auto* lower = new TPanel(&form, "lower");
+    lower->SetAlign(alClient);
+    splitter->SetBelow(lower);
+    ASSERT_EQ(splitter->BoundsRect(), Bounds(0, 186, 300, 7));
+    ASSERT_EQ(lower->Height(), 207);
+
+    struct Case {
+        int dragBy;
+        int upperHeight;
+    };
+    // Down by 100: 286; past the lower pane's 30 pixels: stops there; up to
+    // 30 or less: the upper pane collapses.
+    for (const Case c : {Case{100, 286}, Case{400, 363}, Case{-156, 0}, Case{-100, 86}}) {
+        SCOPED_TRACE(c.dragBy);
+        upper->SetHeight(186);
+        const int y = splitter->Top() + 3;
+        form.MouseDownAt(mbLeft, ssLeft, 10, y, false);
+        form.MouseMoveAt(ssLeft, 10, y + c.dragBy / 2);
+        form.MouseMoveAt(ssLeft, 10, y + c.dragBy);
+        form.MouseUpAt(mbLeft, 0, 10, y + c.dragBy);
+        EXPECT_EQ(upper->Height(), c.upperHeight);
+        EXPECT_EQ(splitter->Top(), c.upperHeight);
+        EXPECT_EQ(lower->Top() + lower->Height(), 400) << "the window keeps its size";
+    }
+    // The bar followed the pointer, which is still over it.
+    EXPECT_EQ(form.ShownCursor(), crVSplit);
+    form.MouseMoveAt(0, 10, lower->Top() + 50);
+    EXPECT_EQ(form.ShownCursor(), crDefault);
+}
+
+TEST_F(ComponentTree, LabelsSizeThemselvesToTheirText) {
+    TForm form(nullptr);
+    auto* left = new TLabel(&form, "left");
+    left->SetBounds(10, 10, 100, 40);
+    left->SetCaption("abc");
+    EXPECT_EQ(left->BoundsRect(), Bounds(10, 10, 18, 13));
+
+    auto* right = new TLabel(&form, "right");
+    right->SetAlignment(taRightJustify);
+    right->SetBounds(10, 30, 100, 13);
+    right->SetCaption("abcd");
+    EXPECT_EQ(right->BoundsRect(), Bounds(86, 30, 24, 13)) << "keeps its right edge";
+
+    auto* wrapped = new TLabel(&form, "wrapped");
+    wrapped->SetBounds(0, 50, 30, 13);
+    wrapped->SetWordWrap(true);
+    wrapped->SetCaption("abcdefghij"); // 60 pixels in a 30 wide label: 2 lines
+    EXPECT_EQ(wrapped->BoundsRect(), Bounds(0, 50, 30, 26));
+
+    auto* fixed = new TLabel(&form, "fixed");
+    fixed->SetAutoSize(false);
+    fixed->SetBounds(0, 80, 30, 13);
+    fixed->SetCaption("a\nb\nc");
+    EXPECT_EQ(fixed->BoundsRect(), Bounds(0, 80, 30, 13));
+}
+
+TEST_F(ComponentTree, ClosingAsksOnCloseAndAFreedFormGoesAfterTheEvent) {
+    struct Case {
+        TCloseAction action;
+        bool staysOpen;
+        bool freed;
+    };
+    for (const Case c : {Case{caNone, true, false}, Case{caHide, false, false},
+                         Case{caFree, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.action));
+        auto* form = new TForm(nullptr);
+        form->Show();
+        form->OnClose = [&](TObject*, TCloseAction& action) { action = c.action; };
+        const TAlive alive = form->Alive();
+        EXPECT_EQ(form->CloseQuery(), !c.staysOpen);
+        EXPECT_EQ(form->Visible(), c.staysOpen);
+        EXPECT_TRUE(alive) << "freed only after the event that closed it";
+        backend.RunPosted();
+        EXPECT_EQ(!alive, c.freed);
+        if (alive)
+            delete form;
+    }
+}
+
+TEST_F(ComponentTree, AModalFormEndsWithTheResultOfItsButtonOrOfTheCloseBox) {
+    auto* owner = new TForm(nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(TForm&, TBitBtn&)> act;
+        TModalResult expected;
+    };
+    const std::vector<Case> cases = {
+        {"button", [](TForm&, TBitBtn& ok) { ok.Click(); }, mrOk},
+        {"Enter anywhere", [](TForm& f, TBitBtn&) { EXPECT_TRUE(f.DialogKey(VK_RETURN)); }, mrOk},
+        {"close box", [](TForm& f, TBitBtn&) { EXPECT_FALSE(f.CloseQuery()); }, mrCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* dialog = new TForm(owner);
+        auto* ok = new TBitBtn(dialog, "ok", TBitBtn::bkOK, "OK");
+        int closes = 0;
+        dialog->OnClose = [&](TObject*, TCloseAction& action) {
+            ++closes;
+            action = caFree;
+        };
+        const TAlive alive = dialog->Alive();
+        backend.Post([&] { c.act(*dialog, *ok); });
+        EXPECT_EQ(dialog->ShowModal(), c.expected);
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(dialog->Visible());
+        backend.RunPosted();
+        EXPECT_FALSE(alive);
+    }
+    delete owner;
+}
+
+TEST_F(ComponentTree, AShortcutRunsItsActionOncePerPressOfTheKey) {
+    TForm form(nullptr);
+    auto* action = new TAction(&form, "refresh");
+    action->Setup("", "&Refresh", "Refresh", -1, VK_F5, nullptr);
+    int runs = 0;
+    action->OnExecute = [&](TObject*) { ++runs; };
+    form.AddShortcutAction(action);
+    constexpr int kKey = 1005; // the back end's own code for the key
+
+    EXPECT_TRUE(form.PreviewKey(VK_F5, kKey, false, false));
+    EXPECT_TRUE(form.PreviewKey(VK_F5, kKey, true, false)) << "a repeat is still the form's key";
+    EXPECT_EQ(runs, 2) << "repeating in the window it went down in";
+    form.Deactivated(); // another window took the keyboard meanwhile
+    EXPECT_TRUE(form.PreviewKey(VK_F5, kKey, true, false));
+    EXPECT_EQ(runs, 2);
+    form.PreviewKeyUp(kKey);
+    EXPECT_FALSE(form.PreviewKey(VK_F5, kKey, false, true)) << "the menu has the keyboard";
+    EXPECT_FALSE(form.PreviewKey(VK_DELETE, 1006, false, false));
+    action->SetEnabled(false);
+    EXPECT_FALSE(form.PreviewKey(VK_F5, kKey, false, false));
+    EXPECT_EQ(runs, 2);
+}
+
+} // namespace
