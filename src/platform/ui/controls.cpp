@@ -237,6 +237,7 @@ void TWinControl::AttachPeer(std::unique_ptr<TControlPeer> peer) {
     peer_->SetCursor(Cursor());
     peer_->SetHint(ShownHint());
     peer_->SetEnabled(Enabled());
+    peer_->SetTabStop(tabStop_);
     peer_->SetBounds(BoundsRect());
     peer_->SetVisible(Visible());
 }
