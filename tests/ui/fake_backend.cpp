@@ -2,6 +2,7 @@
 
 #include "platform/ui/actions.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 
@@ -140,6 +141,11 @@ std::unique_ptr<ui::TMemoPeer> Backend::CreateMemoPeer(ui::TMemo& memo) {
 }
 std::unique_ptr<ui::TListViewPeer> Backend::CreateListViewPeer(ui::TListView& list) {
     return std::make_unique<ListViewPeer>(*this, list);
+}
+
+ui::TModalResult Backend::ShowMessageBox(const ui::TMsgDlgBox& box) {
+    boxes.push_back(box.Caption + ": " + box.Text);
+    return answerBox ? answerBox(box) : ui::mrOk;
 }
 
 ui::TSize Backend::TextExtent(const ui::TFont&, std::string_view utf8, int wrapWidth) {

@@ -42,6 +42,10 @@ public:
     std::unique_ptr<ui::TMemoPeer> CreateMemoPeer(ui::TMemo& memo) override;
     std::unique_ptr<ui::TListViewPeer> CreateListViewPeer(ui::TListView& list) override;
     ui::TSize TextExtent(const ui::TFont& font, std::string_view utf8, int wrapWidth) override;
+    // Message boxes are answered by `answerBox` (mrOk without one) and kept.
+    ui::TModalResult ShowMessageBox(const ui::TMsgDlgBox& box) override;
+    std::function<ui::TModalResult(const ui::TMsgDlgBox&)> answerBox;
+    std::vector<std::string> boxes;
     std::uint32_t ColorToRGB(ui::TColor color) override { return color & 0xFFFFFF; }
     void SetApplicationTitle(std::string_view) override {}
     int RunMessageLoop() override { return 0; }

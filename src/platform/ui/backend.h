@@ -19,6 +19,7 @@
 
 namespace ui {
 
+struct TMsgDlgBox;
 class TWinControl;
 class TForm;
 class TAction;
@@ -117,6 +118,8 @@ public:
     // The size of a text in a font: its widest line and its lines' height;
     // with wrapWidth > 0 the text breaks at word boundaries within it.
     virtual TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) = 0;
+    // Shows a message box modally over the active window; its result.
+    virtual TModalResult ShowMessageBox(const TMsgDlgBox& box) = 0;
     // A system colour as 0xRRGGBB on this platform; explicit colours as they are.
     virtual std::uint32_t ColorToRGB(TColor color) = 0;
 

@@ -1,5 +1,8 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/application.h"
+#include "platform/ui/backend.h"
+
 #include <algorithm>
 
 namespace ui {
@@ -105,6 +108,15 @@ TModalResult MsgDlgResult(const TMsgDlgBox& box, TMsgDlgAnswer answer, int butto
         return mrCancel;
     }
     return mrNone;
+}
+
+TModalResult ShowMsgDlgBox(const TMsgDlgBox& box) {
+    return Backend().ShowMessageBox(box);
+}
+
+TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int /*helpContext*/) {
+    return ShowMsgDlgBox(MessageDlgBox(msg, type, buttons, Application->Title()));
 }
 
 } // namespace ui

@@ -65,8 +65,8 @@ std::string ExceptionText(const std::string& message);
 // tell it from any button but Cancel.
 TModalResult MsgDlgResult(const TMsgDlgBox& box, TMsgDlgAnswer answer, int button = -1);
 
-// Shows a box modally over the active window and returns its result. Each back
-// end defines it.
+// Shows a box modally over the active window and returns its result, through
+// the back end in use.
 TModalResult ShowMsgDlgBox(const TMsgDlgBox& box);
 
 // Shows MessageDlgBox(...) with the application's title; help context is not

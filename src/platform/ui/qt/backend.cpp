@@ -286,6 +286,7 @@ public:
         return {size.width(), std::max(size.height(), metrics.height())};
     }
 
+    TModalResult ShowMessageBox(const TMsgDlgBox& box) override { return qt::ShowMessageBox(box); }
     std::uint32_t ColorToRGB(TColor color) override {
         return ColorToQColor(color).rgb() & 0xFFFFFFu;
     }

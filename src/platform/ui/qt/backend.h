@@ -5,6 +5,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/qt/types.h"
 
 #include <QPointer>
@@ -16,6 +17,9 @@ namespace ui::qt {
 
 // Installs the Qt back end; QApplication must exist.
 void Install();
+
+// The message box on Qt (dialogs.cpp).
+TModalResult ShowMessageBox(const TMsgDlgBox& box);
 
 // The widget of a windowed control (its peer's), for Qt-only code and tests.
 QWidget* WidgetOf(const TWinControl* control);

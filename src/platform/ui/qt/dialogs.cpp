@@ -1,6 +1,7 @@
 // The message box's peer on Qt: a dialog built from the neutral description.
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/qt/backend.h"
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt/types.h"
@@ -93,17 +94,12 @@ private:
 
 } // namespace
 
-TModalResult ShowMsgDlgBox(const TMsgDlgBox& box) {
+TModalResult qt::ShowMessageBox(const TMsgDlgBox& box) {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
     TMessageForm form(parent, box);
     return form.exec();
-}
-
-TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                        int /*helpContext*/) {
-    return ShowMsgDlgBox(MessageDlgBox(msg, type, buttons, Application->Title()));
 }
 
 } // namespace ui
