@@ -21,8 +21,8 @@ namespace {
 ui::TModalResult unansweredResult = ui::mrNone;
 
 void UnansweredMessageBox() {
-    unansweredResult = ui::MessageDlg("Nobody answers this", ui::mtConfirmation,
-                                       {ui::mbYes, ui::mbNo}, 0);
+    unansweredResult =
+        ui::MessageDlg("Nobody answers this", ui::mtConfirmation, {ui::mbYes, ui::mbNo}, 0);
 }
 
 void UnansweredAboutBox() {

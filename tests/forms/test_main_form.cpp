@@ -277,8 +277,7 @@ TEST_F(MainFormTest, SplitterDragNeverResizesTheWindow) {
         const int pressY = 3, barTop = form->Splitter1->Top();
         MousePress(form->Splitter1, 10, pressY);
         for (int offset : c.moves)
-            MouseMove(form->Splitter1, 10, barTop + pressY + offset - form->Splitter1->Top(),
-                      true);
+            MouseMove(form->Splitter1, 10, barTop + pressY + offset - form->Splitter1->Top(), true);
         MouseRelease(form->Splitter1, 10,
                      barTop + pressY + c.moves.back() - form->Splitter1->Top());
         ProcessEvents();

@@ -93,7 +93,7 @@ TEST_F(MainFormQtTest, AccessKeysOpenTheMenusAndRunTheirItems) {
     ShowActive();
     ui::TAction* ran = nullptr;
     for (ui::TAction* action : {form->acFileExit, form->acToolRefresh, form->acToolProperty,
-                                 form->acToolKill, form->acHelpHelp, form->acHelpAbout})
+                                form->acToolKill, form->acHelpHelp, form->acHelpAbout})
         action->OnExecute = [&ran, action](ui::TObject*) { ran = action; };
     struct Case {
         Qt::Key menuKey;
@@ -182,9 +182,12 @@ TEST_F(MainFormQtTest, WidgetsShowTheActionsAndColumns) {
         ui::TToolButton* button;
         const char* tooltip;
     } cases[] = {
-        {form->ToolButton3, "새로 고침 (F5)"}, {form->ToolButton4, "파일 속성 (Enter)"},
-        {form->ToolButton5, "프로세스 끝내기 (Del)"}, {form->ToolButton6, "도움말"},
-        {form->ToolButton7, "등록정보"},          {form->ToolButton2, "종료"},
+        {form->ToolButton3, "새로 고침 (F5)"},
+        {form->ToolButton4, "파일 속성 (Enter)"},
+        {form->ToolButton5, "프로세스 끝내기 (Del)"},
+        {form->ToolButton6, "도움말"},
+        {form->ToolButton7, "등록정보"},
+        {form->ToolButton2, "종료"},
     };
     for (const auto& c : cases) {
         auto* button = qobject_cast<QToolButton*>(ui::qt::WidgetOf(c.button));
