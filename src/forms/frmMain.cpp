@@ -111,6 +111,9 @@ void TMainForm::LoadLayout() {
     Splitter1->SetAlign(alTop);
     Panel2 = new TPanel(this, "Panel2");
     Panel2->SetAlign(alClient);
+    // The window cannot be made lower than what leaves the lower pane the
+    // height a splitter drag leaves it, so that the two never disagree.
+    Panel2->SetMinHeight(Splitter1->MinSize);
     makePane(Panel2, Label2, "Label2", " 프로세서가 사용중인 모듈 : 0", ListView2, "ListView2");
     Splitter1->SetBelow(Panel2);
     StatusBar1 = new TStatusBar(this, "StatusBar1");

@@ -42,7 +42,7 @@ enum Mod : unsigned { kNoMod = 0, kShiftMod = 1, kCtrlMod = 2, kAltMod = 4, kKey
 void KeyClick(ui::TWinControl* target, int key, unsigned mods = kNoMod);
 // The same on whatever has the focus now (a menu, an in-place editor).
 void KeyClickFocused(int key, unsigned mods = kNoMod);
-// Typed text (letters and digits) into whatever has the focus.
+// Typed text (letters of any script, digits, spaces) into whatever has the focus.
 void TypeText(const std::string& utf8);
 // A key held down: the press, `repeats` auto-repeated presses, the release;
 // `whileHeld` runs after each press.
@@ -100,6 +100,11 @@ void KeyOnModal(Modal& modal, int key, unsigned mods = kNoMod);
 // Closes the window as the title bar's close box does.
 void CloseModal(Modal& modal);
 void CloseWindow(ui::TForm* form);
+// Whether a modal window is open now.
+bool ModalWindowOpen();
+// The user drags the window's border until its client area has this size (or
+// as near as the window lets it get); the layout has followed on return.
+void ResizeWindow(ui::TForm* form, int clientWidth, int clientHeight);
 
 struct Box {
     std::string title;

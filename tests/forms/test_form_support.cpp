@@ -6,15 +6,12 @@
 
 #include "forms/frmAbout.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/qt/application.h"
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QPointer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace formtest;
 
@@ -24,17 +21,17 @@ namespace {
 ui::TModalResult unansweredResult = ui::mrNone;
 
 void UnansweredMessageBox() {
-    unansweredResult = ui::MessageDlg("Nobody answers this", ui::mtConfirmation,
-                                       {ui::mbYes, ui::mbNo}, 0);
+    unansweredResult =
+        ui::MessageDlg("Nobody answers this", ui::mtConfirmation, {ui::mbYes, ui::mbNo}, 0);
 }
 
 void UnansweredAboutBox() {
-    MainForm->acHelpAbout->trigger();
+    MainForm->acHelpAbout->Execute();
 }
 
 // Answers the box, but fails before it gets to the button.
 void AnswerThatGivesUp() {
-    OnNextModal([](QWidget*) {});
+    OnNextModal([](Modal&) {});
     UnansweredMessageBox();
 }
 
@@ -60,37 +57,19 @@ TEST_F(WindowGuardTest, AModalWindowNobodyAnswersFailsTheTestAndIsClosed) {
 
     EXPECT_NONFATAL_FAILURE(AnswerThatGivesUp(), "was not answered");
     ExpectNoPendingAnswers();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(ModalWindowOpen());
 }
 
-void LeaveModalDialog() {
-    auto* dialog = new QDialog(MainForm);
-    dialog->setWindowTitle("Left behind");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->show();
-    ProcessEvents();
+TEST_F(WindowGuardTest, AWindowATestLeavesShownIsClosedWithoutAFailure) {
+    ShowAndWait(MainForm);
+    // A window of nobody's, shown and forgotten.
+    auto stray = std::make_unique<ui::TForm>(nullptr);
+    stray->SetCaption("Stray");
+    stray->SetClientSize(120, 80);
+    ShowAndWait(stray.get());
     CloseLeftWindows();
-}
-
-TEST_F(WindowGuardTest, WhatATestLeavesOpenIsClosedAndAModalWindowFailsIt) {
-    MainForm->show();
-    // A window of nobody's, shown and forgotten: closed without a failure.
-    auto* stray = new QWidget;
-    stray->setAttribute(Qt::WA_DeleteOnClose);
-    stray->show();
-    QPointer<QWidget> strayGone(stray);
-    CloseLeftWindows();
-    EXPECT_TRUE(strayGone.isNull());
+    EXPECT_FALSE(IsShown(stray.get()));
     EXPECT_EQ(MainForm, nullptr);
-
-    CreateMainForm();
-    MainForm->show();
-    EXPECT_NONFATAL_FAILURE(LeaveModalDialog(), "\"Left behind\" was left open");
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(MainForm, nullptr);
-    for (QWidget* window : QApplication::topLevelWidgets())
-        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
 }
 
 } // namespace

@@ -1,12 +1,10 @@
-// The Qt message box built from the neutral description: it shows every button
-// asked for and each way of answering it gives what the description says.
+// The message box built from the neutral description: each way of answering
+// it gives what the description says, under the title its type gives.
 
 #include "form_support.h"
 
 #include "platform/ui/dialogs.h"
 
-#include <QTest>
-#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -14,23 +12,19 @@ using namespace formtest;
 
 namespace {
 
-TEST(QtMessageBox, AnswersGiveTheirResults) {
-    const std::function<void(QWidget*)> enter = [](QWidget* box) {
-        QTest::keyClick(box, Qt::Key_Return);
-    };
-    const std::function<void(QWidget*)> escape = [](QWidget* box) {
-        QTest::keyClick(box, Qt::Key_Escape);
-    };
-    const std::function<void(QWidget*)> closeBox = [](QWidget* box) { CloseWindow(box); };
+TEST(MessageBox, AnswersGiveTheirResults) {
+    using Answer = std::function<void(Modal&)>;
+    const Answer enter = [](Modal& box) { KeyOnModal(box, kReturn); };
+    const Answer escape = [](Modal& box) { KeyOnModal(box, kEscape); };
+    const Answer closeBox = [](Modal& box) { CloseModal(box); };
     const auto click = [](const char* caption) {
-        return std::function<void(QWidget*)>(
-            [caption](QWidget* box) { ClickButton(box, caption); });
+        return Answer([caption](Modal& box) { PressButton(box, caption); });
     };
     struct Case {
         const char* name;
         ui::TMsgDlgType type;
         ui::TMsgDlgButtons buttons;
-        std::function<void(QWidget*)> answer;
+        Answer answer;
         const char* title;
         ui::TModalResult result;
     } cases[] = {
@@ -50,13 +44,15 @@ TEST(QtMessageBox, AnswersGiveTheirResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QString title;
-        OnNextModal([&title, answer = c.answer](QWidget* box) {
-            title = box->windowTitle();
+        std::string title, text;
+        OnNextModal([&title, &text, answer = c.answer](Modal& box) {
+            title = box.title;
+            text = box.text;
             answer(box);
         });
         EXPECT_EQ(ui::MessageDlg("text", c.type, c.buttons, 0), c.result);
-        EXPECT_EQ(title.toStdString(), c.title);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(text, "text");
         ExpectNoPendingAnswers();
     }
 }

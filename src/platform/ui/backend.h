@@ -58,6 +58,8 @@ public:
     virtual void SetBorder(int style, bool minimizeBox, bool maximizeBox) = 0;
     virtual void SetStayOnTop(bool stayOnTop) = 0;
     virtual void SetIcon(std::string_view resourceName) = 0;
+    // The least client height the user may size the window to.
+    virtual void SetMinClientHeight(int height) = 0;
     // Runs the platform's modal loop with the form shown until EndModal.
     virtual void RunModal() = 0;
     virtual void EndModal() = 0;

@@ -59,6 +59,14 @@ void TControl::SetAlign(TAlign align) {
         parent_->Realign();
 }
 
+void TControl::SetMinHeight(int height) {
+    if (height == minHeight_)
+        return;
+    minHeight_ = height;
+    if (parent_ && align_ != alNone)
+        parent_->Realign();
+}
+
 void TControl::SetVisible(bool visible) {
     if (visible == visible_)
         return;
@@ -324,6 +332,22 @@ void TWinControl::Realign() {
         if (control->visible_ && control->align_ == alClient)
             place(control, rest);
     aligning_ = false;
+    Realigned();
+}
+
+int TWinControl::AlignedMinHeight() const {
+    const TRect inner = AlignRect();
+    int height = Height() - inner.Height();
+    int client = 0;
+    for (const TControl* control : controls_) {
+        if (!control->visible_)
+            continue;
+        if (control->align_ == alTop || control->align_ == alBottom)
+            height += control->Height();
+        else if (control->align_ == alClient)
+            client = std::max(client, control->minHeight_);
+    }
+    return std::max(MinHeight(), height + client);
 }
 
 void TWinControl::SetTabOrder(int order) {

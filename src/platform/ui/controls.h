@@ -71,6 +71,10 @@ public:
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
+    // The least height the control may be given (the library's
+    // Constraints.MinHeight): a parent that places it by Align keeps room for it.
+    int MinHeight() const { return minHeight_; }
+    void SetMinHeight(int height);
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
@@ -147,6 +151,7 @@ private:
     TWinControl* parent_ = nullptr;
     TRect bounds_;
     TAlign align_ = alNone;
+    int minHeight_ = 0;
     bool visible_ = true;
     bool enabled_ = true;
     std::string caption_;
@@ -193,6 +198,9 @@ public:
     virtual TRect AlignRect() const { return ClientRect(); }
     // Places the children by Align (tops, then bottoms, then the client).
     void Realign();
+    // The least height that holds the aligned children: the tops and bottoms
+    // at their heights and the client control at its MinHeight.
+    int AlignedMinHeight() const;
 
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order);
@@ -220,6 +228,8 @@ public:
 protected:
     // Paints the window's own face before its graphic children paint.
     virtual void PaintFace(TCanvas& /*canvas*/) {}
+    // The children have been placed anew.
+    virtual void Realigned() {}
     void AttachPeer(std::unique_ptr<TControlPeer> peer);
     // Destroys the window now (a control whose peer reads state that its
     // subclass destroys first).

@@ -47,6 +47,11 @@ void TForm::SetIcon(std::string_view resourceName) {
         formPeer_->SetIcon(resourceName);
 }
 
+void TForm::Realigned() {
+    if (formPeer_ && borderStyle_ == bsSizeable)
+        formPeer_->SetMinClientHeight(AlignedMinHeight());
+}
+
 void TForm::AfterConstruction() {
     LoadedAll();
     if (OnCreate)

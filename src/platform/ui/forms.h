@@ -90,6 +90,8 @@ public:
 
 protected:
     void Notification(TComponent* component) override;
+    // A sizeable window is kept high enough for what its layout holds.
+    void Realigned() override;
 
 private:
     TCloseAction DoClose();

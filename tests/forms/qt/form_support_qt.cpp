@@ -260,7 +260,18 @@ void TypeText(const std::string& utf8) {
         ADD_FAILURE() << "nothing has the keyboard focus";
         return;
     }
-    QTest::keyClicks(focus, QString::fromStdString(utf8));
+    // QTest types Latin-1 only; other letters come as the key events an input
+    // method gives: an unknown key carrying its text.
+    for (const QChar c : QString::fromStdString(utf8)) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(focus, static_cast<char>(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(focus, &release);
+    }
 }
 
 void HoldKey(ui::TWinControl* target, int key, int repeats,
@@ -459,6 +470,17 @@ void CloseModal(Modal& modal) {
 void CloseWindow(ui::TForm* form) {
     if (QWidget* widget = Widget(form))
         widget->close();
+}
+
+bool ModalWindowOpen() {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void ResizeWindow(ui::TForm* form, int clientWidth, int clientHeight) {
+    // A window manager honours the window's minimum size as Qt's resize does.
+    if (QWidget* widget = Widget(form))
+        widget->resize(clientWidth, clientHeight);
+    ProcessEvents();
 }
 
 void SetModalPatience(int milliseconds) {

@@ -268,6 +268,10 @@ public:
         if (window_->fixedSize_)
             window_->setFixedSize(window_->size());
     }
+    void SetMinClientHeight(int height) override {
+        if (!window_->fixedSize_)
+            window_->setMinimumHeight(height);
+    }
     void SetStayOnTop(bool stayOnTop) override {
         window_->setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
     }
