@@ -47,6 +47,7 @@ public:
     void SetBorder(int, bool, bool) override {}
     void SetStayOnTop(bool) override {}
     void SetIcon(std::string_view) override {}
+    void SetMinClientHeight(int height) override { state_.minClientHeight = height; }
     void RunModal() override {
         state_.visible = true;
         ended_ = false;

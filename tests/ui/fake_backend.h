@@ -21,6 +21,7 @@ struct PeerState {
     ui::TCursor cursor = ui::crDefault;
     std::string hint;
     int invalidations = 0;
+    int minClientHeight = 0; // a form's
 };
 
 class Backend : public ui::TBackend {

@@ -82,6 +82,10 @@ TEST_F(ComponentTree, AlignPlacesTopsThenBottomsThenTheClientInCreationOrder) {
     EXPECT_EQ(bottom->BoundsRect(), Bounds(0, 281, 400, 19));
     form.PeerResized(400, 60);
     EXPECT_EQ(client->Height(), 0);
+    // Unless the client control asks for room: then the window may not be
+    // made smaller than that.
+    client->SetMinHeight(30);
+    EXPECT_EQ(backend.Peer("")->minClientHeight, 23 + 30 + 30 + 19);
 
     // A hidden control gives up its place.
     form.PeerResized(300, 200);
