@@ -83,18 +83,9 @@ public:
     virtual void SetWordWrap(bool wordWrap) = 0;
 };
 
-// A report list over the neutral rows (see TListItemsPeer for the calls
-// about rows; PostFlush and ItemSelected are the list's own business).
-class TListViewPeer : public TControlPeer {
+// A report list that shows the neutral rows.
+class TListViewPeer : public TControlPeer, public TRowsView {
 public:
-    virtual void BeginInsertRows(int first, int last) = 0;
-    virtual void EndInsertRows() = 0;
-    virtual void BeginReset() = 0;
-    virtual void EndReset() = 0;
-    virtual void RowChanged(int row) = 0;
-    virtual void BeginReorder() = 0;
-    virtual void EndReorder() = 0;
-    virtual void SelectRow(int row) = 0;
     // Column `index` was added at the end.
     virtual void ColumnAdded(int index) = 0;
     // Starts the in-place edit of a row's caption.

@@ -94,9 +94,9 @@ inline std::size_t TSubItems::Count() const {
     return item_->texts_.size() - 1;
 }
 
-// What a list's rows tell the back end's view, and ask of it. Row numbers are
-// display positions; the view shows only rows already announced.
-class TListItemsPeer {
+// What a list's rows tell the view that shows them, and ask of it. Row
+// numbers are display positions; the view shows only rows already announced.
+class TRowsView {
 public:
     // Rows first..last (announced together) are about to appear / have appeared.
     virtual void BeginInsertRows(int first, int last) = 0;
@@ -109,12 +109,20 @@ public:
     // The rows are about to be / have been put in another order.
     virtual void BeginReorder() = 0;
     virtual void EndReorder() = 0;
-    // Calls TListItems::PostedFlush once control is back in the event loop.
-    virtual void PostFlush() = 0;
     // Puts the native selection on `row` alone, or clears it for -1. The native
     // control reports the result back through SelectionMovedTo, as it does for
     // the user's own clicks and keys.
     virtual void SelectRow(int row) = 0;
+
+protected:
+    ~TRowsView() = default;
+};
+
+// The rows' owner: the view, and what only the list itself decides.
+class TListItemsPeer : public TRowsView {
+public:
+    // Calls TListItems::PostedFlush once control is back in the event loop.
+    virtual void PostFlush() = 0;
     // A row lost (false) or gained (true) the selection: the list's OnSelectItem.
     virtual void ItemSelected(TListItem* item, bool selected) = 0;
 
