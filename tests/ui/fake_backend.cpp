@@ -44,7 +44,7 @@ protected:
 class FormPeer : public RecordingPeer<ui::TFormPeer> {
 public:
     using RecordingPeer::RecordingPeer;
-    void SetBorder(int, bool, bool) override {}
+    void SetBorder(ui::TFormBorderStyle, bool, bool) override {}
     void SetStayOnTop(bool) override {}
     void SetIcon(std::string_view) override {}
     void SetMinClientHeight(int height) override { state_.minClientHeight = height; }

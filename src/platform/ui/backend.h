@@ -24,11 +24,8 @@ class TWinControl;
 class TForm;
 class TAction;
 class TActionMainMenuBar;
-class TToolButton;
-class TBitBtn;
 class TMemo;
 class TListView;
-struct TListColumn;
 
 class TControlPeer {
 public:
@@ -55,7 +52,7 @@ class TFormPeer : public TControlPeer {
 public:
     // The form's values a window has beyond a control's (position rules are
     // the form's own: the peer asks it when the window first shows).
-    virtual void SetBorder(int style, bool minimizeBox, bool maximizeBox) = 0;
+    virtual void SetBorder(TFormBorderStyle style, bool minimizeBox, bool maximizeBox) = 0;
     virtual void SetStayOnTop(bool stayOnTop) = 0;
     virtual void SetIcon(std::string_view resourceName) = 0;
     // The least client height the user may size the window to.

@@ -22,7 +22,7 @@ public:
     ~TForm() override;
 
     enum TPosition { poDesigned, poScreenCenter };
-    enum TBorderStyle { bsSizeable, bsSingle };
+    using TBorderStyle = TFormBorderStyle;
 
     // The native window, for the platform calls that take an owner window.
     platform::HWND Handle() const;

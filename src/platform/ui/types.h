@@ -30,6 +30,9 @@ inline constexpr TCursor crVSplit = -16;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
+// A form's border: sizeable, or a fixed-size dialog frame.
+enum TFormBorderStyle { bsSizeable, bsSingle };
+
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;

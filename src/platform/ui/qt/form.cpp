@@ -254,17 +254,17 @@ public:
         p.setColor(QPalette::Window, ColorToQColor(color));
         window_->setPalette(p);
     }
-    void SetBorder(int style, bool minimizeBox, bool maximizeBox) override {
+    void SetBorder(TFormBorderStyle style, bool minimizeBox, bool maximizeBox) override {
         Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                 Qt::WindowCloseButtonHint;
         if (minimizeBox)
             flags |= Qt::WindowMinimizeButtonHint;
-        if (maximizeBox && style == TForm::bsSizeable)
+        if (maximizeBox && style == bsSizeable)
             flags |= Qt::WindowMaximizeButtonHint;
         if (window_->windowFlags() & Qt::WindowStaysOnTopHint)
             flags |= Qt::WindowStaysOnTopHint;
         window_->setWindowFlags(flags);
-        window_->fixedSize_ = style == TForm::bsSingle;
+        window_->fixedSize_ = style == bsSingle;
         if (window_->fixedSize_)
             window_->setFixedSize(window_->size());
     }
