@@ -13,6 +13,7 @@
 #include <QEnterEvent>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -51,6 +52,8 @@ Qt::Key QtKey(int key) {
         return Qt::Key_Delete;
     case kAlt:
         return Qt::Key_Alt;
+    case kEnd:
+        return Qt::Key_End;
     default:
         break;
     }
@@ -260,7 +263,17 @@ void TypeText(const std::string& utf8) {
         ADD_FAILURE() << "nothing has the keyboard focus";
         return;
     }
-    QTest::keyClicks(focus, QString::fromStdString(utf8));
+    // Keys for what a keyboard has; other characters come as an input method
+    // commits them.
+    for (const QChar ch : QString::fromStdString(utf8)) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClicks(focus, QString(ch));
+        } else {
+            QInputMethodEvent event;
+            event.setCommitString(QString(ch));
+            QApplication::sendEvent(focus, &event);
+        }
+    }
 }
 
 void HoldKey(ui::TWinControl* target, int key, int repeats,
