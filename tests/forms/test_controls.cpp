@@ -318,6 +318,23 @@ TEST_F(ControlsTest, HotLabelShowsNormalColourAtOnceAndTheOthersFromTheNextStep)
     EXPECT_EQ(label->FontColor(), ui::clWindowText);
 }
 
+// The pointer going from the label straight onto a window inside the same
+// form (no move over the form in between) leaves the label.
+TEST_F(ControlsTest, HotLabelIsLeftWhenThePointerGoesOntoAChildWindow) {
+    auto* label = new THotLabel(&host, "HotLabel1");
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 60, 16);
+    auto* panel = new ui::TPanel(&host, "Panel1");
+    panel->SetBounds(70, 10, 50, 50);
+    std::string log;
+    RecordEvents(label, log, [label] { return ColourName(label->FontColor()); });
+    MouseEnter(label);
+    MouseEnter(panel);
+    EXPECT_EQ(ColourName(label->FontColor()), "N");
+    EXPECT_FALSE(I::MouseInside(*label));
+    EXPECT_EQ(log, "enter:E leave:N");
+}
+
 // --- THotImage ------------------------------------------------------------
 
 // Pictures told apart by colour: '0' idle, 'E' enter, 'D' down, 'X' another.
