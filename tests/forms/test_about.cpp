@@ -158,7 +158,8 @@ TEST_F(AboutTest, Layout) {
         {box.Label4, ui::Bounds(129, 96, 210, 56)},
     };
     for (const auto* group : {&onForm, &onPanel}) {
-        ui::TWinControl* parent = group == &onForm ? static_cast<ui::TWinControl*>(&box) : box.Panel2;
+        ui::TWinControl* parent =
+            group == &onForm ? static_cast<ui::TWinControl*>(&box) : box.Panel2;
         for (std::size_t i = 0; i < group->size(); ++i) {
             const auto& [control, bounds] = (*group)[i];
             SCOPED_TRACE(control->Name());
@@ -184,10 +185,13 @@ TEST_F(AboutTest, Layout) {
     };
     const std::string version = std::string("v") + settings::kProgramVersion;
     const std::vector<Text> texts = {
-        {box.Label1, "Drovik DLL Info", {"Comic Sans MS", -29, ui::fsBold | ui::fsItalic, ui::clRed}},
+        {box.Label1,
+         "Drovik DLL Info",
+         {"Comic Sans MS", -29, ui::fsBold | ui::fsItalic, ui::clRed}},
         {box.Label2, version.c_str(), {"MS Sans Serif", -13, ui::fsBold, ui::clWindowText}},
         {box.Label3, nullptr, {"MS Sans Serif", -13, 0, ui::clWindowText}},
-        {box.LinkLabel2, settings::kHomePage,
+        {box.LinkLabel2,
+         settings::kHomePage,
          {"MS Sans Serif", -11, ui::fsBold | ui::fsUnderline, ui::clNavy}},
         {box.Label4, nullptr, {"굴림", -12, 0, ui::clWindowText}},
     };
