@@ -43,7 +43,7 @@ enum Mod : unsigned { kNoMod = 0, kShiftMod = 1, kCtrlMod = 2, kAltMod = 4, kKey
 void KeyClick(ui::TWinControl* target, int key, unsigned mods = kNoMod);
 // The same on whatever has the focus now (a menu, an in-place editor).
 void KeyClickFocused(int key, unsigned mods = kNoMod);
-// Typed text (letters and digits) into whatever has the focus.
+// Typed text (letters of any script, digits, spaces) into whatever has the focus.
 void TypeText(const std::string& utf8);
 // A key held down: the press, `repeats` auto-repeated presses, the release;
 // `whileHeld` runs after each press.

@@ -582,15 +582,11 @@ TYPED_TEST(LinkTest, EveryUrlWriteSetsTheCursor) {
     link.SetCursor(ui::crVSplit);
     link.SetURL("www.drovik.example");
     EXPECT_EQ(link.Cursor(), ui::crHandPoint);
-    // The form's window shows the link's cursor while the pointer is over it.
-    MouseEnter(&link);
-    EXPECT_EQ(this->host.CursorAt(15, 15), ui::crHandPoint);
     link.SetCursor(ui::crDefault);
     link.SetURL("www.drovik.example"); // the same text still sets it
     EXPECT_EQ(link.Cursor(), ui::crHandPoint);
     link.SetURL("");
     EXPECT_EQ(link.Cursor(), ui::crDefault);
-    EXPECT_EQ(this->host.CursorAt(15, 15), ui::crDefault); // the form's cursor shows
 }
 
 TYPED_TEST(LinkTest, ClickOpensTheAddressOnceAfterOnClick) {

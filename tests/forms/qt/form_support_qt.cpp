@@ -13,7 +13,6 @@
 #include <QEnterEvent>
 #include <QEventLoop>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -263,16 +262,17 @@ void TypeText(const std::string& utf8) {
         ADD_FAILURE() << "nothing has the keyboard focus";
         return;
     }
-    // Keys for what a keyboard has; other characters come as an input method
-    // commits them.
-    for (const QChar ch : QString::fromStdString(utf8)) {
-        if (ch.unicode() < 0x80) {
-            QTest::keyClicks(focus, QString(ch));
-        } else {
-            QInputMethodEvent event;
-            event.setCommitString(QString(ch));
-            QApplication::sendEvent(focus, &event);
+    // QTest types Latin-1 only; other letters come as the key events an input
+    // method gives: an unknown key carrying its text.
+    for (const QChar c : QString::fromStdString(utf8)) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(focus, static_cast<char>(c.unicode()));
+            continue;
         }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(focus, &release);
     }
 }
 
