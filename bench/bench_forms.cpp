@@ -20,7 +20,7 @@
 
 #include "common/text.h"
 #include "forms/frmMain.h"
-#include "platform/ui/qt/application.h"
+#include "platform/ui/application.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     ui::Application->SetTitle("Drovik DLL Info");
     ui::Application->CreateForm(MainForm);
     g_form = MainForm;
-    g_form->show();
+    g_form->Show();
     QCoreApplication::processEvents();
 
     const SortData sortData = MakeRows();

@@ -30,6 +30,7 @@ enum Key : int {
     kF2 = 0x71,
     kF5 = 0x74,
     kAlt = 0x12,
+    kEnd = 0x23,
     // Letters are their capital's code ('A' .. 'Z').
 };
 // Modifiers held with a key.

@@ -1,7 +1,8 @@
-// The hover and link controls, driven by the events Qt delivers to them: the
-// pointer moving onto and off a control, buttons going down and up, moves with
-// a button held. After every step: the colour or picture shown and the state
-// flags; in the handlers: what was shown when the event was raised.
+// The hover and link controls on a form, driven by the mouse as the form's
+// window hands it to them: the pointer moving onto and off a control, buttons
+// going down and up, moves with a button held. After every step: the colour
+// or picture shown and the state flags; in the handlers: what was shown when
+// the event was raised.
 
 #include "form_support.h"
 
@@ -9,13 +10,8 @@
 #include "controls/hotlabel.h"
 #include "controls/linkimage.h"
 #include "controls/linklabel.h"
-#include "platform/ui/qt/form.h"
+#include "platform/ui/forms.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QEnterEvent>
-#include <QMouseEvent>
-#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -29,6 +25,10 @@ struct ControlInspector {
     static bool Pressed(const THotImage& c) { return c.FPressed; }
     static bool MouseInside(const THoverImage& c) { return c.FMouseInside; }
     static const ui::TPicture& NormalPicture(const THotImage& c) { return *c.FNormalPicture; }
+    // The label's own steps, without a window choosing which of them come.
+    static void Down(THotLabel& c) { c.MouseDown(ui::mbLeft, ui::ssLeft, 2, 2); }
+    static void Click(THotLabel& c) { c.Click(); }
+    static void Up(THotLabel& c) { c.MouseUp(ui::mbLeft, 0, 2, 2); }
 };
 
 namespace {
@@ -50,60 +50,47 @@ enum class Step {
     MiddleUp,
 };
 
-void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
-               QPoint at) {
-    QMouseEvent event(type, at, w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-// Sends what Qt sends for the step; the release that ends a drag is followed
-// by the leave Qt holds back until then, as it does on a real screen.
-void Send(QWidget* w, Step step) {
-    const QPoint in(2, 2);
-    const QPoint out(w->width() + 15, w->height() + 15);
+// Gives the step as a user does, through the window of the control's form;
+// the release that ends a drag is followed by the pointer leaving the window.
+void Send(ui::TControl* c, Step step) {
+    const int outX = c->Width() + 15, outY = c->Height() + 15;
     switch (step) {
-    case Step::Enter: {
-        QEnterEvent event(in, in, w->mapToGlobal(QPointF(in)));
-        QApplication::sendEvent(w, &event);
+    case Step::Enter:
+        MouseEnter(c);
         break;
-    }
-    case Step::Leave: {
-        QEvent event(QEvent::Leave);
-        QApplication::sendEvent(w, &event);
+    case Step::Leave:
+        MouseLeave(c);
         break;
-    }
     case Step::LeftDown:
-        SendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, in);
+        MousePress(c, 2, 2);
         break;
     case Step::LeftDouble:
-        SendMouse(w, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, in);
+        MouseDoubleClick(c, 2, 2);
         break;
     case Step::LeftUp:
-        SendMouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, in);
+        MouseRelease(c, 2, 2);
         break;
     case Step::DragOut:
-        SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, out);
+        MouseMove(c, outX, outY, true);
         break;
     case Step::DragIn:
-        SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, in);
+        MouseMove(c, 2, 2, true);
         break;
-    case Step::LeftUpOutside: {
-        SendMouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, out);
-        QEvent late(QEvent::Leave);
-        QApplication::sendEvent(w, &late);
+    case Step::LeftUpOutside:
+        MouseRelease(c, outX, outY);
+        MouseLeave(c);
         break;
-    }
     case Step::RightDown:
-        SendMouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, in);
+        MousePress(c, 2, 2, ui::mbRight);
         break;
     case Step::RightUp:
-        SendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, in);
+        MouseRelease(c, 2, 2, ui::mbRight);
         break;
     case Step::MiddleDown:
-        SendMouse(w, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, in);
+        MousePress(c, 2, 2, ui::mbMiddle);
         break;
     case Step::MiddleUp:
-        SendMouse(w, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, in);
+        MouseRelease(c, 2, 2, ui::mbMiddle);
         break;
     }
 }
@@ -128,6 +115,10 @@ template <class Control, class Shown> void RecordEvents(Control* c, std::string&
 // The controls sit on a form, as in a program.
 class ControlsTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        host.SetClientSize(200, 100);
+        ShowAndWait(&host);
+    }
     void TearDown() override { ExpectNoPendingAnswers(); }
     ui::TForm host{nullptr};
 };
@@ -170,7 +161,8 @@ class HotLabelTable : public ControlsTest, public ::testing::WithParamInterface<
 TEST_P(HotLabelTable, ColourAndStateFollowThePointerAndTheLeftButton) {
     const LabelCase& c = GetParam();
     auto* label = new THotLabel(&host, "HotLabel1");
-    label->resize(60, 16);
+    label->SetAutoSize(false); // a caption-less label would shrink to nothing
+    label->SetBounds(10, 10, 60, 16);
     label->SetEnabled(c.enabled);
     std::string log;
     RecordEvents(label, log, [label] { return ColourName(label->FontColor()); });
@@ -214,10 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  {S::DragIn, "D", true, true},
                                  {S::LeftUp, "E", false, true}},
                                 "enter:E down:D leave:D enter:D click:D up:E"},
-                      LabelCase{"PressedWithoutEnter",
+                      // A press with no move before it: the window tells of the enter first.
+                      LabelCase{"PressedWithoutMoveBefore",
                                 true,
-                                {{S::LeftDown, "D", true, false}, {S::LeftUp, "N", false, false}},
-                                "down:D click:D up:N"},
+                                {{S::LeftDown, "D", true, true}, {S::LeftUp, "E", false, true}},
+                                "enter:E down:D click:D up:E"},
                       LabelCase{"OtherButtons",
                                 true,
                                 {{S::Enter, "E", false, true},
@@ -244,6 +237,24 @@ INSTANTIATE_TEST_SUITE_P(
                                 "enter:E down:D up:E leave:N"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The label's own rule for a press and release that never had the pointer
+// over it (a window always tells of the enter first, so the label is driven
+// directly): the release goes back to the normal colour.
+TEST_F(ControlsTest, HotLabelReleasedWithoutThePointerShowsTheNormalColour) {
+    auto* label = new THotLabel(&host, "HotLabel1");
+    std::string log;
+    RecordEvents(label, log, [label] { return ColourName(label->FontColor()); });
+    I::Down(*label);
+    EXPECT_EQ(ColourName(label->FontColor()), "D");
+    EXPECT_TRUE(I::Pressed(*label));
+    EXPECT_FALSE(I::MouseInside(*label));
+    I::Click(*label);
+    I::Up(*label);
+    EXPECT_EQ(ColourName(label->FontColor()), "N");
+    EXPECT_FALSE(I::Pressed(*label));
+    EXPECT_EQ(log, "down:D click:D up:N");
+}
+
 TEST_F(ControlsTest, HotLabelStartsIdleWithTheFontColourOfCreation) {
     THotLabel label(nullptr, "HotLabel1");
     EXPECT_EQ(label.NormalColor(), ui::clWindowText);
@@ -257,7 +268,8 @@ TEST_F(ControlsTest, HotLabelStartsIdleWithTheFontColourOfCreation) {
 
 TEST_F(ControlsTest, HotLabelInADesignerIgnoresThePointer) {
     auto* label = new THotLabel(&host, "HotLabel1");
-    label->resize(60, 16);
+    label->SetAutoSize(false); // a caption-less label would shrink to nothing
+    label->SetBounds(10, 10, 60, 16);
     label->SetDesigning(true);
     std::string log;
     RecordEvents(label, log, [label] { return ColourName(label->FontColor()); });
@@ -275,7 +287,8 @@ TEST_F(ControlsTest, HotLabelInADesignerIgnoresThePointer) {
 TEST_F(ControlsTest, HotLabelShowsNormalColourAtOnceAndTheOthersFromTheNextStep) {
     constexpr ui::TColor green = 0x00FF00, navy = ui::clNavy, grey = 0x808080;
     auto* label = new THotLabel(&host, "HotLabel1");
-    label->resize(60, 16);
+    label->SetAutoSize(false); // a caption-less label would shrink to nothing
+    label->SetBounds(10, 10, 60, 16);
 
     Send(label, Step::Enter);
     label->SetMouseEnterColor(green);
@@ -305,18 +318,35 @@ TEST_F(ControlsTest, HotLabelShowsNormalColourAtOnceAndTheOthersFromTheNextStep)
     EXPECT_EQ(label->FontColor(), ui::clWindowText);
 }
 
+// The pointer going from the label straight onto a window inside the same
+// form (no move over the form in between) leaves the label.
+TEST_F(ControlsTest, HotLabelIsLeftWhenThePointerGoesOntoAChildWindow) {
+    auto* label = new THotLabel(&host, "HotLabel1");
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 60, 16);
+    auto* panel = new ui::TPanel(&host, "Panel1");
+    panel->SetBounds(70, 10, 50, 50);
+    std::string log;
+    RecordEvents(label, log, [label] { return ColourName(label->FontColor()); });
+    MouseEnter(label);
+    MouseEnter(panel);
+    EXPECT_EQ(ColourName(label->FontColor()), "N");
+    EXPECT_FALSE(I::MouseInside(*label));
+    EXPECT_EQ(log, "enter:E leave:N");
+}
+
 // --- THotImage ------------------------------------------------------------
 
 // Pictures told apart by colour: '0' idle, 'E' enter, 'D' down, 'X' another.
 std::unique_ptr<ui::TPicture> Picture(char which) {
-    const QColor colour = which == '0'   ? QColor(Qt::gray)
-                          : which == 'E' ? QColor(Qt::blue)
-                          : which == 'D' ? QColor(Qt::red)
-                                         : QColor(Qt::green);
+    const ui::TPixel colour = which == '0'   ? 0xFF808080u
+                              : which == 'E' ? 0xFF0000FFu
+                              : which == 'D' ? 0xFFFF0000u
+                                             : 0xFF00FF00u;
     ui::TBitmap image(4, 3);
     for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x)
-            image.SetPixel(x, y, colour.rgba());
+            image.SetPixel(x, y, colour);
     auto picture = std::make_unique<ui::TPicture>();
     picture->SetGraphic(std::move(image));
     return picture;
@@ -357,7 +387,7 @@ class HotImageTable : public ControlsTest, public ::testing::WithParamInterface<
 TEST_P(HotImageTable, PictureFollowsThePointerAndTheLeftButton) {
     const ImageCase& c = GetParam();
     auto* image = new THotImage(&host, "HotImage1");
-    image->resize(30, 20);
+    image->SetBounds(10, 10, 30, 20);
     const std::string set = c.pictures;
     if (set.find('0') != std::string::npos)
         image->Picture()->Assign(Picture('0').get());
@@ -367,7 +397,7 @@ TEST_P(HotImageTable, PictureFollowsThePointerAndTheLeftButton) {
         image->SetMouseDownPicture(Picture('D').get());
     image->SetEnabled(c.enabled);
     if (c.loaded)
-        ui::LoadedAll(&host);
+        host.LoadedAll();
     if (c.replacedBy)
         image->Picture()->Assign(Picture(c.replacedBy).get());
 
@@ -464,8 +494,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 false,
                                 0,
                                 true,
-                                {{S::LeftDown, "D", true}, {S::LeftUp, "-", false}},
-                                "down:0 click:D up:D"},
+                                {{S::Enter, "0", false},
+                                 {S::LeftDown, "D", true},
+                                 {S::LeftUp, "-", false}},
+                                "enter:0 down:0 click:D up:D"},
                       ImageCase{"ReplacedAfterLoading",
                                 "0ED",
                                 true,
@@ -473,9 +505,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 true,
                                 {{S::Enter, "E", false},
                                  {S::Leave, "0", false},
+                                 {S::Enter, "E", false},
                                  {S::LeftDown, "D", true},
+                                 {S::DragOut, "D", true},
                                  {S::LeftUpOutside, "0", false}},
-                                "enter:X leave:E down:0 up:D"}),
+                                "enter:X leave:E enter:0 down:E leave:D up:D"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlsTest, HotImageCopiesPicturesWrittenAndIgnoresNullOnes) {
@@ -503,20 +537,20 @@ TEST_F(ControlsTest, HotImageCapturesItsIdlePictureWhenLoaded) {
     auto* image = new THotImage(&host, "HotImage1");
     image->Picture()->Assign(Picture('0').get());
     EXPECT_EQ(Shown(I::NormalPicture(*image)), "-");
-    ui::LoadedAll(&host);
+    host.LoadedAll();
     EXPECT_EQ(Shown(I::NormalPicture(*image)), "0");
     // A picture that is no longer there at load time keeps the old copy.
     image->Picture()->Assign(nullptr);
-    ui::LoadedAll(&host);
+    host.LoadedAll();
     EXPECT_EQ(Shown(I::NormalPicture(*image)), "0");
 }
 
 TEST_F(ControlsTest, HotImageInADesignerIgnoresThePointer) {
     auto* image = new THotImage(&host, "HotImage1");
-    image->resize(30, 20);
+    image->SetBounds(10, 10, 30, 20);
     image->Picture()->Assign(Picture('0').get());
     image->SetMouseEnterPicture(Picture('E').get());
-    ui::LoadedAll(&host);
+    host.LoadedAll();
     image->SetDesigning(true);
     std::string log;
     RecordEvents(image, log, [image] { return Shown(*image->Picture()); });
@@ -541,24 +575,25 @@ TYPED_TEST_SUITE(LinkTest, LinkTypes);
 
 TYPED_TEST(LinkTest, EveryUrlWriteSetsTheCursor) {
     auto& link = *new TypeParam(&this->host, "Link1");
+    link.SetAutoSize(false);
+    link.SetBounds(10, 10, 40, 20);
     EXPECT_EQ(link.URL(), "");
     EXPECT_EQ(link.Cursor(), ui::crDefault);
     link.SetCursor(ui::crVSplit);
     link.SetURL("www.drovik.example");
     EXPECT_EQ(link.Cursor(), ui::crHandPoint);
-    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
     link.SetCursor(ui::crDefault);
     link.SetURL("www.drovik.example"); // the same text still sets it
     EXPECT_EQ(link.Cursor(), ui::crHandPoint);
     link.SetURL("");
     EXPECT_EQ(link.Cursor(), ui::crDefault);
-    EXPECT_FALSE(link.testAttribute(Qt::WA_SetCursor)); // the form's cursor shows
 }
 
 TYPED_TEST(LinkTest, ClickOpensTheAddressOnceAfterOnClick) {
     UrlCatcher catcher;
     auto* link = new TypeParam(&this->host, "Link1");
-    link->resize(40, 20);
+    link->SetAutoSize(false);
+    link->SetBounds(10, 10, 40, 20);
     std::string log;
     link->OnClick = [&](ui::TObject* sender) {
         EXPECT_EQ(sender, link);
@@ -567,7 +602,7 @@ TYPED_TEST(LinkTest, ClickOpensTheAddressOnceAfterOnClick) {
     link->OnMouseUp = [&](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {
         log += "up";
     };
-    catcher.onOpen = [&](const QUrl& url) { log += "open " + url.toString().toStdString() + " "; };
+    catcher.onOpen = [&](const std::string& url) { log += "open " + url + " "; };
 
     // A host name opens as a web address, the way a browser's address bar takes it.
     link->SetURL("www.drovik.example");
@@ -576,8 +611,8 @@ TYPED_TEST(LinkTest, ClickOpensTheAddressOnceAfterOnClick) {
     Send(link, Step::LeftUp);
     EXPECT_EQ(log, "click open http://www.drovik.example up");
     // The shell is told the form's native window, not the form object.
-    EXPECT_EQ(catcher.owners,
-              std::vector<platform::HWND>{reinterpret_cast<platform::HWND>(this->host.winId())});
+    ASSERT_NE(this->host.Handle(), nullptr);
+    EXPECT_EQ(catcher.owners, std::vector<platform::HWND>{this->host.Handle()});
 
     log.clear();
     link->SetURL("");
@@ -606,22 +641,27 @@ TYPED_TEST(LinkTest, WithoutAFormALinkFailsAndOpensNothing) {
     EXPECT_TRUE(catcher.opened.empty());
 
     // Inside a container that is not a form it is the same.
-    QWidget container;
-    link.setParent(&container);
-    EXPECT_THROW(link.Click(), ui::EInvalidOperation);
-    link.setParent(nullptr);
+    ui::TPanel container(nullptr, "Panel1");
+    auto* inside = new Clickable<TypeParam>(&container, "LinkLabel3");
+    inside->SetURL("https://cafe.drovik.example/room");
+    EXPECT_THROW(inside->Click(), ui::EInvalidOperation);
     EXPECT_TRUE(catcher.opened.empty());
 }
 
+// A link clicked in a window that is no form: the error of the click goes to
+// the application's error box, as any error of an event does.
 TEST_F(ControlsTest, LinkErrorFromAClickGoesToTheErrorBox) {
     UrlCatcher catcher;
-    TLinkLabel link(nullptr, "LinkLabel2");
-    link.resize(40, 20);
-    link.SetURL("www.drovik.example");
+    ui::TPanel container(nullptr, "Panel1");
+    container.SetBounds(0, 0, 100, 50);
+    auto* link = new TLinkLabel(&container, "LinkLabel2");
+    link->SetAutoSize(false);
+    link->SetBounds(10, 10, 40, 20);
+    link->SetURL("www.drovik.example");
     std::vector<Box> boxes;
     AnswerBox(boxes, "OK");
-    Send(&link, Step::LeftDown);
-    Send(&link, Step::LeftUp);
+    Send(link, Step::LeftDown);
+    Send(link, Step::LeftUp);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Drovik DLL Info");
     EXPECT_EQ(boxes[0].text, "Control 'LinkLabel2' has no parent window.");
@@ -631,10 +671,11 @@ TEST_F(ControlsTest, LinkErrorFromAClickGoesToTheErrorBox) {
 TEST_F(ControlsTest, LinkLabelShowsTheDownColourWhileTheAddressOpens) {
     UrlCatcher catcher;
     auto* link = new TLinkLabel(&host, "LinkLabel1");
-    link->resize(40, 20);
+    link->SetAutoSize(false);
+    link->SetBounds(10, 10, 40, 20);
     link->SetURL("www.drovik.example");
     std::vector<ui::TColor> during;
-    catcher.onOpen = [&](const QUrl&) { during.push_back(link->FontColor()); };
+    catcher.onOpen = [&](const std::string&) { during.push_back(link->FontColor()); };
     Send(link, Step::Enter);
     Send(link, Step::LeftDown);
     Send(link, Step::LeftUp);

@@ -3,13 +3,12 @@
 
 #include "form_support.h"
 
-#include "platform/ui/qt/listview.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
 
-#include <QLineEdit>
-#include <QTest>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
-#include <memory>
+#include <string>
 
 using namespace formtest;
 
@@ -18,48 +17,40 @@ namespace {
 class ListEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        list = new ui::TListView(window.get(), "List");
+        window.SetClientSize(300, 300);
+        list = new ui::TListView(&window, "List");
+        list->SetHeight(200);
+        list->SetAlign(ui::alTop);
+        list->SetTabStop(true);
         list->AddColumn("Name", 120, ui::taLeftJustify);
-        elsewhere = new QLineEdit(window.get());
-        layout->addWidget(list);
-        layout->addWidget(elsewhere);
+        elsewhere = new ui::TMemo(&window, "Elsewhere");
+        elsewhere->SetAlign(ui::alClient);
+        elsewhere->SetTabStop(true);
         for (const char* caption : {"first.dll", "second.dll", "third.dll"})
             list->Items()->Add()->SetCaption(caption);
-        window->resize(300, 300);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ShowAndWait(&window);
     }
+    void TearDown() override { CloseWindow(&window); }
 
-    // Selects `row`, opens its editor as a slow second click does and returns it.
-    QLineEdit* StartEdit(ui::TListItem* row) {
+    // Selects `row` and opens its editor as a slow second click does.
+    bool StartEdit(ui::TListItem* row) {
         list->SetSelected(row);
-        list->setFocus();
+        list->SetFocus();
         list->EditCaption(row);
-        auto* editor = list->viewport()->findChild<QLineEdit*>();
-        if (editor)
-            editor->setFocus();
-        return editor;
+        ProcessEvents();
+        return Editing(list);
     }
 
     // Ends the edit by clicking the other control, as a click away from the list does.
     void ClickElsewhere() {
-        QTest::mouseClick(elsewhere, Qt::LeftButton, {}, elsewhere->rect().center());
+        MouseClick(elsewhere, 10, 10);
         ProcessEvents();
-        EXPECT_TRUE(elsewhere->hasFocus());
+        EXPECT_EQ(FocusedControl(), elsewhere);
     }
 
-    int OpenEditors() const {
-        int open = 0;
-        for (const QLineEdit* editor : list->viewport()->findChildren<QLineEdit*>())
-            open += editor->isVisible();
-        return open;
-    }
-
-    std::unique_ptr<QWidget> window;
+    ui::TForm window{nullptr};
     ui::TListView* list = nullptr;
-    QLineEdit* elsewhere = nullptr;
+    ui::TMemo* elsewhere = nullptr;
 };
 
 // An edit that leaves the text as it was keeps the caption's bytes, even those
@@ -79,46 +70,57 @@ TEST_F(ListEditTest, CommitKeepsTheBytesOfAnUnchangedText) {
     };
     ui::TListItem* row = list->Items()->Item(1);
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("edit of ") + c.before + " typing " + c.typed);
         row->SetCaption(c.before);
-        QLineEdit* editor = StartEdit(row);
-        ASSERT_NE(editor, nullptr);
-        editor->end(false);
-        for (const QChar ch : QString::fromUtf8(c.typed)) {
-            if (ch == u'\b')
-                QTest::keyClick(editor, Qt::Key_Backspace);
-            else if (ch.unicode() < 0x80)
-                QTest::keyClicks(editor, QString(ch));
-            else
-                editor->insert(ch); // as an input method commits it
+        ASSERT_TRUE(StartEdit(row));
+        KeyClickFocused(kEnd);
+        std::string text;
+        for (const char* p = c.typed;; ++p) {
+            if (*p == '\b' || *p == '\0') {
+                if (!text.empty())
+                    TypeText(text);
+                text.clear();
+                if (*p == '\0')
+                    break;
+                KeyClickFocused(kBack);
+            } else {
+                text += *p;
+            }
         }
         ClickElsewhere();
-        EXPECT_EQ(row->Caption(), c.after) << "edit of " << c.before << " typing " << c.typed;
+        EXPECT_EQ(row->Caption(), c.after);
     }
 }
 
-// However the edit ends, the edited row stays the selected one and no editor
-// opens on another row.
+// However the edit ends, the edited row stays the selected one and the list's
+// current row, and no editor opens on another row.
 TEST_F(ListEditTest, EndingAnEditKeepsTheEditedRowSelected) {
     struct Way {
         const char* name;
-        std::function<void(QLineEdit*)> end;
+        std::function<void()> end;
     } ways[] = {
-        {"Tab", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Tab); }},
-        {"Shift+Tab", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier); }},
-        {"Enter", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Return); }},
-        {"click elsewhere", [this](QLineEdit*) { ClickElsewhere(); }},
+        {"Tab", [] { KeyClickFocused(kTab); }},
+        {"Shift+Tab", [] { KeyClickFocused(kTab, kShiftMod); }},
+        {"Enter", [] { KeyClickFocused(kReturn); }},
+        {"click elsewhere", [this] { ClickElsewhere(); }},
     };
     ui::TListItem* row = list->Items()->Item(1);
     for (const auto& way : ways) {
-        QLineEdit* editor = StartEdit(row);
-        ASSERT_NE(editor, nullptr) << way.name;
-        editor->setText(QString("renamed by ") + way.name);
-        way.end(editor);
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(StartEdit(row));
+        const std::string text = std::string("renamed by ") + way.name;
+        KeyClickFocused('A', kCtrlMod); // the whole caption, replaced by what is typed
+        TypeText(text);
+        EXPECT_EQ(EditorText(list), text);
+        way.end();
         ProcessEvents();
-        EXPECT_EQ(row->Caption(), std::string("renamed by ") + way.name);
-        EXPECT_EQ(list->Selected(), row) << way.name;
-        EXPECT_EQ(list->currentIndex().row(), 1) << way.name;
-        EXPECT_EQ(OpenEditors(), 0) << way.name;
+        EXPECT_EQ(row->Caption(), text);
+        EXPECT_EQ(list->Selected(), row);
+        EXPECT_FALSE(Editing(list));
+        // The edited row is the current one: the next row down is the one after it.
+        KeyClick(list, kDown);
+        EXPECT_EQ(list->Selected(), list->Items()->Item(2));
+        EXPECT_FALSE(Editing(list));
     }
 }
 

@@ -51,6 +51,8 @@ Qt::Key QtKey(int key) {
         return Qt::Key_Delete;
     case kAlt:
         return Qt::Key_Alt;
+    case kEnd:
+        return Qt::Key_End;
     default:
         break;
     }

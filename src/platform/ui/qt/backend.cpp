@@ -481,10 +481,23 @@ void QtWindow::paintEvent(QPaintEvent* event) {
     control_.PaintWindow(canvas, {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1});
 }
 
+bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Qt tells a window nothing when the pointer goes from it onto one of its
+    // child windows: the child's enter is the pointer leaving the graphic
+    // child it was over.
+    if (event->type() == QEvent::Enter && watched->parent() == this)
+        Dispatch([this] { control_.MouseLeft(); });
+    return QWidget::eventFilter(watched, event);
+}
+
 bool QtWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Leave:
         Dispatch([this] { control_.MouseLeft(); });
+        break;
+    case QEvent::ChildAdded:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->installEventFilter(this);
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

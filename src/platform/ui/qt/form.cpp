@@ -158,6 +158,8 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Enter)
+            return QtWindow::eventFilter(watched, event);
         if (watched == this && (type == QEvent::WindowBlocked || type == QEvent::WindowDeactivate)) {
             form_.Deactivated();
             return false;
