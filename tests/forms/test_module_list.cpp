@@ -178,6 +178,16 @@ TEST_F(ModuleListTest, ClickingARowSelectsIt) {
     EXPECT_EQ(ListView2->Items()->Count(), 3);
 }
 
+// The window opens with the keyboard on the process list, so that typing
+// there selects at once (the toolbar's buttons never take the focus).
+TEST_F(ModuleListTest, TheProcessListHasTheKeyboardWhenTheWindowOpens) {
+    ShowAndWait(form);
+    ASSERT_TRUE(WaitUntilActive(form));
+    EXPECT_EQ(FocusedControl(), ListView1);
+    TypeText("b");
+    EXPECT_EQ(ListView1->Selected(), Row("beta"));
+}
+
 // Keys typed while a list fills act on the filled list: with thousands of
 // processes the module list takes a while, and Home typed meanwhile selects
 // its first row, not nothing.
