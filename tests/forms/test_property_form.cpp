@@ -427,6 +427,7 @@ TEST_F(PropertyCommandTest, OnlyTheLeftButtonsDoubleClickOpensTheDialog) {
 
 TEST_F(PropertyCommandTest, AnEditedCaptionNamesTheFile) {
     SelectModule();
+    ASSERT_TRUE(WaitUntilActive(form)) << "the editor gets the keys of the active window";
     form->ListView2->SetFocus();
     form->ListView2->EditCaption(form->ListView2->Selected());
     ASSERT_TRUE(Editing(form->ListView2));
