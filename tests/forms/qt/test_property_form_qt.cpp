@@ -34,6 +34,17 @@ TEST(PropertyFormOnQt, TheWindowIsFixedAndTheWidgetsSitWhereTheLayoutSays) {
     EXPECT_EQ(button->text().toStdString(), "확인");
 }
 
+// The dialog's window belongs to its owner's: it stays above it and goes
+// with it.
+TEST(PropertyFormOnQt, TheDialogsWindowBelongsToItsOwnersWindow) {
+    ui::TForm owner(nullptr);
+    auto* dialog = new TPropertyForm(&owner);
+    QWidget* window = ui::qt::WidgetOf(dialog);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), ui::qt::WidgetOf(&owner));
+    EXPECT_TRUE(window->isWindow());
+}
+
 // A second report replaces the first in the widget too, not only in the lines
 // the memo keeps.
 TEST(PropertyFormOnQt, TheTextWidgetShowsOnlyTheLatestReport) {
