@@ -449,7 +449,7 @@ void ExpectNoModal(const std::function<void()>& action, const std::string& what)
     // The answers queued before this one may have been used by the action:
     // this one has moved up by as many, and unless it ran, it goes.
     const std::size_t taken = answersTaken - takenBefore;
-    if (taken <= queued)
+    if (taken <= queued && queued - taken < answers.size())
         answers.erase(answers.begin() + static_cast<std::ptrdiff_t>(queued - taken));
     if (answers.empty() && poller)
         poller->stop();
