@@ -201,8 +201,7 @@ TEST_F(PropertyReportTest, FilesWithoutVersionDataGiveTheFailureLines) {
     WriteFile(text, std::as_bytes(std::span(std::string_view("just some text\n"))));
     // A real ELF object: this process's own C library, on any architecture.
     const std::string libc = testsupport::LoadedCLibrary();
-    ASSERT_TRUE(std::filesystem::is_regular_file(libc))
-        << "C library not found: '" << libc << "'";
+    ASSERT_TRUE(std::filesystem::is_regular_file(libc)) << "C library not found: '" << libc << "'";
     for (const std::string& file :
          {bare, text, dir.filePath("missing.dll"), dir.path(), std::string("/dev/null"), libc})
         EXPECT_EQ(ReportOf(file), kFailure) << file;
@@ -336,8 +335,8 @@ TEST_F(PropertyCommandTest, EveryWayOpensTheReportAndEveryCloseFreesIt) {
 // only Enter or Space on the button and the close box close the dialog.
 TEST_F(PropertyCommandTest, TheMemoKeepsEnterAndOnlyTheButtonOrCloseBoxCloses) {
     SelectModule();
-    const std::vector<std::pair<const char*, std::function<void(Modal&, TPropertyForm*)>>>
-        closers = {
+    const std::vector<std::pair<const char*, std::function<void(Modal&, TPropertyForm*)>>> closers =
+        {
             {"Enter on the button",
              [](Modal&, TPropertyForm* d) {
                  d->BitBtn2->SetFocus();

@@ -54,8 +54,8 @@ TEST(PropertyFormOnQt, TheTextWidgetShowsOnlyTheLatestReport) {
     info.translations = std::vector<std::uint32_t>{testsupport::Translation(0x0412, 0x04B0)};
     const std::string file = dir.filePath("twice.dll").toStdString();
     testsupport::WriteFile(
-        file, testsupport::BuildPe({.versions = {{0x0412, testsupport::VersionResource(info)}}})
-                  .bytes);
+        file,
+        testsupport::BuildPe({.versions = {{0x0412, testsupport::VersionResource(info)}}}).bytes);
     TPropertyForm form(nullptr);
     form.ShowFileInfo(dir.filePath("missing.dll").toStdString());
     form.ShowFileInfo(file);
