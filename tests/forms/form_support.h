@@ -71,6 +71,9 @@ bool Editing(ui::TListView* list);
 std::string EditorText(ui::TListView* list);
 // What the focused control is (nullptr: none of the layer's, e.g. a menu).
 ui::TWinControl* FocusedControl();
+// Auto-repeated presses of a key held down since before (its first press went
+// elsewhere), sent to `target`, the control the keyboard is on; no release.
+void RepeatKey(ui::TWinControl* target, int key, int repeats);
 
 // --- Windows --------------------------------------------------------------------
 
@@ -127,6 +130,9 @@ void CloseLeftWindows();
 // Starts the modal watchdog and runs CloseLeftWindows after every test; the
 // widget tests' main calls it once.
 void InstallWindowGuard();
+// Waits until the form is the active window, the one the keyboard goes to;
+// false when it does not become so in time.
+bool WaitUntilActive(ui::TForm* form);
 
 // --- The shell ------------------------------------------------------------------
 

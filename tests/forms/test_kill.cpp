@@ -4,7 +4,6 @@
 
 #include "sysinfo/procroot.h"
 
-#include <QTest>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -76,7 +75,7 @@ protected:
     std::vector<std::string> Texts() const {
         std::vector<std::string> t;
         for (const Box& b : seen)
-            t.push_back(b.title.toStdString() + ": " + b.text.toStdString());
+            t.push_back(b.title + ": " + b.text);
         return t;
     }
 
@@ -86,7 +85,7 @@ protected:
 
 TEST_F(KillTest, WithoutASelectionOnlyTheMessage) {
     AnswerBox(seen, "OK");
-    QTest::keyClick(form->ListView1, Qt::Key_Delete);
+    KeyClick(form->ListView1, kDelete);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Information: 선택된 프로세스가 없습니다!"}));
     EXPECT_TRUE(child.Alive());
 }
@@ -96,13 +95,13 @@ TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
     ui::TListItem* row = ChildRow();
     row->SetCaption("my sleep"); // edited in place: the messages use it as it stands
     AnswerBox(seen, "&Yes");
-    OnNextModal([this](QWidget* box) {
+    OnNextModal([this](Modal& box) {
         // The success message comes before the refresh.
         EXPECT_NE(ChildRow(), nullptr);
-        seen.push_back({box->windowTitle(), BoxText(box)});
-        ClickButton(box, "OK");
+        seen.push_back({box.title, box.text});
+        PressButton(box, "OK");
     });
-    form->acToolKill->trigger();
+    form->acToolKill->Execute();
     EXPECT_EQ(Texts(), (std::vector<std::string>{
                            "Confirm: 'my sleep' 프로세스를 끝냅니다.",
                            "Information: 'my sleep' 프로세스를 정상적으로 끝냈습니다."}));
@@ -111,7 +110,7 @@ TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
     ASSERT_NE(ChildRow(), nullptr);
     EXPECT_EQ(ChildRow()->Caption(), "sleep <defunct>");
     EXPECT_EQ(child.WaitSignal(), SIGKILL);
-    form->acToolRefresh->trigger(); // the zombie is gone from /proc once reaped
+    form->acToolRefresh->Execute(); // the zombie is gone from /proc once reaped
     EXPECT_EQ(ChildRow(), nullptr);
     EXPECT_EQ(form->ListView2->Items()->Count(), 0);
     EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 0");
@@ -129,7 +128,7 @@ TEST_F(KillTest, RefreshRunsAfterSuccess) {
     other->SetCaption(marker);
     AnswerBox(seen, "&Yes");
     AnswerBox(seen, "OK");
-    form->acToolKill->trigger();
+    form->acToolKill->Execute();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(form->ListView1->SelCount(), 0);
     const std::vector<std::string> names = Column(form->ListView1, 0);
@@ -142,18 +141,18 @@ TEST_F(KillTest, NoEscapeAndTheCloseBoxLeaveTheChildAlone) {
     SelectChild();
     const auto rows = Rows(form->ListView1);
     const auto modules = Rows(form->ListView2);
-    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> refusals = {
-        {"No", [](QWidget* box) { ClickButton(box, "&No"); }},
-        {"Escape", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }},
-        {"close box", [](QWidget* box) { CloseWindow(box); }},
+    const std::vector<std::pair<const char*, std::function<void(Modal&)>>> refusals = {
+        {"No", [](Modal& box) { PressButton(box, "&No"); }},
+        {"Escape", [](Modal& box) { KeyOnModal(box, kEscape); }},
+        {"close box", [](Modal& box) { CloseModal(box); }},
     };
     for (const auto& [name, refuse] : refusals) {
         seen.clear();
-        OnNextModal([&, refuse = refuse](QWidget* box) {
-            seen.push_back({box->windowTitle(), BoxText(box)});
+        OnNextModal([&, refuse = refuse](Modal& box) {
+            seen.push_back({box.title, box.text});
             refuse(box);
         });
-        form->acToolKill->trigger();
+        form->acToolKill->Execute();
         EXPECT_EQ(seen.size(), 1u) << name << ": no further message";
         EXPECT_TRUE(child.Alive()) << name;
         EXPECT_EQ(Rows(form->ListView1), rows) << name;
@@ -163,23 +162,23 @@ TEST_F(KillTest, NoEscapeAndTheCloseBoxLeaveTheChildAlone) {
 
 TEST_F(KillTest, EnterAnswersYes) {
     SelectChild();
-    OnNextModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    OnNextModal([](Modal& box) { KeyOnModal(box, kReturn); });
     AnswerBox(seen, "OK");
-    form->acToolKill->trigger();
+    form->acToolKill->Execute();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text.toStdString(), "'sleep' 프로세스를 정상적으로 끝냈습니다.");
+    EXPECT_EQ(seen[0].text, "'sleep' 프로세스를 정상적으로 끝냈습니다.");
     EXPECT_EQ(child.WaitSignal(), SIGKILL);
 }
 
 TEST_F(KillTest, AChildThatEndedMeanwhileCannotBeOpened) {
     SelectChild();
-    OnNextModal([this](QWidget* box) {
+    OnNextModal([this](Modal& box) {
         child.End();
-        ClickButton(box, "&Yes");
+        PressButton(box, "&Yes");
     });
     AnswerBox(seen, "OK");
     const auto rows = Rows(form->ListView1);
-    form->acToolKill->trigger();
+    form->acToolKill->Execute();
     EXPECT_EQ(Texts(),
               (std::vector<std::string>{"Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
     EXPECT_EQ(Rows(form->ListView1), rows) << "nothing refreshed";
@@ -194,7 +193,7 @@ TEST_F(KillTest, AStaleRowDoesNotEndTheProcessNowBehindItsId) {
     row->Data += 1; // as if the row had been read from an earlier process
     AnswerBox(seen, "&Yes");
     AnswerBox(seen, "OK");
-    form->acToolKill->trigger();
+    form->acToolKill->Execute();
     EXPECT_EQ(Texts(),
               (std::vector<std::string>{"Confirm: 'sleep' 프로세스를 끝냅니다.",
                                         "Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));

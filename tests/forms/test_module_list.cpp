@@ -5,8 +5,6 @@
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 
-#include <QHeaderView>
-#include <QTest>
 #include <array>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -134,7 +132,7 @@ TEST_F(ModuleListTest, APathTooLongForTheRecordGivesTheNameAndNoFolder) {
                      .exe = folder + "sleep",
                      .maps = Map(0x1000, 0x2000, "r-xp", 400, (folder + "sleep").c_str()) +
                              Map(0x3000, 0x4000, "r-xp", 200, "/lib/libc.so.6")});
-    form->acToolRefresh->trigger();
+    form->acToolRefresh->Execute();
     ui::TListItem* row = Row("sleep");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->SubItems()[6], "");
@@ -166,34 +164,41 @@ TEST_F(ModuleListTest, AProcessThatEndedGivesAnEmptyList) {
 TEST_F(ModuleListTest, RefreshEmptiesTheModuleListAndClearsTheSelection) {
     ListView1->SetSelected(Row("alpha"));
     ASSERT_EQ(ListView2->Items()->Count(), 2);
-    form->acToolRefresh->trigger();
+    form->acToolRefresh->Execute();
     EXPECT_EQ(ListView2->Items()->Count(), 0);
     EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 0");
     EXPECT_EQ(ListView1->SelCount(), 0);
 }
 
 TEST_F(ModuleListTest, ClickingARowSelectsIt) {
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ShowAndWait(form);
     ProcessEvents();
-    const QRect rect = ListView1->visualRect(ListView1->model()->index(Row("beta")->Index(), 1));
-    QTest::mouseClick(ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    ClickRow(ListView1, Row("beta")->Index());
     EXPECT_EQ(ListView1->Selected(), Row("beta"));
     EXPECT_EQ(ListView2->Items()->Count(), 3);
+}
+
+// The window opens with the keyboard on the process list, so that typing
+// there selects at once (the toolbar's buttons never take the focus).
+TEST_F(ModuleListTest, TheProcessListHasTheKeyboardWhenTheWindowOpens) {
+    ShowAndWait(form);
+    ASSERT_TRUE(WaitUntilActive(form));
+    EXPECT_EQ(FocusedControl(), ListView1);
+    TypeText("b");
+    EXPECT_EQ(ListView1->Selected(), Row("beta"));
 }
 
 // Keys typed while a list fills act on the filled list: with thousands of
 // processes the module list takes a while, and Home typed meanwhile selects
 // its first row, not nothing.
 TEST_F(ModuleListTest, KeysTypedAheadOfAFillActOnTheNewRows) {
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    ListView1->setFocus();
-    QTest::keyClick(ListView1, Qt::Key_B); // type-ahead selects "beta"
+    ShowAndWait(form);
+    ListView1->SetFocus();
+    KeyClick(ListView1, 'B'); // type-ahead selects "beta"
     ASSERT_EQ(ListView1->Selected(), Row("beta"));
     ASSERT_EQ(ListView2->Items()->Count(), 3);
-    ListView2->setFocus();
-    QTest::keyClick(ListView2, Qt::Key_Home);
+    ListView2->SetFocus();
+    KeyClick(ListView2, kHome);
     ASSERT_NE(ListView2->Selected(), nullptr) << "Home in a list that was just filled";
     EXPECT_EQ(ListView2->Selected()->Caption(), "beta");
 }
@@ -275,12 +280,6 @@ protected:
         StartMainForm(true);
     }
 
-    void ClickHeader(ui::TListView* list, int column) {
-        QHeaderView* header = list->header();
-        const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-    }
-
     FakeProc proc;
 };
 
@@ -327,7 +326,7 @@ TEST_F(SortTest, ARefillComesInSnapshotOrderAndTheStateIsKept) {
     const auto snapshotOrder = Column(form->ListView1, 0);
     ClickHeader(form->ListView1, 4);
     ASSERT_NE(Column(form->ListView1, 0), snapshotOrder);
-    form->acToolRefresh->trigger();
+    form->acToolRefresh->Execute();
     EXPECT_EQ(Column(form->ListView1, 0), snapshotOrder);
     EXPECT_EQ(MainFormInspector::SortState(form), (std::array<int, 4>{1, 1, 4, -1}));
     ClickHeader(form->ListView1, 4); // continues: now descending
@@ -378,7 +377,12 @@ TEST_F(SortTest, SortingKeepsTheSelectedRowSelected) {
     form->ListView1->SetSelected(beta);
     ClickHeader(form->ListView1, 0);
     EXPECT_EQ(form->ListView1->Selected(), beta);
-    EXPECT_EQ(form->ListView1->currentIndex().row(), beta->Index());
+    // The list's current row moved with it: Down goes on from there.
+    ASSERT_EQ(Column(form->ListView1, 0)[static_cast<std::size_t>(beta->Index()) + 1], "gamma");
+    form->ListView1->SetFocus();
+    KeyClick(form->ListView1, kDown);
+    ASSERT_NE(form->ListView1->Selected(), nullptr);
+    EXPECT_EQ(form->ListView1->Selected()->Caption(), "gamma");
 }
 
 TEST_F(SortTest, AnEditedCaptionSortsByItsNewText) {

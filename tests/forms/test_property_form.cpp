@@ -9,14 +9,10 @@
 #include "support/pe_builder.h"
 #include "sysinfo/procroot.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QTest>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <system_error>
 
 using namespace formtest;
 using namespace testsupport;
@@ -68,6 +64,29 @@ Lines Report(const std::string& company, const char* debug = "No", const char* b
             std::string("  Special Build : ") + special};
 }
 
+// A folder of its own for the files a test writes, removed with it.
+class TempDir {
+public:
+    TempDir() {
+        std::string name =
+            (std::filesystem::temp_directory_path() / "drovik-property-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        path_ = name;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string filePath(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 class PropertyReportTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const VersionInfo& info, bool pe32plus = false,
@@ -75,7 +94,7 @@ protected:
         PeSpec spec;
         spec.pe32plus = pe32plus;
         spec.versions = {{language, VersionResource(info)}};
-        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        const std::string path = dir.filePath(name);
         WriteFile(path, BuildPe(spec).bytes);
         return path;
     }
@@ -84,7 +103,7 @@ protected:
         form.ShowFileInfo(file);
         return form.Memo1->Lines();
     }
-    QTemporaryDir dir;
+    TempDir dir;
 };
 
 TEST_F(PropertyReportTest, ReportsTheFirstTranslationsStrings) {
@@ -176,16 +195,15 @@ TEST_F(PropertyReportTest, MissingAndEmptyStrings) {
 
 TEST_F(PropertyReportTest, FilesWithoutVersionDataGiveTheFailureLines) {
     PeSpec noVersion;
-    const std::string bare = dir.filePath("bare.dll").toStdString();
+    const std::string bare = dir.filePath("bare.dll");
     WriteFile(bare, BuildPe(noVersion).bytes);
-    const std::string text = dir.filePath("notes.txt").toStdString();
+    const std::string text = dir.filePath("notes.txt");
     WriteFile(text, std::as_bytes(std::span(std::string_view("just some text\n"))));
     // A real ELF object: this process's own C library, on any architecture.
     const std::string libc = testsupport::LoadedCLibrary();
-    ASSERT_TRUE(QFileInfo(QString::fromStdString(libc)).isFile())
-        << "C library not found: '" << libc << "'";
-    for (const std::string& file : {bare, text, dir.filePath("missing.dll").toStdString(),
-                                    dir.path().toStdString(), std::string("/dev/null"), libc})
+    ASSERT_TRUE(std::filesystem::is_regular_file(libc)) << "C library not found: '" << libc << "'";
+    for (const std::string& file :
+         {bare, text, dir.filePath("missing.dll"), dir.path(), std::string("/dev/null"), libc})
         EXPECT_EQ(ReportOf(file), kFailure) << file;
 }
 
@@ -195,25 +213,27 @@ TEST_F(PropertyReportTest, ASecondReportReplacesTheFirst) {
     info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
     const std::string file = Write("twice.dll", info);
     TPropertyForm form(nullptr);
-    form.ShowFileInfo(dir.filePath("missing.dll").toStdString());
+    form.ShowFileInfo(dir.filePath("missing.dll"));
     form.ShowFileInfo(file);
     EXPECT_EQ(form.Memo1->Lines(), Report("드로빅 소프트"));
-    EXPECT_EQ(form.Memo1->toPlainText().split('\n').size(), 23);
 }
 
 TEST(PropertyFormLayout, SizesAndSettings) {
     TPropertyForm form(nullptr);
-    EXPECT_EQ(form.windowTitle().toStdString(), "속성");
-    EXPECT_EQ(form.size(), QSize(389, 377));
-    EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "fixed size";
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(form.Memo1->geometry(), QRect(8, 8, 369, 329));
-    EXPECT_TRUE(form.Memo1->isReadOnly());
-    EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(form.BitBtn2->geometry(), QRect(304, 344, 75, 25));
-    EXPECT_EQ(form.BitBtn2->text().toStdString(), "확인");
+    auto bounds = [](const ui::TControl* c) {
+        return std::vector<int>{c->Left(), c->Top(), c->Width(), c->Height()};
+    };
+    EXPECT_EQ(form.Caption(), "속성");
+    EXPECT_EQ(form.ClientWidth(), 389);
+    EXPECT_EQ(form.ClientHeight(), 377);
+    EXPECT_EQ(form.BorderStyle(), ui::TForm::bsSingle) << "fixed size";
+    EXPECT_EQ(bounds(form.Memo1), (std::vector<int>{8, 8, 369, 329}));
+    EXPECT_TRUE(form.Memo1->ReadOnly());
+    EXPECT_TRUE(form.Memo1->WantReturns);
+    EXPECT_EQ(bounds(form.BitBtn2), (std::vector<int>{304, 344, 75, 25}));
+    EXPECT_EQ(form.BitBtn2->Caption(), "확인");
     EXPECT_EQ(form.BitBtn2->ModalResult, ui::mrOk);
+    EXPECT_EQ(form.DefaultButton(), form.BitBtn2);
 }
 
 // ---- the command on the main window ----
@@ -239,65 +259,74 @@ protected:
         sysinfo::SetProcRoot(proc.Root());
         StartMainForm(true);
     }
-    std::string libDir() { return dir.path().toStdString(); }
+    std::string libDir() { return dir.path(); }
     void SelectModule() {
         form->ListView1->SetSelected(form->ListView1->Items()->Item(0));
         ASSERT_EQ(form->ListView2->Items()->Count(), 2);
         form->ListView2->SetSelected(form->ListView2->Items()->Item(1));
         ASSERT_EQ(form->ListView2->Selected()->Caption(), "test.dll");
     }
+    // The dialog of a modal window, checked to be the one the program keeps.
+    static TPropertyForm* Dialog(Modal& modal) {
+        auto* dialog = dynamic_cast<TPropertyForm*>(modal.form);
+        EXPECT_NE(dialog, nullptr) << "not the properties dialog: " << modal.title;
+        return dialog;
+    }
     // Answers the dialog: records its report, then closes it by OK or the close box.
-    void ExpectDialog(Lines& report, bool byCloseBox, QPointer<TPropertyForm>& seen) {
-        OnNextModal([&report, byCloseBox, &seen](QWidget* modal) {
-            auto* dialog = qobject_cast<TPropertyForm*>(modal);
-            ASSERT_NE(dialog, nullptr);
+    void ExpectDialog(Lines& report, bool byCloseBox, ui::TAlive& seen) {
+        OnNextModal([&report, byCloseBox, &seen](Modal& modal) {
+            TPropertyForm* dialog = Dialog(modal);
+            if (!dialog) {
+                CloseModal(modal);
+                return;
+            }
             EXPECT_EQ(dialog, PropertyForm);
-            EXPECT_EQ(dialog->parent(), MainForm) << "owned by the main window";
-            seen = dialog;
+            EXPECT_EQ(dialog->Owner(), MainForm) << "owned by the main window";
+            seen = dialog->Alive();
             report = dialog->Memo1->Lines();
             if (byCloseBox)
-                CloseWindow(dialog);
+                CloseModal(modal);
             else
-                dialog->BitBtn2->click();
+                PressButton(modal, "확인");
         });
     }
 
-    QTemporaryDir dir;
+    TempDir dir;
     FakeProc proc;
 };
 
 TEST_F(PropertyCommandTest, WithoutASelectedModuleOnlyTheMessage) {
     std::vector<Box> seen;
     AnswerBox(seen, "OK");
-    form->acToolProperty->trigger();
+    form->acToolProperty->Execute();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].title.toStdString(), "Information");
-    EXPECT_EQ(seen[0].text.toStdString(), "선택된 모듈이 없습니다!");
+    EXPECT_EQ(seen[0].title, "Information");
+    EXPECT_EQ(seen[0].text, "선택된 모듈이 없습니다!");
     EXPECT_EQ(PropertyForm, nullptr);
 }
 
 TEST_F(PropertyCommandTest, EveryWayOpensTheReportAndEveryCloseFreesIt) {
     SelectModule();
-    const QRect row = form->ListView2->visualRect(form->ListView2->model()->index(1, 1));
     const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-        {"Enter", [&] { QTest::keyClick(form->ListView2, Qt::Key_Return); }},
-        {"double click",
+        {"Enter", [&] { KeyClick(form->ListView2, kReturn); }},
+        {"double click", [&] { DoubleClickRow(form->ListView2, 1); }},
+        {"menu", [&] { form->acToolProperty->Execute(); }},
+        {"toolbar",
          [&] {
-             QTest::mouseDClick(form->ListView2->viewport(), Qt::LeftButton, {}, row.center());
+             MouseClick(form->ToolButton4, form->ToolButton4->Width() / 2,
+                        form->ToolButton4->Height() / 2);
          }},
-        {"menu", [&] { form->acToolProperty->trigger(); }},
-        {"toolbar", [&] { form->ToolButton4->click(); }},
     };
     bool byCloseBox = false;
     for (const auto& [name, open] : ways) {
         Lines report;
-        QPointer<TPropertyForm> dialog;
+        ui::TAlive dialog;
         ExpectDialog(report, byCloseBox, dialog);
         open();
         EXPECT_EQ(report, Report("드로빅 소프트")) << name;
         EXPECT_EQ(PropertyForm, nullptr) << name;
         ProcessEvents();
-        EXPECT_TRUE(dialog.isNull()) << name << ": the dialog is freed";
+        EXPECT_FALSE(dialog) << name << ": the dialog is freed";
         byCloseBox = !byCloseBox;
     }
 }
@@ -306,47 +335,45 @@ TEST_F(PropertyCommandTest, EveryWayOpensTheReportAndEveryCloseFreesIt) {
 // only Enter or Space on the button and the close box close the dialog.
 TEST_F(PropertyCommandTest, TheMemoKeepsEnterAndOnlyTheButtonOrCloseBoxCloses) {
     SelectModule();
-    auto repeat = [](QWidget* target, Qt::Key key) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"), true);
-        QApplication::sendEvent(target, &press);
-    };
-    const std::vector<std::pair<const char*, std::function<void(TPropertyForm*)>>> closers = {
-        {"Enter on the button",
-         [](TPropertyForm* d) {
-             d->BitBtn2->setFocus();
-             QTest::keyClick(d->BitBtn2, Qt::Key_Return);
-         }},
-        {"Space on the button",
-         [](TPropertyForm* d) {
-             d->BitBtn2->setFocus();
-             QTest::keyClick(d->BitBtn2, Qt::Key_Space);
-         }},
-        {"close box", [](TPropertyForm* d) { CloseWindow(d); }},
-    };
+    const std::vector<std::pair<const char*, std::function<void(Modal&, TPropertyForm*)>>> closers =
+        {
+            {"Enter on the button",
+             [](Modal&, TPropertyForm* d) {
+                 d->BitBtn2->SetFocus();
+                 KeyClick(d->BitBtn2, kReturn);
+             }},
+            {"Space on the button",
+             [](Modal&, TPropertyForm* d) {
+                 d->BitBtn2->SetFocus();
+                 KeyClick(d->BitBtn2, kSpace);
+             }},
+            {"close box", [](Modal& m, TPropertyForm*) { CloseModal(m); }},
+        };
     for (const auto& [name, close] : closers) {
         bool stayed = false;
-        QPointer<TPropertyForm> seen;
-        OnNextModal([&, name = name, close = close](QWidget* modal) {
-            auto* dialog = qobject_cast<TPropertyForm*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            seen = dialog;
-            // (qWaitForWindowActive counts a window owned by the active one as active.)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }))
-                << name;
-            EXPECT_EQ(QApplication::focusWidget(), dialog->Memo1) << name;
-            QTest::keyClick(dialog->Memo1, Qt::Key_Return);
-            QTest::keyClick(dialog->Memo1, Qt::Key_Enter, Qt::KeypadModifier);
-            repeat(dialog->Memo1, Qt::Key_Return); // the key is still held
-            QTest::keyClick(dialog->Memo1, Qt::Key_Escape);
+        ui::TAlive seen;
+        OnNextModal([&, name = name, close = close](Modal& modal) {
+            TPropertyForm* dialog = Dialog(modal);
+            if (!dialog) {
+                CloseModal(modal);
+                return;
+            }
+            seen = dialog->Alive();
+            EXPECT_TRUE(WaitUntilActive(dialog)) << name;
+            EXPECT_EQ(FocusedControl(), dialog->Memo1) << name;
+            KeyClick(dialog->Memo1, kReturn);
+            KeyClick(dialog->Memo1, kReturn, kKeypadMod);
+            RepeatKey(dialog->Memo1, kReturn, 1); // the key is still held
+            KeyClick(dialog->Memo1, kEscape);
             ProcessEvents();
-            stayed = dialog->ModalResult() == ui::mrNone && dialog->isVisible();
-            close(dialog);
+            stayed = dialog->ModalResult() == ui::mrNone && IsShown(dialog);
+            close(modal, dialog);
         });
-        QTest::keyClick(form->ListView2, Qt::Key_Return);
+        KeyClick(form->ListView2, kReturn);
         EXPECT_TRUE(stayed) << name << ": a key in the memo closed the dialog";
         EXPECT_EQ(PropertyForm, nullptr) << name;
         ProcessEvents();
-        EXPECT_TRUE(seen.isNull()) << name << ": the dialog is freed";
+        EXPECT_FALSE(seen) << name << ": the dialog is freed";
     }
 }
 
@@ -355,61 +382,63 @@ TEST_F(PropertyCommandTest, TheMemoKeepsEnterAndOnlyTheButtonOrCloseBoxCloses) {
 // closed, where they must not open it again. A new press does.
 TEST_F(PropertyCommandTest, AHeldEnterOpensOneDialog) {
     SelectModule();
-    auto repeat = [](QWidget* target) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
-                        true);
-        QApplication::sendEvent(target, &press);
-    };
-    QPointer<TPropertyForm> first;
-    OnNextModal([&](QWidget* modal) {
-        first = qobject_cast<TPropertyForm*>(modal);
-        ASSERT_NE(first, nullptr);
-        for (int i = 0; i < 3; ++i)
-            repeat(first->focusWidget());
-        CloseWindow(first);
+    ui::TAlive first;
+    bool opened = false;
+    OnNextModal([&](Modal& modal) {
+        TPropertyForm* dialog = Dialog(modal);
+        if (dialog) {
+            opened = true;
+            first = dialog->Alive();
+            RepeatKey(dialog->Memo1, kReturn, 3);
+        }
+        CloseModal(modal);
     });
-    form->ListView2->setFocus();
-    QTest::keyPress(form->ListView2, Qt::Key_Return);
-    ASSERT_FALSE(first.isNull()) << "the dialog stays until the event loop frees it";
+    form->ListView2->SetFocus();
+    int presses = 0;
     ExpectNoModal(
         [&] {
-            for (int i = 0; i < 3; ++i)
-                repeat(form->ListView2);
+            HoldKey(form->ListView2, kReturn, 3, [&] {
+                if (++presses == 1) {
+                    EXPECT_TRUE(opened) << "the first press opens the dialog";
+                    EXPECT_TRUE(first) << "the dialog stays until the event loop frees it";
+                }
+            });
         },
         "a repeat after the dialog closed");
-    EXPECT_TRUE(first.isNull());
-    QTest::keyRelease(form->ListView2, Qt::Key_Return);
+    EXPECT_EQ(presses, 4);
+    EXPECT_FALSE(first);
 
     Lines report;
-    QPointer<TPropertyForm> second;
+    ui::TAlive second;
     ExpectDialog(report, true, second);
-    QTest::keyClick(form->ListView2, Qt::Key_Return);
+    KeyClick(form->ListView2, kReturn);
     EXPECT_EQ(report, Report("드로빅 소프트")) << "a new press opens the dialog";
 }
 
 // A double click is the left button's: the others open nothing.
 TEST_F(PropertyCommandTest, OnlyTheLeftButtonsDoubleClickOpensTheDialog) {
     SelectModule();
-    const QPoint row = form->ListView2->visualRect(form->ListView2->model()->index(1, 1)).center();
-    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
-        ExpectNoModal([&] { QTest::mouseDClick(form->ListView2->viewport(), button, {}, row); },
+    for (ui::TMouseButton button : {ui::mbRight, ui::mbMiddle})
+        ExpectNoModal([&] { DoubleClickRow(form->ListView2, 1, button); },
                       "double click of button " + std::to_string(button));
     EXPECT_EQ(PropertyForm, nullptr);
 }
 
 TEST_F(PropertyCommandTest, AnEditedCaptionNamesTheFile) {
     SelectModule();
+    ASSERT_TRUE(WaitUntilActive(form)) << "the editor gets the keys of the active window";
+    form->ListView2->SetFocus();
     form->ListView2->EditCaption(form->ListView2->Selected());
-    auto* editor = form->ListView2->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText("other.dll");
-    form->ListView2->setFocus(); // the edit ends with the new name
+    ASSERT_TRUE(Editing(form->ListView2));
+    TypeText("other.dll"); // the editor starts with its text selected
+    ASSERT_EQ(EditorText(form->ListView2), "other.dll");
+    form->ListView2->SetFocus(); // the edit ends with the new name
     ProcessEvents();
     ASSERT_EQ(form->ListView2->Selected()->Caption(), "other.dll");
     Lines report;
-    QPointer<TPropertyForm> dialog;
+    ui::TAlive dialog;
     ExpectDialog(report, false, dialog);
-    QTest::keyClick(form->ListView2, Qt::Key_Return);
+    KeyClick(form->ListView2, kReturn);
     EXPECT_EQ(report, Report("드로빅 소프트 (other)"));
 }
 

@@ -141,6 +141,8 @@ QPoint RowPoint(QTreeView* view, int row) {
 // --- Modal windows ----------------------------------------------------------------
 
 std::deque<std::function<void(Modal&)>> answers;
+// How many answers have run, so that one queued behind others can be found.
+std::size_t answersTaken = 0;
 QTimer* poller = nullptr;
 // Guarded: the next box may be built at the address of the last one.
 QPointer<QWidget> lastAnswered;
@@ -180,6 +182,7 @@ void Poll() {
     lastAnswered = modal;
     auto answer = std::move(answers.front());
     answers.pop_front();
+    ++answersTaken;
     Modal described = Describe(modal);
     answer(described);
     if (answers.empty())
@@ -404,6 +407,18 @@ ui::TWinControl* FocusedControl() {
     return nullptr;
 }
 
+void RepeatKey(ui::TWinControl* target, int key, int repeats) {
+    QWidget* widget = Widget(target);
+    if (!widget)
+        return;
+    // A held Enter repeats with its text, as the platform sends it.
+    const QString text = key == kReturn ? QStringLiteral("\r") : QString();
+    for (int i = 0; i < repeats; ++i) {
+        QKeyEvent event(QEvent::KeyPress, QtKey(key), Qt::NoModifier, text, true);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
 // --- Windows --------------------------------------------------------------------
 
 void ShowAndWait(ui::TForm* form) {
@@ -437,14 +452,18 @@ void ExpectNoPendingAnswers() {
 
 void ExpectNoModal(const std::function<void()>& action, const std::string& what) {
     const std::size_t queued = answers.size();
+    const std::size_t takenBefore = answersTaken;
     OnNextModal([what](Modal& modal) {
         ADD_FAILURE() << what << ": opened " << modal.title;
         CloseModal(modal);
     });
     action();
     ProcessEvents();
-    if (answers.size() > queued)
-        answers.pop_back();
+    // The answers queued before this one may have been used by the action:
+    // this one has moved up by as many, and unless it ran, it goes.
+    const std::size_t taken = answersTaken - takenBefore;
+    if (taken <= queued && queued - taken < answers.size())
+        answers.erase(answers.begin() + static_cast<std::ptrdiff_t>(queued - taken));
     if (answers.empty() && poller)
         poller->stop();
 }
@@ -521,6 +540,12 @@ void InstallWindowGuard() {
     // printer, the guard runs before it, so that a failure found here is
     // printed as the test's own and the test is reported as failed.
     ::testing::UnitTest::GetInstance()->listeners().Append(new WindowGuard);
+}
+
+bool WaitUntilActive(ui::TForm* form) {
+    QWidget* widget = Widget(form);
+    // (qWaitForWindowActive counts a window owned by the active one as active.)
+    return widget && QTest::qWaitFor([widget] { return QApplication::activeWindow() == widget; });
 }
 
 // --- The shell ------------------------------------------------------------------
