@@ -139,7 +139,7 @@ TEST_F(AboutTest, Layout) {
     EXPECT_EQ(box.Caption(), "등록 정보");
     EXPECT_EQ(box.ClientWidth(), 364);
     EXPECT_EQ(box.ClientHeight(), 286);
-    EXPECT_EQ(box.BorderStyle(), ui::TForm::bsSingle); // not resizable
+    EXPECT_EQ(box.BorderStyle(), ui::bsSingle); // not resizable
     EXPECT_EQ(box.Color(), ui::clBtnFace);
 
     // Where each control sits, in its parent; none overlaps another.

@@ -226,7 +226,7 @@ TEST(PropertyFormLayout, SizesAndSettings) {
     EXPECT_EQ(form.Caption(), "속성");
     EXPECT_EQ(form.ClientWidth(), 389);
     EXPECT_EQ(form.ClientHeight(), 377);
-    EXPECT_EQ(form.BorderStyle(), ui::TForm::bsSingle) << "fixed size";
+    EXPECT_EQ(form.BorderStyle(), ui::bsSingle) << "fixed size";
     EXPECT_EQ(bounds(form.Memo1), (std::vector<int>{8, 8, 369, 329}));
     EXPECT_TRUE(form.Memo1->ReadOnly());
     EXPECT_TRUE(form.Memo1->WantReturns);

@@ -119,9 +119,6 @@ private:
 class QtToolButton : public QToolButton {
 public:
     QtToolButton(TToolButton& button, QWidget* parent) : QToolButton(parent), button_(button) {
-        // A toolbar button is no stop for the keyboard; Qt's would take the
-        // focus when the window opens, ahead of the process list.
-        setFocusPolicy(Qt::NoFocus);
         setAutoRaise(true);
         setToolButtonStyle(Qt::ToolButtonIconOnly);
         setIconSize(QSize(16, 16));
