@@ -2,6 +2,7 @@
 // fixture writer, and the command that opens it from the module list.
 
 #include "form_support.h"
+#include "support/temp_dir.h"
 
 #include "forms/frmProperty.h"
 #include "support/fake_proc.h"
@@ -64,28 +65,7 @@ Lines Report(const std::string& company, const char* debug = "No", const char* b
             std::string("  Special Build : ") + special};
 }
 
-// A folder of its own for the files a test writes, removed with it.
-class TempDir {
-public:
-    TempDir() {
-        std::string name =
-            (std::filesystem::temp_directory_path() / "drovik-property-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr)
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        path_ = name;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string filePath(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 class PropertyReportTest : public ::testing::Test {
 protected:
@@ -94,7 +74,7 @@ protected:
         PeSpec spec;
         spec.pe32plus = pe32plus;
         spec.versions = {{language, VersionResource(info)}};
-        const std::string path = dir.filePath(name);
+        const std::string path = dir.File(name);
         WriteFile(path, BuildPe(spec).bytes);
         return path;
     }
@@ -195,15 +175,15 @@ TEST_F(PropertyReportTest, MissingAndEmptyStrings) {
 
 TEST_F(PropertyReportTest, FilesWithoutVersionDataGiveTheFailureLines) {
     PeSpec noVersion;
-    const std::string bare = dir.filePath("bare.dll");
+    const std::string bare = dir.File("bare.dll");
     WriteFile(bare, BuildPe(noVersion).bytes);
-    const std::string text = dir.filePath("notes.txt");
+    const std::string text = dir.File("notes.txt");
     WriteFile(text, std::as_bytes(std::span(std::string_view("just some text\n"))));
     // A real ELF object: this process's own C library, on any architecture.
     const std::string libc = testsupport::LoadedCLibrary();
     ASSERT_TRUE(std::filesystem::is_regular_file(libc)) << "C library not found: '" << libc << "'";
     for (const std::string& file :
-         {bare, text, dir.filePath("missing.dll"), dir.path(), std::string("/dev/null"), libc})
+         {bare, text, dir.File("missing.dll"), dir.Path().string(), std::string("/dev/null"), libc})
         EXPECT_EQ(ReportOf(file), kFailure) << file;
 }
 
@@ -213,7 +193,7 @@ TEST_F(PropertyReportTest, ASecondReportReplacesTheFirst) {
     info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
     const std::string file = Write("twice.dll", info);
     TPropertyForm form(nullptr);
-    form.ShowFileInfo(dir.filePath("missing.dll"));
+    form.ShowFileInfo(dir.File("missing.dll"));
     form.ShowFileInfo(file);
     EXPECT_EQ(form.Memo1->Lines(), Report("드로빅 소프트"));
 }
@@ -259,7 +239,7 @@ protected:
         sysinfo::SetProcRoot(proc.Root());
         StartMainForm(true);
     }
-    std::string libDir() { return dir.path(); }
+    std::string libDir() { return dir.Path().string(); }
     void SelectModule() {
         form->ListView1->SetSelected(form->ListView1->Items()->Item(0));
         ASSERT_EQ(form->ListView2->Items()->Count(), 2);

@@ -3,6 +3,7 @@
 // and the version data of a file read through the three public calls.
 
 #include "platform/version/version.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,7 @@
 
 namespace versiontest {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "drovik-version-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string File(std::string_view name) const { return (path_ / name).string(); }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 // Sets the three locale variables the reader consults, for one scope, and
 // puts the old values back.
