@@ -61,9 +61,6 @@ protected:
 // owned by another form that form's window.
 QWidget* ParentWidgetFor(const TWinControl& control);
 
-// A font as Qt has it, with the fallbacks for the Windows faces.
-QFont QFontOf(const TFont& font);
-
 // A window that paints its control's face and graphic children through a
 // canvas and hands them the mouse and the tooltips.
 class QtWindow : public QWidget {

@@ -58,13 +58,15 @@ std::string Narrow(std::string_view utf8) {
 #endif
 }
 
-QFont MakeFont(const FontSpec& spec) {
+namespace {
+
+QFont MakeFont(const QStringList& families, int pixelHeight, TFontStyles style) {
     QFont font;
-    font.setFamilies(spec.families);
-    font.setPixelSize(spec.pixelHeight);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    font.setFamilies(families);
+    font.setPixelSize(pixelHeight);
+    font.setBold((style & fsBold) != 0);
+    font.setItalic((style & fsItalic) != 0);
+    font.setUnderline((style & fsUnderline) != 0);
     return font;
 }
 
@@ -76,6 +78,29 @@ QStringList SansSerifFamilies() {
 QStringList GulimFamilies() {
     return {QString::fromUtf8("굴림"), "Gulim",      "Noto Sans CJK KR", "NanumGothic",
             "Liberation Sans",         "DejaVu Sans"};
+}
+
+// "Comic Sans MS" is rarely installed outside Windows: a similar hand-written
+// face where there is one, else a condensed sans that keeps a title within
+// its box.
+QStringList ComicFamilies() {
+    return {"Comic Sans MS",         "Comic Neue", "Comic Relief", "URW Chancery L", "Z003",
+            "DejaVu Sans Condensed", "sans-serif"};
+}
+
+} // namespace
+
+QFont QFontOf(const TFont& font) {
+    QStringList families;
+    if (font.Name == "MS Sans Serif")
+        families = SansSerifFamilies();
+    else if (font.Name == "굴림")
+        families = GulimFamilies();
+    else if (font.Name == "Comic Sans MS")
+        families = ComicFamilies();
+    else
+        families = {Str(font.Name)};
+    return MakeFont(families, font.PixelHeight(), font.Style);
 }
 
 } // namespace ui

@@ -35,20 +35,9 @@ inline std::string ToNarrow(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
 
-// A font as a form layout stores it: a family (with fallbacks, since the
-// Windows families are rarely installed elsewhere), a height in pixels (the
-// library's negative height), bold/italic/underline and a colour.
-struct FontSpec {
-    QStringList families;
-    int pixelHeight = 11;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-};
-QFont MakeFont(const FontSpec& spec);
-// "MS Sans Serif" with the fallbacks used when it is missing.
-QStringList SansSerifFamilies();
-// "굴림" with the fallbacks used when it is missing.
-QStringList GulimFamilies();
+// A form layout's font as Qt has it: the face by name, with fallbacks where
+// the Windows faces ("MS Sans Serif", "굴림", "Comic Sans MS") are rarely
+// installed, and the library's negative height as a pixel size.
+QFont QFontOf(const TFont& font);
 
 } // namespace ui
