@@ -67,7 +67,7 @@ TEST_F(AboutQtTest, WindowAndFonts) {
     };
     for (const Text& t : texts) {
         SCOPED_TRACE(t.label->Name());
-        const QFont font = ui::qt::QFontOf(t.label->Font());
+        const QFont font = ui::QFontOf(t.label->Font());
         ASSERT_FALSE(font.families().isEmpty());
         EXPECT_EQ(font.families().front(), t.family);
         EXPECT_EQ(font.pixelSize(), t.pixels);
