@@ -71,6 +71,7 @@ public:
     using RecordingPeer::RecordingPeer;
     void AddMenu(std::string_view, const std::vector<ui::TAction*>&) override {}
     void SetColorMap(ui::TColor, ui::TColor, ui::TColor) override {}
+    bool InFrame() const override { return false; }
 };
 
 class MemoPeer : public RecordingPeer<ui::TMemoPeer> {

@@ -92,6 +92,10 @@ void TActionMainMenuBar::AddMenu(const std::string& caption, const std::vector<T
     menuPeer_->AddMenu(caption, items);
 }
 
+bool TActionMainMenuBar::Placed() const {
+    return TWinControl::Placed() && !(menuPeer_ && menuPeer_->InFrame());
+}
+
 void TActionMainMenuBar::SetColorMap(TColor highlight, TColor unused, TColor buttonSelected) {
     menuPeer_->SetColorMap(highlight, unused, buttonSelected);
 }

@@ -84,6 +84,9 @@ public:
     // The menu bar's colour map: highlight, unused area, selected button.
     void SetColorMap(TColor highlight, TColor unused, TColor buttonSelected);
 
+protected:
+    bool Placed() const override;
+
 private:
     TMenuBarPeer* menuPeer_ = nullptr;
 };

@@ -67,6 +67,9 @@ class TMenuBarPeer : public TControlPeer {
 public:
     virtual void AddMenu(std::string_view caption, const std::vector<TAction*>& items) = 0;
     virtual void SetColorMap(TColor highlight, TColor unused, TColor buttonSelected) = 0;
+    // The platform shows the menu bar in the window's frame, above the client
+    // area: the layout gives it no room there.
+    virtual bool InFrame() const = 0;
 };
 
 class TMemoPeer : public TControlPeer {

@@ -315,21 +315,21 @@ void TWinControl::Realign() {
         control->SetBoundsQuiet(bounds);
     };
     for (TControl* control : controls_) {
-        if (!control->visible_ || control->align_ != alTop)
+        if (!control->Placed() || control->align_ != alTop)
             continue;
         const int height = control->Height();
         place(control, {rest.Left, rest.Top, rest.Right, rest.Top + height});
         rest.Top += height;
     }
     for (TControl* control : controls_) {
-        if (!control->visible_ || control->align_ != alBottom)
+        if (!control->Placed() || control->align_ != alBottom)
             continue;
         const int height = control->Height();
         place(control, {rest.Left, rest.Bottom - height, rest.Right, rest.Bottom});
         rest.Bottom -= height;
     }
     for (TControl* control : controls_)
-        if (control->visible_ && control->align_ == alClient)
+        if (control->Placed() && control->align_ == alClient)
             place(control, rest);
     aligning_ = false;
     Realigned();
@@ -340,7 +340,7 @@ int TWinControl::AlignedMinHeight() const {
     int height = Height() - inner.Height();
     int client = 0;
     for (const TControl* control : controls_) {
-        if (!control->visible_)
+        if (!control->Placed())
             continue;
         if (control->align_ == alTop || control->align_ == alBottom)
             height += control->Height();

@@ -141,6 +141,9 @@ protected:
     // Records what the window shows already, without telling the peer.
     void SetVisibleState(bool visible) { visible_ = visible; }
     virtual bool IsWindowed() const { return false; }
+    // Whether the parent's layout gives the control room: a visible control
+    // does, unless its platform shows it elsewhere (a menu bar in the frame).
+    virtual bool Placed() const { return visible_; }
     virtual TControlPeer* BasePeer() const { return nullptr; }
 
 private:

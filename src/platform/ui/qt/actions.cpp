@@ -97,6 +97,8 @@ public:
                 menu->setFont(bar_->font());
     }
 
+    bool InFrame() const override { return false; }
+
     void SetColorMap(TColor highlight, TColor unused, TColor buttonSelected) override {
         const QString hl = ColorToQColor(highlight).name();
         const QString bg = ColorToQColor(unused).name();

@@ -1,0 +1,134 @@
+// The menu bar's peer on Win32: the window's own menu, with the actions'
+// pictures, captions and key names; the system gives it its access keys and
+// keyboard navigation.
+
+#include "platform/ui/actions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/win32/backend.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace ui::win32 {
+
+namespace {
+
+// Menu commands by id, with a handle that tells whether the action still exists.
+std::map<UINT, std::pair<TAction*, TAlive>>& Commands() {
+    static std::map<UINT, std::pair<TAction*, TAlive>> commands;
+    return commands;
+}
+UINT nextCommand = 1000;
+
+class MenuBarPeer : public Win32Peer<TMenuBarPeer> {
+public:
+    MenuBarPeer(TActionMainMenuBar& bar, HWND window) : Win32Peer(bar, window), bar_(bar) {}
+    ~MenuBarPeer() override {
+        for (auto& [action, id] : items_) {
+            Commands().erase(id);
+            if (alive_[action])
+                action->RemoveClient(this);
+        }
+        if (menu_) {
+            if (form_ && IsWindow(form_) && GetMenu(form_) == menu_)
+                SetMenu(form_, nullptr);
+            DestroyMenu(menu_);
+        }
+        for (HBITMAP bitmap : bitmaps_)
+            DeleteObject(bitmap);
+        if (brush_)
+            DeleteObject(brush_);
+    }
+
+    // The bar itself is the frame's: this window only stands for it.
+    void SetVisible(bool) override {}
+    void SetBounds(const TRect&) override {}
+    bool InFrame() const override { return true; }
+
+    void AddMenu(std::string_view caption, const std::vector<TAction*>& items) override {
+        if (!menu_) {
+            menu_ = CreateMenu();
+            form_ = GetAncestor(GetParent(window_), GA_ROOT);
+            if (!form_)
+                form_ = GetParent(window_);
+        }
+        HMENU popup = CreatePopupMenu();
+        for (TAction* action : items) {
+            const UINT id = nextCommand++;
+            Commands()[id] = {action, action->Alive()};
+            items_.emplace_back(action, id);
+            alive_[action] = action->Alive();
+            MENUITEMINFOW item{};
+            item.cbSize = sizeof(MENUITEMINFOW);
+            item.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
+            item.wID = id;
+            const std::wstring text = Wide(action->MenuText());
+            item.dwTypeData = const_cast<wchar_t*>(text.c_str());
+            item.fState = action->Enabled() ? MFS_ENABLED : MFS_DISABLED;
+            if (const TBitmap* picture = action->Picture()) {
+                bitmaps_.push_back(PictureBitmap(*picture));
+                item.fMask |= MIIM_BITMAP;
+                item.hbmpItem = bitmaps_.back();
+            }
+            InsertMenuItemW(popup, GetMenuItemCount(popup), TRUE, &item);
+            action->AddClient(this, [this, action, popup, id] { Update(popup, id, *action); });
+        }
+        const std::wstring text = Wide(caption);
+        AppendMenuW(menu_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), text.c_str());
+        if (form_)
+            SetMenu(form_, menu_);
+    }
+
+    void SetColorMap(TColor, TColor unused, TColor) override {
+        // The bar's unused area in its colour; the items keep the system's.
+        if (brush_)
+            DeleteObject(brush_);
+        brush_ = CreateSolidBrush(ColorRef(unused));
+        if (!menu_)
+            menu_ = CreateMenu();
+        MENUINFO info{};
+        info.cbSize = sizeof(MENUINFO);
+        info.fMask = MIM_BACKGROUND;
+        info.hbrBack = brush_;
+        SetMenuInfo(menu_, &info);
+    }
+
+private:
+    void Update(HMENU popup, UINT id, const TAction& action) {
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof(MENUITEMINFOW);
+        item.fMask = MIIM_STRING | MIIM_STATE;
+        const std::wstring text = Wide(action.MenuText());
+        item.dwTypeData = const_cast<wchar_t*>(text.c_str());
+        item.fState = action.Enabled() ? MFS_ENABLED : MFS_DISABLED;
+        SetMenuItemInfoW(popup, id, FALSE, &item);
+    }
+
+    TActionMainMenuBar& bar_;
+    HMENU menu_ = nullptr;
+    HWND form_ = nullptr;
+    HBRUSH brush_ = nullptr;
+    std::vector<std::pair<TAction*, UINT>> items_;
+    std::map<TAction*, TAlive> alive_;
+    std::vector<HBITMAP> bitmaps_;
+};
+
+} // namespace
+
+bool RunMenuCommand(UINT id) {
+    auto found = Commands().find(id);
+    if (found == Commands().end())
+        return false;
+    auto [action, alive] = found->second;
+    if (alive && action->Enabled())
+        action->Execute();
+    return true;
+}
+
+std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar) {
+    HWND window = CreateHostWindow(bar, ParentHandleFor(bar), WS_CHILD, 0);
+    return std::make_unique<MenuBarPeer>(bar, window);
+}
+
+} // namespace ui::win32

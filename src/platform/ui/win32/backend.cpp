@@ -1,0 +1,647 @@
+#include "platform/ui/win32/backend.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/canvas.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace ui::win32 {
+
+// Peers made in the other files of this folder.
+std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar);
+std::unique_ptr<TControlPeer> MakeToolButtonPeer(TWinControl& button);
+std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& button);
+std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
+std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
+std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list);
+TModalResult ShowMessageBox(const TMsgDlgBox& box);
+// Runs the message loop until `done` says so or the program quits; false
+// when it ended for the quit (which it leaves queued for the outer loop).
+bool RunLoop(const std::function<bool()>& done);
+
+namespace {
+
+const wchar_t kPeerProperty[] = L"DrovikPeer";
+const wchar_t kHostClass[] = L"DrovikWindow";
+const wchar_t kPostClass[] = L"DrovikPost";
+constexpr UINT kRunPosted = WM_APP + 1;
+
+HINSTANCE Instance() {
+    return GetModuleHandleW(nullptr);
+}
+
+// --- The canvas --------------------------------------------------------------
+
+class GdiCanvas : public TCanvas {
+public:
+    explicit GdiCanvas(HDC dc) : dc_(dc) { SetBkMode(dc_, TRANSPARENT); }
+
+    void FillRect(const TRect& rect) override {
+        const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+        HBRUSH brush = CreateSolidBrush(ColorRef(BrushColor));
+        ::FillRect(dc_, &r, brush);
+        DeleteObject(brush);
+    }
+    void Line(TPoint from, TPoint to) override {
+        HPEN pen = CreatePen(PS_SOLID, 1, ColorRef(PenColor));
+        HGDIOBJ old = SelectObject(dc_, pen);
+        MoveToEx(dc_, from.X, from.Y, nullptr);
+        LineTo(dc_, to.X, to.Y);
+        // LineTo leaves out the last pixel; the canvas draws both ends.
+        SetPixel(dc_, to.X, to.Y, ColorRef(PenColor));
+        SelectObject(dc_, old);
+        DeleteObject(pen);
+    }
+    void DrawText(const TRect& rect, std::string_view utf8, TTextFormat format) override {
+        UINT flags = DT_TOP | DT_NOPREFIX;
+        if (format & tfExpandTabs)
+            flags |= DT_EXPANDTABS;
+        if (format & tfCenter)
+            flags |= DT_CENTER;
+        else if (format & tfRight)
+            flags |= DT_RIGHT;
+        if (format & tfWordBreak)
+            flags |= DT_WORDBREAK;
+        HGDIOBJ old = SelectObject(dc_, FontHandle(Font));
+        SetTextColor(dc_, ColorRef(Font.Color));
+        RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+        const std::wstring text = Wide(utf8);
+        ::DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &r, flags);
+        SelectObject(dc_, old);
+    }
+    void Draw(int x, int y, const TBitmap& picture) override {
+        StretchDraw(Bounds(x, y, picture.Width(), picture.Height()), picture);
+    }
+    void StretchDraw(const TRect& rect, const TBitmap& picture) override {
+        if (picture.Empty())
+            return;
+        HBITMAP bitmap = PictureBitmap(picture);
+        HDC memory = CreateCompatibleDC(dc_);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        GdiAlphaBlend(dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), memory, 0, 0,
+                      picture.Width(), picture.Height(), blend);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        DeleteObject(bitmap);
+    }
+    void PushClip(const TRect& rect) override {
+        SaveDC(dc_);
+        IntersectClipRect(dc_, rect.Left, rect.Top, rect.Right, rect.Bottom);
+        OffsetViewportOrgEx(dc_, rect.Left, rect.Top, nullptr);
+    }
+    void PopClip() override { RestoreDC(dc_, -1); }
+
+private:
+    HDC dc_;
+};
+
+// --- The mouse ---------------------------------------------------------------
+
+TShiftState ShiftOf(WPARAM wParam) {
+    TShiftState shift = 0;
+    if (wParam & MK_SHIFT)
+        shift |= ssShift;
+    if (wParam & MK_CONTROL)
+        shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    if (wParam & MK_LBUTTON)
+        shift |= ssLeft;
+    if (wParam & MK_RBUTTON)
+        shift |= ssRight;
+    if (wParam & MK_MBUTTON)
+        shift |= ssMiddle;
+    return shift;
+}
+
+int X(LPARAM lParam) {
+    return static_cast<short>(LOWORD(lParam));
+}
+int Y(LPARAM lParam) {
+    return static_cast<short>(HIWORD(lParam));
+}
+
+HCURSOR CursorHandle(TCursor cursor) {
+    switch (cursor) {
+    case crHandPoint:
+        return LoadCursorW(nullptr, IDC_HAND);
+    case crVSplit:
+        return LoadCursorW(nullptr, IDC_SIZENS);
+    default:
+        return LoadCursorW(nullptr, IDC_ARROW);
+    }
+}
+
+// --- Window procedures -------------------------------------------------------
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Win32PeerBase* peer = PeerOf(window)) {
+        LRESULT result = 0;
+        if (peer->Message(message, wParam, lParam, result))
+            return result;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::deque<std::function<void()>> posted;
+HWND postWindow = nullptr;
+
+LRESULT CALLBACK PostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kRunPosted)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // One message may carry several pieces of work; each runs once.
+    while (!posted.empty()) {
+        std::function<void()> work = std::move(posted.front());
+        posted.pop_front();
+        Dispatch(work);
+    }
+    return 0;
+}
+
+// --- The back end ------------------------------------------------------------
+
+class Win32Backend : public TBackend {
+public:
+    std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) override;
+    std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
+    std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) override {
+        return MakeMenuBarPeer(bar);
+    }
+    std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override { return MakeMemoPeer(memo); }
+    std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) override {
+        return MakeListViewPeer(list);
+    }
+
+    TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) override {
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, FontHandle(font));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        const std::wstring text = Wide(utf8);
+        RECT r{0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
+        UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
+        if (wrapWidth > 0)
+            flags |= DT_WORDBREAK;
+        if (!text.empty())
+            ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        // An empty caption still takes the height of a line.
+        return {static_cast<int>(r.right - r.left),
+                std::max(static_cast<int>(r.bottom - r.top), static_cast<int>(metrics.tmHeight))};
+    }
+
+    TModalResult ShowMessageBox(const TMsgDlgBox& box) override { return win32::ShowMessageBox(box); }
+    std::uint32_t ColorToRGB(TColor color) override {
+        const COLORREF c = ColorRef(color);
+        return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+
+    void SetApplicationTitle(std::string_view) override {}
+    int RunMessageLoop() override {
+        RunLoop([] { return false; });
+        return exitCode_;
+    }
+    void QuitMessageLoop() override {
+        exitCode_ = 0;
+        PostQuitMessage(0);
+    }
+    void Post(std::function<void()> work) override {
+        posted.push_back(std::move(work));
+        PostMessageW(postWindow, kRunPosted, 0, 0);
+    }
+    void SetIdleHandler(std::function<void()> idle) override { idle_ = std::move(idle); }
+
+    void Idle() {
+        if (idle_)
+            idle_();
+    }
+
+private:
+    std::function<void()> idle_;
+    int exitCode_ = 0;
+};
+
+Win32Backend theBackend;
+
+// The peer of a container: a window of our own class and nothing more.
+class HostPeer : public Win32Peer<TControlPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        result = HostMessage(control_, window_, message, wParam, lParam);
+        return true;
+    }
+};
+
+std::unique_ptr<TControlPeer> Win32Backend::CreatePeer(TWinControl& control, TPeerKind kind) {
+    switch (kind) {
+    case pkStatusBar:
+        return MakeStatusBarPeer(control);
+    case pkToolButton:
+        return MakeToolButtonPeer(control);
+    case pkButton:
+        return MakeButtonPeer(control);
+    case pkContainer:
+        break;
+    }
+    HWND window = CreateHostWindow(control, ParentHandleFor(control),
+                                   WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    return std::make_unique<HostPeer>(control, window);
+}
+
+// Whether a key message belongs to the form's shortcuts, Tab moves or the
+// default button, before the focused control sees it.
+bool PreTranslate(MSG& msg) {
+    const UINT m = msg.message;
+    if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_KEYUP && m != WM_SYSKEYUP &&
+        m != WM_CHAR)
+        return false;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    Win32PeerBase* peer = root ? PeerOf(root) : nullptr;
+    if (!peer)
+        return false;
+    LRESULT result = 0;
+    // The form's peer answers a private message: the key as the layer sees it.
+    if (peer->Message(WM_APP + 2, reinterpret_cast<WPARAM>(&msg), 0, result) && result)
+        return true;
+    // Tab and Shift+Tab move between the controls, Enter reaches the form as
+    // IDOK where the focused control does not keep it.
+    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR)
+        return IsDialogMessageW(root, &msg) != FALSE;
+    return false;
+}
+
+} // namespace
+
+// --- Services ----------------------------------------------------------------
+
+std::wstring Wide(std::string_view utf8) {
+    if (utf8.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Utf8(std::wstring_view wide) {
+    if (wide.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+// A bitmap as a 32-bit DIB with premultiplied alpha, as GdiAlphaBlend takes it.
+HBITMAP PictureBitmap(const TBitmap& picture) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = picture.Width();
+    info.bmiHeader.biHeight = -picture.Height(); // top-down, as the pixels are
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits)
+        return bitmap;
+    auto* out = static_cast<std::uint32_t*>(bits);
+    for (TPixel pixel : picture.Pixels()) {
+        const std::uint32_t a = pixel >> 24;
+        const std::uint32_t r = ((pixel >> 16) & 0xFF) * a / 255;
+        const std::uint32_t g = ((pixel >> 8) & 0xFF) * a / 255;
+        const std::uint32_t b = (pixel & 0xFF) * a / 255;
+        *out++ = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    return bitmap;
+}
+
+COLORREF ColorRef(TColor color) {
+    // A high byte of $FF names a system colour by its index.
+    if ((color & 0xFF000000u) == 0xFF000000u)
+        return GetSysColor(static_cast<int>(color & 0xFF));
+    return static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+namespace {
+
+int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// The first face of `candidates` that is installed; the last one otherwise.
+std::wstring InstalledFace(std::initializer_list<const wchar_t*> candidates) {
+    HDC dc = GetDC(nullptr);
+    std::wstring chosen;
+    for (const wchar_t* face : candidates) {
+        LOGFONTW wanted{};
+        wanted.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+        bool found = false;
+        EnumFontFamiliesExW(dc, &wanted, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+        chosen = face;
+        if (found)
+            break;
+    }
+    ReleaseDC(nullptr, dc);
+    return chosen;
+}
+
+// The Windows face for a layout's font. "MS Sans Serif" is a bitmap font
+// without the system's font linking: Korean text in it shows as boxes on a
+// Windows whose code page is not Korean. The dialog face takes its place.
+std::wstring FaceFor(const std::string& name) {
+    if (name == "MS Sans Serif")
+        return L"MS Shell Dlg 2";
+    if (name == "굴림")
+        return InstalledFace({L"Gulim", L"굴림", L"Malgun Gothic", L"MS Shell Dlg 2"});
+    return Wide(name);
+}
+
+} // namespace
+
+HFONT FontHandle(const TFont& font) {
+    static std::map<std::tuple<std::string, int, TFontStyles>, HFONT> fonts;
+    const auto key = std::make_tuple(font.Name, font.Height, font.Style);
+    auto found = fonts.find(key);
+    if (found != fonts.end())
+        return found->second;
+    const std::wstring face = FaceFor(font.Name);
+    HFONT handle = CreateFontW(font.Height, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
+                               (font.Style & fsItalic) != 0, (font.Style & fsUnderline) != 0, 0,
+                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    fonts.emplace(key, handle);
+    return handle;
+}
+
+Win32PeerBase* PeerOf(HWND window) {
+    return static_cast<Win32PeerBase*>(GetPropW(window, kPeerProperty));
+}
+
+HWND HandleOf(const TWinControl* control) {
+    if (!control)
+        return nullptr;
+    auto* peer = dynamic_cast<Win32PeerBase*>(control->Peer());
+    return peer ? peer->Window() : nullptr;
+}
+
+HWND ParentHandleFor(const TWinControl& control) {
+    if (control.Parent())
+        return HandleOf(control.Parent());
+    return HandleOf(dynamic_cast<const TWinControl*>(control.Owner()));
+}
+
+HWND CreateHostWindow(TWinControl& /*control*/, HWND parent, DWORD style, DWORD exStyle) {
+    return CreateWindowExW(exStyle, kHostClass, L"", style, 0, 0, 0, 0, parent, nullptr, Instance(),
+                           nullptr);
+}
+
+HWND CreateChild(const wchar_t* windowClass, HWND parent, DWORD style, DWORD exStyle) {
+    return CreateWindowExW(exStyle, windowClass, L"", WS_CHILD | style, 0, 0, 0, 0, parent, nullptr,
+                           Instance(), nullptr);
+}
+
+LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1; // the paint fills every pixel
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        // The window's own colour first: a form and its children show through.
+        HBRUSH brush = CreateSolidBrush(ColorRef(control.Color()));
+        ::FillRect(dc, &paint.rcPaint, brush);
+        DeleteObject(brush);
+        GdiCanvas canvas(dc);
+        const RECT& r = paint.rcPaint;
+        Dispatch([&] { control.PaintWindow(canvas, {r.left, r.top, r.right, r.bottom}); });
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_SIZE:
+        Dispatch([&] { control.PeerResized(LOWORD(lParam), HIWORD(lParam)); });
+        return 0;
+    case WM_MOUSEMOVE: {
+        // The leave is asked for anew after every one that came.
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
+        TrackMouseEvent(&track);
+        Dispatch([&] { control.MouseMoveAt(ShiftOf(wParam), X(lParam), Y(lParam)); });
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        Dispatch([&] { control.MouseLeft(); });
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+        const TMouseButton button = (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+                                        ? mbLeft
+                                        : (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK)
+                                              ? mbRight
+                                              : mbMiddle;
+        const bool doubleClick = message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
+                                 message == WM_MBUTTONDBLCLK;
+        // The window keeps the mouse until the release, as the layer expects.
+        SetCapture(window);
+        Dispatch([&] {
+            control.MouseDownAt(button, ShiftOf(wParam), X(lParam), Y(lParam), doubleClick);
+        });
+        return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        const TMouseButton button = message == WM_LBUTTONUP   ? mbLeft
+                                    : message == WM_RBUTTONUP ? mbRight
+                                                              : mbMiddle;
+        const TShiftState shift = ShiftOf(wParam);
+        if ((shift & (ssLeft | ssRight | ssMiddle)) == 0 && GetCapture() == window)
+            ReleaseCapture();
+        Dispatch([&] { control.MouseUpAt(button, shift, X(lParam), Y(lParam)); });
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == window) {
+            SetCursor(CursorHandle(control.ShownCursor()));
+            return TRUE;
+        }
+        break;
+    case WM_COMMAND:
+    case WM_NOTIFY: {
+        HWND from = message == WM_COMMAND ? reinterpret_cast<HWND>(lParam)
+                                          : reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+        if (Win32PeerBase* child = from ? PeerOf(from) : nullptr) {
+            LRESULT result = 0;
+            if (child->Notify(message, wParam, lParam, result))
+                return result;
+        }
+        break;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT: {
+        // A read-only memo asks its parent for its colours.
+        HWND from = reinterpret_cast<HWND>(lParam);
+        if (Win32PeerBase* child = PeerOf(from)) {
+            LRESULT result = 0;
+            if (child->Notify(message, wParam, lParam, result))
+                return result;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool RunLoop(const std::function<bool()>& done) {
+    MSG msg;
+    for (;;) {
+        if (done())
+            return true;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // The queue ran dry: the user's last action is over.
+            theBackend.Idle();
+            if (done())
+                return true;
+            WaitMessage();
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            // Left for the outer loop, which ends on it too.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return false;
+        }
+        if (PreTranslate(msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void Install() {
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                  ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES |
+                                      ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    WNDCLASSEXW host{};
+    host.cbSize = sizeof(WNDCLASSEXW);
+    host.style = CS_DBLCLKS;
+    host.lpfnWndProc = HostProc;
+    host.hInstance = Instance();
+    host.hCursor = nullptr; // the layer's cursor, set on WM_SETCURSOR
+    host.lpszClassName = kHostClass;
+    RegisterClassExW(&host);
+
+    WNDCLASSEXW post{};
+    post.cbSize = sizeof(WNDCLASSEXW);
+    post.lpfnWndProc = PostProc;
+    post.hInstance = Instance();
+    post.lpszClassName = kPostClass;
+    RegisterClassExW(&post);
+    postWindow = CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 Instance(), nullptr);
+    SetBackend(&theBackend);
+}
+
+// --- Win32Peer ---------------------------------------------------------------
+
+template <class Base>
+Win32Peer<Base>::Win32Peer(TWinControl& control, HWND window) : control_(control), window_(window) {
+    SetPropW(window_, kPeerProperty, static_cast<Win32PeerBase*>(this));
+}
+
+template <class Base> Win32Peer<Base>::~Win32Peer() {
+    RemovePropW(window_, kPeerProperty);
+    DestroyWindow(window_);
+}
+
+template <class Base> void Win32Peer<Base>::SetBounds(const TRect& bounds) {
+    SetWindowPos(window_, nullptr, bounds.Left, bounds.Top, bounds.Width(), bounds.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+template <class Base> void Win32Peer<Base>::SetVisible(bool visible) {
+    ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+template <class Base> void Win32Peer<Base>::SetEnabled(bool enabled) {
+    EnableWindow(window_, enabled);
+}
+
+template <class Base> void Win32Peer<Base>::SetCaption(std::string_view utf8) {
+    SetWindowTextW(window_, Wide(utf8).c_str());
+}
+
+template <class Base> void Win32Peer<Base>::SetFont(const TFont& font) {
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font)), TRUE);
+}
+
+template <class Base> void Win32Peer<Base>::SetColor(TColor color) {
+    color_ = color;
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+template <class Base> void Win32Peer<Base>::SetCursor(TCursor) {
+    // Shown on WM_SETCURSOR from the control's ShownCursor.
+}
+
+template <class Base> void Win32Peer<Base>::SetHint(std::string_view) {
+    // Windows with hints of their own are the tool buttons, which keep a
+    // tooltip of their own.
+}
+
+template <class Base> void Win32Peer<Base>::Invalidate(const TRect& rect) {
+    const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    InvalidateRect(window_, &r, FALSE);
+}
+
+template <class Base> void Win32Peer<Base>::SetFocus() {
+    ::SetFocus(window_);
+}
+
+template <class Base> bool Win32Peer<Base>::Focused() const {
+    return GetFocus() == window_;
+}
+
+template <class Base> void Win32Peer<Base>::SetTabOrderAfter(TControlPeer* previous) {
+    // The dialog manager moves through the children in their z-order.
+    auto* before = dynamic_cast<Win32PeerBase*>(previous);
+    SetWindowPos(window_, before ? before->Window() : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+template <class Base> void Win32Peer<Base>::SetTabStop(bool tabStop) {
+    LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+    style = tabStop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    SetWindowLongPtrW(window_, GWL_STYLE, style);
+}
+
+template class Win32Peer<TControlPeer>;
+template class Win32Peer<TFormPeer>;
+template class Win32Peer<TMenuBarPeer>;
+template class Win32Peer<TMemoPeer>;
+template class Win32Peer<TListViewPeer>;
+
+} // namespace ui::win32

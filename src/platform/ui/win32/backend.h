@@ -1,0 +1,104 @@
+#pragma once
+// The Win32 back end: the peers of the windowed controls as windows of the
+// system (our own window class for forms and containers, the common controls
+// for the rest), a canvas over a GDI device context and the application's
+// message loop. Only this folder, the program's start-up and the Win32-only
+// tests include it.
+
+#include "platform/ui/backend.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
+
+#include <windows.h>
+// <windows.h> renames DrawText to its A or W form, and with it the canvas's
+// method in whichever file includes it first.
+#undef DrawText
+
+#include <string>
+#include <string_view>
+
+namespace ui::win32 {
+
+// Registers the window classes, loads the common controls and installs the
+// back end.
+void Install();
+
+// Texts cross the edge as UTF-16: the program's narrow encoding on Windows is
+// UTF-8.
+std::wstring Wide(std::string_view utf8);
+std::string Utf8(std::wstring_view wide);
+
+COLORREF ColorRef(TColor color);
+// A picture as a 32-bit DIB with premultiplied alpha, as GdiAlphaBlend and
+// menus take it; the caller deletes it.
+HBITMAP PictureBitmap(const TBitmap& picture);
+// A font of the layer as a GDI font, made once and kept for the program's life.
+HFONT FontHandle(const TFont& font);
+
+// What every Win32 peer has: its window, and the messages the window gets
+// (our own class) or its parent passes on (WM_COMMAND, WM_NOTIFY of a common
+// control).
+class Win32PeerBase {
+public:
+    virtual ~Win32PeerBase() = default;
+    virtual HWND Window() const = 0;
+    // A message for the window; true when it was handled with `result`.
+    virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        (void)message, (void)wParam, (void)lParam, (void)result;
+        return false;
+    }
+    // WM_COMMAND or WM_NOTIFY that the window sent its parent.
+    virtual bool Notify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        (void)message, (void)wParam, (void)lParam, (void)result;
+        return false;
+    }
+};
+
+// The peer of a window, found from its handle.
+Win32PeerBase* PeerOf(HWND window);
+// The window of a windowed control (its peer's).
+HWND HandleOf(const TWinControl* control);
+// The window a control's peer goes in: its parent's, or for a form owned by
+// another form that form's window (the owner of a top-level window).
+HWND ParentHandleFor(const TWinControl& control);
+
+// The control values every window takes alike, for a peer interface `Base`.
+template <class Base> class Win32Peer : public Base, public Win32PeerBase {
+public:
+    // Takes the window made for `control` and ties it to this peer.
+    Win32Peer(TWinControl& control, HWND window);
+    ~Win32Peer() override;
+    HWND Window() const override { return window_; }
+
+    void SetBounds(const TRect& bounds) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void SetCaption(std::string_view utf8) override;
+    void SetFont(const TFont& font) override;
+    void SetColor(TColor color) override;
+    void SetCursor(TCursor cursor) override;
+    void SetHint(std::string_view utf8) override;
+    void Invalidate(const TRect& rect) override;
+    void SetFocus() override;
+    bool Focused() const override;
+    void SetTabOrderAfter(TControlPeer* previous) override;
+    void SetTabStop(bool tabStop) override;
+
+protected:
+    TWinControl& control_;
+    HWND window_;
+    TColor color_ = clBtnFace;
+};
+
+// Makes a window of our own class for a control that paints its graphic
+// children and hands them the mouse (forms, panels, the toolbar).
+HWND CreateHostWindow(TWinControl& control, HWND parent, DWORD style, DWORD exStyle);
+// Makes a child window of a system class.
+HWND CreateChild(const wchar_t* windowClass, HWND parent, DWORD style, DWORD exStyle = 0);
+
+// The window procedure's handling shared by every window of our own class:
+// paint, mouse, cursor, tooltips, size and the notifications of child
+// controls. Forms add their own messages in front of it.
+LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace ui::win32

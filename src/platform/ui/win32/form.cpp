@@ -1,0 +1,233 @@
+// The form's peer on Win32: a top-level window of our own class with the
+// form's border, centring, modal loop, close box and key preview.
+
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/win32/backend.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace ui::win32 {
+
+bool RunLoop(const std::function<bool()>& done);
+// Runs the action of a menu command (actions.cpp); false for another command.
+bool RunMenuCommand(UINT id);
+
+namespace {
+
+constexpr UINT kPreviewKey = WM_APP + 2;
+
+DWORD StyleFor(TFormBorderStyle border, bool minimizeBox, bool maximizeBox) {
+    DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    if (border == bsSizeable)
+        style |= WS_THICKFRAME;
+    if (minimizeBox)
+        style |= WS_MINIMIZEBOX;
+    if (maximizeBox && border == bsSizeable)
+        style |= WS_MAXIMIZEBOX;
+    return style;
+}
+
+// The shortcut a key message is: the virtual key with the library's
+// modifier flags (Shift $2000, Ctrl $4000, Alt $8000).
+TShortCut ShortCutOf(WPARAM key) {
+    TShortCut shortcut = static_cast<TShortCut>(key & 0xFF);
+    if (GetKeyState(VK_SHIFT) < 0)
+        shortcut |= 0x2000;
+    if (GetKeyState(VK_CONTROL) < 0)
+        shortcut |= 0x4000;
+    if (GetKeyState(VK_MENU) < 0)
+        shortcut |= 0x8000;
+    return shortcut;
+}
+
+class Win32FormPeer : public Win32Peer<TFormPeer> {
+public:
+    Win32FormPeer(TForm& form, HWND window) : Win32Peer(form, window), form_(form) {}
+
+    void SetBounds(const TRect& bounds) override {
+        // The window manager's part is the frame; the form states its client.
+        client_ = {bounds.Width(), bounds.Height()};
+        const SIZE outer = OuterSize(client_.cx, client_.cy);
+        SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    void SetVisible(bool visible) override {
+        if (!visible) {
+            ShowWindow(window_, SW_HIDE);
+            return;
+        }
+        if (!positioned_ && form_.Position() == TForm::poScreenCenter)
+            Centre();
+        positioned_ = true;
+        ShowWindow(window_, SW_SHOW);
+        SetForegroundWindow(window_);
+    }
+    void SetColor(TColor color) override {
+        color_ = color;
+        InvalidateRect(window_, nullptr, TRUE);
+    }
+    void SetBorder(TFormBorderStyle style, bool minimizeBox, bool maximizeBox) override {
+        SetWindowLongPtrW(window_, GWL_STYLE,
+                          static_cast<LONG_PTR>(StyleFor(style, minimizeBox, maximizeBox)));
+        const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+        SetWindowLongPtrW(window_, GWL_EXSTYLE,
+                          style == bsSingle ? (ex | WS_EX_DLGMODALFRAME)
+                                            : (ex & ~static_cast<LONG_PTR>(WS_EX_DLGMODALFRAME)));
+        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetBounds(Bounds(0, 0, client_.cx, client_.cy));
+    }
+    void SetStayOnTop(bool stayOnTop) override {
+        SetWindowPos(window_, stayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    void SetIcon(std::string_view) override {
+        // The program's own icon, the first of its resources.
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        auto load = [&](int side) {
+            return static_cast<HICON>(
+                LoadImageW(instance, L"IDI_ICON1", IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+        };
+        if (HICON big = load(GetSystemMetrics(SM_CXICON)))
+            SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        if (HICON small = load(GetSystemMetrics(SM_CXSMICON)))
+            SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    }
+    void SetMinClientHeight(int height) override { minClientHeight_ = height; }
+
+    void RunModal() override {
+        // The other windows of the program take no input meanwhile.
+        Disabled disabled{window_, {}};
+        EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(&disabled));
+        if (!IsWindowVisible(window_)) {
+            if (!positioned_ && form_.Position() == TForm::poScreenCenter)
+                Centre();
+            positioned_ = true;
+            ShowWindow(window_, SW_SHOW);
+        }
+        SetForegroundWindow(window_);
+        ended_ = false;
+        const TAlive alive = form_.Alive();
+        RunLoop([this, &alive] { return !alive || ended_; });
+        for (HWND window : disabled.windows)
+            EnableWindow(window, TRUE);
+        if (alive && GetWindow(window_, GW_OWNER))
+            SetForegroundWindow(GetWindow(window_, GW_OWNER));
+    }
+    void EndModal() override {
+        ended_ = true;
+        PostMessageW(window_, WM_NULL, 0, 0);
+    }
+    platform::HWND Handle() const override { return reinterpret_cast<platform::HWND>(window_); }
+
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        switch (message) {
+        case kPreviewKey:
+            result = PreviewKey(*reinterpret_cast<const MSG*>(wParam));
+            return true;
+        case WM_CLOSE: {
+            // The layer decides; the window is never destroyed by its close box.
+            Dispatch([this] { form_.CloseQuery(); });
+            result = 0;
+            return true;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE)
+                form_.Deactivated();
+            break;
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y,
+                                                    OuterSize(0, minClientHeight_).cy);
+            result = 0;
+            return true;
+        }
+        case WM_COMMAND:
+            if (lParam == 0 && HIWORD(wParam) == 0 && RunMenuCommand(LOWORD(wParam))) {
+                result = 0;
+                return true;
+            }
+            if (lParam == 0 && LOWORD(wParam) == IDOK) {
+                // Enter that no control kept: the default button.
+                Dispatch([this] { form_.DialogKey(VK_RETURN); });
+                result = 0;
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        result = HostMessage(form_, window_, message, wParam, lParam);
+        return true;
+    }
+
+private:
+    struct Disabled {
+        HWND self;
+        std::vector<HWND> windows;
+    };
+    static BOOL CALLBACK DisableOther(HWND window, LPARAM data) {
+        auto* disabled = reinterpret_cast<Disabled*>(data);
+        if (window != disabled->self && IsWindowVisible(window) && IsWindowEnabled(window) &&
+            PeerOf(window)) {
+            disabled->windows.push_back(window);
+            EnableWindow(window, FALSE);
+        }
+        return TRUE;
+    }
+
+    LRESULT PreviewKey(const MSG& msg) {
+        const UINT m = msg.message;
+        const int key = static_cast<int>(msg.wParam);
+        if (m == WM_KEYUP || m == WM_SYSKEYUP) {
+            form_.PreviewKeyUp(key);
+            return 0;
+        }
+        if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN)
+            return 0;
+        const bool repeat = (msg.lParam & (1 << 30)) != 0;
+        bool taken = false;
+        Dispatch([&] { taken = form_.PreviewKey(ShortCutOf(msg.wParam), key, repeat, false); });
+        return taken ? 1 : 0;
+    }
+
+    SIZE OuterSize(int width, int height) const {
+        RECT r{0, 0, width, height};
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)),
+                           GetMenu(window_) != nullptr,
+                           static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+        return {r.right - r.left, r.bottom - r.top};
+    }
+
+    void Centre() {
+        // A menu bar set after the size grows the frame: the client keeps its size.
+        SetBounds(Bounds(0, 0, client_.cx, client_.cy));
+        RECT area{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        RECT outer{};
+        GetWindowRect(window_, &outer);
+        const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+        SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
+                     area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    TForm& form_;
+    SIZE client_{0, 0};
+    int minClientHeight_ = 0;
+    bool positioned_ = false;
+    bool ended_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+    HWND window = CreateHostWindow(form, ParentHandleFor(form),
+                                   StyleFor(bsSizeable, true, true), WS_EX_CONTROLPARENT);
+    return std::make_unique<Win32FormPeer>(form, window);
+}
+
+} // namespace ui::win32

@@ -1,0 +1,201 @@
+// The list view's peer on Win32: the system's list view in report style and
+// virtual mode (LVS_OWNERDATA), which asks for each cell it draws: the rows
+// stay the neutral records and are converted to UTF-16 only to be drawn.
+
+#include "platform/ui/application.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/win32/backend.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+namespace ui::win32 {
+
+namespace {
+
+class ListViewPeer : public Win32Peer<TListViewPeer> {
+public:
+    ListViewPeer(TListView& list, HWND window) : Win32Peer(list, window), list_(list) {
+        ListView_SetExtendedListViewStyle(window_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    }
+
+    void BeginInsertRows(int, int) override {}
+    void EndInsertRows() override { SetCount(LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL); }
+    void BeginReset() override {}
+    void EndReset() override {
+        SetCount(0);
+        // A refilled list starts at its top.
+        if (list_.Items()->Announced() > 0)
+            ListView_EnsureVisible(window_, 0, FALSE);
+        InvalidateRect(window_, nullptr, TRUE);
+    }
+    void RowChanged(int row) override { ListView_RedrawItems(window_, row, row); }
+    void BeginReorder() override {
+        const int selected = ListView_GetNextItem(window_, -1, LVNI_SELECTED);
+        const int focused = ListView_GetNextItem(window_, -1, LVNI_FOCUSED);
+        selectedItem_ = selected >= 0 ? list_.Items()->Item(selected) : nullptr;
+        focusedItem_ = focused >= 0 ? list_.Items()->Item(focused) : nullptr;
+    }
+    void EndReorder() override {
+        // The selection and the focus stay on the same rows, now elsewhere.
+        quiet_ = true;
+        ListView_SetItemState(window_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        if (selectedItem_)
+            ListView_SetItemState(window_, selectedItem_->Index(), LVIS_SELECTED, LVIS_SELECTED);
+        if (focusedItem_)
+            ListView_SetItemState(window_, focusedItem_->Index(), LVIS_FOCUSED, LVIS_FOCUSED);
+        quiet_ = false;
+        selectedItem_ = focusedItem_ = nullptr;
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+    void SelectRow(int row) override {
+        if (row < 0) {
+            ListView_SetItemState(window_, -1, 0, LVIS_SELECTED);
+            return;
+        }
+        ListView_SetItemState(window_, row, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(window_, row, FALSE);
+    }
+    void ColumnAdded(int index) override {
+        const TListColumn& column = list_.Columns()[static_cast<std::size_t>(index)];
+        const std::wstring caption = Wide(column.Caption);
+        LVCOLUMNW lv{};
+        lv.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+        lv.fmt = column.Alignment == taRightJustify ? LVCFMT_RIGHT
+                 : column.Alignment == taCenter     ? LVCFMT_CENTER
+                                                    : LVCFMT_LEFT;
+        lv.cx = column.Width;
+        lv.pszText = const_cast<wchar_t*>(caption.c_str());
+        lv.iSubItem = index;
+        ListView_InsertColumn(window_, index, &lv);
+    }
+    void EditCaption(int row) override {
+        ::SetFocus(window_);
+        ListView_EditLabel(window_, row);
+    }
+
+    bool Notify(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
+        if (message != WM_NOTIFY)
+            return false;
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        result = 0;
+        switch (header->code) {
+        case LVN_GETDISPINFOW: {
+            auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
+            const TListItem* item = list_.Items()->Item(info->item.iItem);
+            if (item && (info->item.mask & LVIF_TEXT) && info->item.cchTextMax > 0) {
+                text_ = Wide(item->ColumnText(info->item.iSubItem));
+                const auto count = std::min<std::size_t>(text_.size(),
+                                                         static_cast<std::size_t>(info->item.cchTextMax - 1));
+                std::copy_n(text_.c_str(), count, info->item.pszText);
+                info->item.pszText[count] = L'\0';
+            }
+            return true;
+        }
+        case LVN_ITEMCHANGED: {
+            const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+            if ((change->uChanged & LVIF_STATE) &&
+                ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
+                SelectionChanged();
+            return true;
+        }
+        case LVN_ODSTATECHANGED:
+            SelectionChanged();
+            return true;
+        case LVN_COLUMNCLICK: {
+            const int column = reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem;
+            list_.PeerColumnClicked(column);
+            return true;
+        }
+        case NM_DBLCLK: // the left button's only; the right's is NM_RDBLCLK
+            list_.PeerDoubleClicked();
+            return true;
+        case LVN_KEYDOWN: {
+            // Keys typed while the list was being filled come after the fill.
+            list_.Items()->Flush();
+            const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
+            if (key->wVKey == VK_F2) {
+                const int focused = ListView_GetNextItem(window_, -1, LVNI_FOCUSED);
+                if (focused >= 0)
+                    ListView_EditLabel(window_, focused);
+            }
+            return true;
+        }
+        case LVN_BEGINLABELEDITW:
+            result = FALSE; // the caption may be edited
+            return true;
+        case LVN_ENDLABELEDITW: {
+            const auto* edit = reinterpret_cast<const NMLVDISPINFOW*>(lParam);
+            TListItem* item = list_.Items()->Item(edit->item.iItem);
+            if (item && edit->item.pszText) {
+                // The editor started from the caption as drawn.
+                const std::wstring shown = Wide(item->Caption());
+                const std::wstring edited = edit->item.pszText;
+                item->CommitCaption(shown, edited,
+                                    [](const std::wstring& text) { return Utf8(text); });
+            }
+            result = FALSE; // the rows keep the text themselves
+            return true;
+        }
+        case LVN_ODFINDITEMW: {
+            // Typing a name's first letters selects it, as in any list.
+            const auto* find = reinterpret_cast<const NMLVFINDITEMW*>(lParam);
+            result = Find(find->lvfi, find->iStart);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    void SetCount(DWORD flags) {
+        ListView_SetItemCountEx(window_, list_.Items()->Announced(), flags);
+    }
+    void SelectionChanged() {
+        if (quiet_)
+            return;
+        const int row = ListView_GetNextItem(window_, -1, LVNI_SELECTED);
+        Dispatch([&] { list_.PeerSelectionMoved(row); });
+    }
+    LRESULT Find(const LVFINDINFOW& what, int start) const {
+        if (!(what.flags & (LVFI_STRING | LVFI_PARTIAL)) || !what.psz)
+            return -1;
+        const std::wstring wanted = what.psz;
+        const int count = list_.Items()->Announced();
+        for (int n = 0; n < count; ++n) {
+            const int row = (start + n) % count;
+            const std::wstring caption = Wide(list_.Items()->Item(row)->Caption());
+            if (caption.size() < wanted.size())
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < wanted.size() && same; ++i)
+                same = std::towlower(caption[i]) == std::towlower(wanted[i]);
+            if (same)
+                return row;
+        }
+        return -1;
+    }
+
+    TListView& list_;
+    std::wstring text_;
+    TListItem* selectedItem_ = nullptr;
+    TListItem* focusedItem_ = nullptr;
+    bool quiet_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list) {
+    HWND window = CreateChild(WC_LISTVIEWW, ParentHandleFor(list),
+                              LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL |
+                                  LVS_EDITLABELS,
+                              WS_EX_CLIENTEDGE);
+    return std::make_unique<ListViewPeer>(list, window);
+}
+
+} // namespace ui::win32

@@ -1,0 +1,246 @@
+// The peers of the status bar, the push button, the memo and the toolbar
+// buttons on Win32.
+
+#include "platform/ui/actions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/stdctrls.h"
+#include "platform/ui/win32/backend.h"
+
+#include <commctrl.h>
+
+namespace ui::win32 {
+
+namespace {
+
+class ButtonPeer : public Win32Peer<TControlPeer> {
+public:
+    ButtonPeer(TBitBtn& button, HWND window) : Win32Peer(button, window), button_(button) {}
+    bool Notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
+        if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+            return false;
+        Dispatch([this] { button_.Click(); });
+        result = 0;
+        return true;
+    }
+
+private:
+    TBitBtn& button_;
+};
+
+// The memo keeps its lines as one text with Windows line ends.
+class MemoPeer : public Win32Peer<TMemoPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    void Clear() override {
+        text_.clear();
+        lines_ = 0;
+        SetWindowTextW(window_, L"");
+    }
+    void Add(std::string_view line) override {
+        if (lines_++ > 0)
+            text_ += L"\r\n";
+        text_ += Wide(line);
+        SetWindowTextW(window_, text_.c_str());
+    }
+    void SetReadOnly(bool readOnly) override {
+        SendMessageW(window_, EM_SETREADONLY, readOnly, 0);
+    }
+    void SetScrollBars(bool horizontal, bool vertical) override {
+        ShowScrollBar(window_, SB_HORZ, horizontal);
+        ShowScrollBar(window_, SB_VERT, vertical);
+    }
+    void SetWordWrap(bool) override {
+        // Made without ES_AUTOHSCROLL wrapping would be the edit's own; the
+        // memo is made with it, so lines keep their breaks only.
+    }
+    bool Notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
+        if (message != WM_CTLCOLORSTATIC && message != WM_CTLCOLOREDIT)
+            return false;
+        // A read-only edit would take the dialog colour; the memo keeps its own.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetBkColor(dc, ColorRef(color_));
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        if (brush_)
+            DeleteObject(brush_);
+        brush_ = CreateSolidBrush(ColorRef(color_));
+        result = reinterpret_cast<LRESULT>(brush_);
+        return true;
+    }
+    ~MemoPeer() override {
+        if (brush_)
+            DeleteObject(brush_);
+    }
+
+private:
+    std::wstring text_;
+    std::size_t lines_ = 0;
+    HBRUSH brush_ = nullptr;
+};
+
+// A flat toolbar button of our own class: the action's picture, raised while
+// the pointer is over it, sunken while pressed; a separator is an etched line.
+class ToolButtonPeer : public Win32Peer<TControlPeer> {
+public:
+    ToolButtonPeer(TToolButton& button, HWND window) : Win32Peer(button, window), button_(button) {
+        if (TAction* action = button.Action()) {
+            actionAlive_ = action->Alive();
+            action->AddClient(this, [this] { Update(); });
+        }
+        tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   window, nullptr, GetModuleHandleW(nullptr), nullptr);
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof(TOOLINFOW);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window;
+        tool.uId = reinterpret_cast<UINT_PTR>(window);
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        Update();
+    }
+    ~ToolButtonPeer() override {
+        if (actionAlive_ && button_.Action())
+            button_.Action()->RemoveClient(this);
+        if (tooltip_)
+            DestroyWindow(tooltip_);
+    }
+    void SetHint(std::string_view) override {}
+
+    bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
+        result = 0;
+        switch (message) {
+        case WM_PAINT:
+            Paint();
+            return true;
+        case WM_ERASEBKGND:
+            result = 1;
+            return true;
+        case WM_MOUSEMOVE:
+            if (!hot_) {
+                hot_ = true;
+                TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window_, 0};
+                TrackMouseEvent(&track);
+                InvalidateRect(window_, nullptr, FALSE);
+            }
+            if (pressed_ != Inside(lParam) && GetCapture() == window_) {
+                pressed_ = Inside(lParam);
+                InvalidateRect(window_, nullptr, FALSE);
+            }
+            return true;
+        case WM_MOUSELEAVE:
+            hot_ = false;
+            InvalidateRect(window_, nullptr, FALSE);
+            return true;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (!IsWindowEnabled(window_) || button_.Style() == TToolButton::tbsSeparator)
+                return true;
+            SetCapture(window_);
+            pressed_ = true;
+            InvalidateRect(window_, nullptr, FALSE);
+            return true;
+        case WM_LBUTTONUP: {
+            const bool click = pressed_ && Inside(lParam);
+            pressed_ = false;
+            if (GetCapture() == window_)
+                ReleaseCapture();
+            InvalidateRect(window_, nullptr, FALSE);
+            if (click)
+                Dispatch([this] { button_.Click(); });
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Inside(LPARAM lParam) const {
+        RECT r;
+        GetClientRect(window_, &r);
+        const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        return PtInRect(&r, p) != FALSE;
+    }
+    void Update() {
+        TAction* action = button_.Action();
+        if (!action)
+            return;
+        EnableWindow(window_, action->Enabled());
+        const std::wstring tip = Wide(action->ToolTip());
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof(TOOLINFOW);
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(window_);
+        tool.lpszText = const_cast<wchar_t*>(tip.c_str());
+        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+    void Paint() {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window_, &paint);
+        RECT r;
+        GetClientRect(window_, &r);
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        if (button_.Style() == TToolButton::tbsSeparator) {
+            RECT line{r.right / 2 - 1, r.top + 2, r.right / 2 + 1, r.bottom - 2};
+            DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);
+        } else {
+            const bool enabled = IsWindowEnabled(window_) != FALSE;
+            if (enabled && (pressed_ || hot_))
+                DrawEdge(dc, &r, pressed_ ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+            if (const TBitmap* picture = button_.Action() ? button_.Action()->Picture() : nullptr) {
+                HBITMAP bitmap = PictureBitmap(*picture);
+                HDC memory = CreateCompatibleDC(dc);
+                HGDIOBJ old = SelectObject(memory, bitmap);
+                const int x = (r.right - picture->Width()) / 2 + (pressed_ ? 1 : 0);
+                const int y = (r.bottom - picture->Height()) / 2 + (pressed_ ? 1 : 0);
+                // A disabled button's picture is faded.
+                BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(enabled ? 255 : 96),
+                                    AC_SRC_ALPHA};
+                GdiAlphaBlend(dc, x, y, picture->Width(), picture->Height(), memory, 0, 0,
+                              picture->Width(), picture->Height(), blend);
+                SelectObject(memory, old);
+                DeleteDC(memory);
+                DeleteObject(bitmap);
+            }
+        }
+        EndPaint(window_, &paint);
+    }
+
+    TToolButton& button_;
+    TAlive actionAlive_;
+    HWND tooltip_ = nullptr;
+    bool hot_ = false;
+    bool pressed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar) {
+    // The layout places it: no resizing or aligning of its own.
+    HWND window = CreateChild(STATUSCLASSNAMEW, ParentHandleFor(bar),
+                              SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER);
+    return std::make_unique<Win32Peer<TControlPeer>>(bar, window);
+}
+
+std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& control) {
+    auto& button = dynamic_cast<TBitBtn&>(control);
+    HWND window = CreateChild(L"BUTTON", ParentHandleFor(button), BS_PUSHBUTTON);
+    return std::make_unique<ButtonPeer>(button, window);
+}
+
+std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo) {
+    HWND window = CreateChild(L"EDIT", ParentHandleFor(memo),
+                              ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN |
+                                  WS_VSCROLL,
+                              WS_EX_CLIENTEDGE);
+    return std::make_unique<MemoPeer>(memo, window);
+}
+
+std::unique_ptr<TControlPeer> MakeToolButtonPeer(TWinControl& control) {
+    auto& button = dynamic_cast<TToolButton&>(control);
+    HWND window = CreateHostWindow(button, ParentHandleFor(button), WS_CHILD, 0);
+    return std::make_unique<ToolButtonPeer>(button, window);
+}
+
+} // namespace ui::win32
