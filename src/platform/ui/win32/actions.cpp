@@ -23,7 +23,9 @@ UINT nextCommand = 1000;
 
 class MenuBarPeer : public Win32Peer<TMenuBarPeer> {
 public:
-    MenuBarPeer(TActionMainMenuBar& bar, HWND window) : Win32Peer(bar, window), bar_(bar) {}
+    MenuBarPeer(TActionMainMenuBar& bar, HWND window)
+        : Win32Peer(bar, window), bar_(bar), menu_(CreateMenu()),
+          form_(GetAncestor(window, GA_ROOT)) {}
     ~MenuBarPeer() override {
         for (auto& [action, id] : items_) {
             Commands().erase(id);
@@ -47,12 +49,6 @@ public:
     bool InFrame() const override { return true; }
 
     void AddMenu(std::string_view caption, const std::vector<TAction*>& items) override {
-        if (!menu_) {
-            menu_ = CreateMenu();
-            form_ = GetAncestor(GetParent(window_), GA_ROOT);
-            if (!form_)
-                form_ = GetParent(window_);
-        }
         HMENU popup = CreatePopupMenu();
         for (TAction* action : items) {
             const UINT id = nextCommand++;
@@ -76,8 +72,7 @@ public:
         }
         const std::wstring text = Wide(caption);
         AppendMenuW(menu_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), text.c_str());
-        if (form_)
-            SetMenu(form_, menu_);
+        SetMenu(form_, menu_);
     }
 
     void SetColorMap(TColor, TColor unused, TColor) override {
@@ -85,8 +80,6 @@ public:
         if (brush_)
             DeleteObject(brush_);
         brush_ = CreateSolidBrush(ColorRef(unused));
-        if (!menu_)
-            menu_ = CreateMenu();
         MENUINFO info{};
         info.cbSize = sizeof(MENUINFO);
         info.fMask = MIM_BACKGROUND;
@@ -106,8 +99,8 @@ private:
     }
 
     TActionMainMenuBar& bar_;
-    HMENU menu_ = nullptr;
-    HWND form_ = nullptr;
+    HMENU menu_;
+    HWND form_;
     HBRUSH brush_ = nullptr;
     std::vector<std::pair<TAction*, UINT>> items_;
     std::map<TAction*, TAlive> alive_;

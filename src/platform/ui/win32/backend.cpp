@@ -363,6 +363,16 @@ std::wstring InstalledFace(std::initializer_list<const wchar_t*> candidates) {
     return chosen;
 }
 
+bool HasHangul(HFONT font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    WORD glyph = 0xFFFF;
+    GetGlyphIndicesW(dc, L"\xAC00", 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return glyph != 0xFFFF;
+}
+
 // The Windows face for a layout's font. "MS Sans Serif" is a bitmap font
 // without the system's font linking: Korean text in it shows as boxes on a
 // Windows whose code page is not Korean. The dialog face takes its place.
@@ -382,11 +392,23 @@ HFONT FontHandle(const TFont& font) {
     auto found = fonts.find(key);
     if (found != fonts.end())
         return found->second;
-    const std::wstring face = FaceFor(font.Name);
-    HFONT handle = CreateFontW(font.Height, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
-                               (font.Style & fsItalic) != 0, (font.Style & fsUnderline) != 0, 0,
-                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    auto create = [&font](const std::wstring& face) {
+        return CreateFontW(font.Height, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
+                           (font.Style & fsItalic) != 0, (font.Style & fsUnderline) != 0, 0,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    };
+    HFONT handle = create(FaceFor(font.Name));
+    // The program's texts are Korean: a face without Hangul would show them
+    // as boxes on a Windows (or a Wine) that links no Korean font to it.
+    if (!HasHangul(handle)) {
+        static const std::wstring korean = InstalledFace(
+            {L"Malgun Gothic", L"Gulim", L"Noto Sans CJK KR", L"NanumGothic", L"UnDotum", L""});
+        if (!korean.empty()) {
+            DeleteObject(handle);
+            handle = create(korean);
+        }
+    }
     fonts.emplace(key, handle);
     return handle;
 }
