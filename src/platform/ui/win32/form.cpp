@@ -135,9 +135,17 @@ public:
             return true;
         }
         case WM_ACTIVATE:
-            if (LOWORD(wParam) == WA_INACTIVE)
+            if (LOWORD(wParam) == WA_INACTIVE) {
                 form_.Deactivated();
-            break;
+                // The control that had the keyboard gets it back on return.
+                HWND focus = GetFocus();
+                if (focus && IsChild(window_, focus))
+                    focus_ = focus;
+            } else {
+                RestoreFocus();
+            }
+            result = 0;
+            return true;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
             info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y,
@@ -194,6 +202,16 @@ private:
         return taken ? 1 : 0;
     }
 
+    // The control that had the keyboard last, or the first stop in the tab
+    // order: a window the user brings up is ready for keys.
+    void RestoreFocus() {
+        HWND focus = focus_ && IsWindow(focus_) && IsChild(window_, focus_) ? focus_ : nullptr;
+        if (!focus)
+            focus = GetNextDlgTabItem(window_, nullptr, FALSE);
+        if (focus)
+            ::SetFocus(focus);
+    }
+
     SIZE OuterSize(int width, int height) const {
         RECT r{0, 0, width, height};
         AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)),
@@ -216,6 +234,7 @@ private:
     }
 
     TForm& form_;
+    HWND focus_ = nullptr;
     SIZE client_{0, 0};
     int minClientHeight_ = 0;
     bool positioned_ = false;
