@@ -5,6 +5,7 @@
 //
 //   probe.exe rows <window title> <list number>    one line per row, cells joined by "|"
 //   probe.exe texts <window title>                 the static texts, one a line
+//   probe.exe edit <window title>                  the text of its edit box (a memo)
 //   probe.exe selected <window title> <list number> the selected row's number, or -1
 //
 // Texts are printed as UTF-8. Exit status 2 when the window is not there.
@@ -17,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::wstring Wide(const char* utf8) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), size);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 std::string Utf8(const std::wstring& wide) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()),
@@ -116,11 +109,14 @@ int Rows(HWND top, int number, bool selectedOnly) {
     return 0;
 }
 
-int Texts(HWND top) {
-    for (HWND text : ChildrenOf(top, L"Static")) {
-        wchar_t buffer[2048] = {};
-        GetWindowTextW(text, buffer, 2048);
-        if (buffer[0])
+int Texts(HWND top, const wchar_t* windowClass) {
+    for (HWND text : ChildrenOf(top, windowClass)) {
+        // WM_GETTEXT crosses into the other process for these classes.
+        std::wstring buffer(65536, L'\0');
+        const LRESULT length = SendMessageW(text, WM_GETTEXT, buffer.size(),
+                                            reinterpret_cast<LPARAM>(buffer.data()));
+        buffer.resize(static_cast<std::size_t>(length));
+        if (!buffer.empty())
             std::printf("%s\n", Utf8(buffer).c_str());
     }
     return 0;
@@ -128,16 +124,19 @@ int Texts(HWND top) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// Wide arguments: a window title in Korean is no text of the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
     if (argc < 3)
         return 1;
-    const std::string verb = argv[1];
-    HWND top = FindWindowW(nullptr, Wide(argv[2]).c_str());
+    const std::wstring verb = argv[1];
+    HWND top = FindWindowW(nullptr, argv[2]);
     if (!top)
         return 2;
-    if (verb == "texts")
-        return Texts(top);
+    if (verb == L"texts")
+        return Texts(top, L"Static");
+    if (verb == L"edit")
+        return Texts(top, L"Edit");
     if (argc < 4)
         return 1;
-    return Rows(top, std::atoi(argv[3]), verb == "selected");
+    return Rows(top, _wtoi(argv[3]), verb == L"selected");
 }

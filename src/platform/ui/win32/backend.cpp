@@ -265,7 +265,7 @@ std::unique_ptr<TControlPeer> Win32Backend::CreatePeer(TWinControl& control, TPe
 bool PreTranslate(MSG& msg) {
     const UINT m = msg.message;
     if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_KEYUP && m != WM_SYSKEYUP &&
-        m != WM_CHAR)
+        m != WM_CHAR && m != WM_SYSCHAR)
         return false;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     Win32PeerBase* peer = root ? PeerOf(root) : nullptr;
@@ -276,8 +276,11 @@ bool PreTranslate(MSG& msg) {
     if (peer->Message(WM_APP + 2, reinterpret_cast<WPARAM>(&msg), 0, result) && result)
         return true;
     // Tab and Shift+Tab move between the controls, Enter reaches the form as
-    // IDOK where the focused control does not keep it.
-    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR)
+    // IDOK where the focused control does not keep it, and in a window
+    // without a menu Alt and a button's letter press it; a window with a
+    // menu leaves Alt and its letters to the menu.
+    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR ||
+        (m == WM_SYSCHAR && GetMenu(root) == nullptr))
         return IsDialogMessageW(root, &msg) != FALSE;
     return false;
 }

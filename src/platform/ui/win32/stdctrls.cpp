@@ -27,10 +27,25 @@ private:
     TBitBtn& button_;
 };
 
+// A multiline edit asks the dialog manager for every key; the memo keeps
+// Enter but lets Tab move on, and takes the focus without selecting its text.
+LRESULT CALLBACK MemoKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+    if (message != WM_GETDLGCODE)
+        return DefSubclassProc(window, message, wParam, lParam);
+    LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
+        code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    return code & ~static_cast<LRESULT>(DLGC_HASSETSEL);
+}
+
 // The memo keeps its lines as one text with Windows line ends.
 class MemoPeer : public Win32Peer<TMemoPeer> {
 public:
-    using Win32Peer::Win32Peer;
+    MemoPeer(TMemo& memo, HWND window) : Win32Peer(memo, window) {
+        SetWindowSubclass(window, MemoKeys, 1, 0);
+    }
     void Clear() override {
         text_.clear();
         lines_ = 0;
@@ -67,6 +82,7 @@ public:
         return true;
     }
     ~MemoPeer() override {
+        RemoveWindowSubclass(window_, MemoKeys, 1);
         if (brush_)
             DeleteObject(brush_);
     }
