@@ -56,6 +56,8 @@ void MousePress(ui::TControl* control, int x, int y, ui::TMouseButton button = u
 void MouseMove(ui::TControl* control, int x, int y, bool leftHeld = false);
 void MouseRelease(ui::TControl* control, int x, int y, ui::TMouseButton button = ui::mbLeft);
 void MouseClick(ui::TControl* control, int x, int y, ui::TMouseButton button = ui::mbLeft);
+// The second press of a double click (the platform's double-click event); the
+// first press and release are MousePress and MouseRelease.
 void MouseDoubleClick(ui::TControl* control, int x, int y, ui::TMouseButton button = ui::mbLeft);
 // The pointer comes onto / goes off a window or graphic control.
 void MouseEnter(ui::TControl* control);

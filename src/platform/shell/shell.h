@@ -5,9 +5,8 @@
 #include "platform/window_handle.h"
 
 #include <cstdint>
-#ifndef _WIN32
 #include <functional>
-#endif
+#include <string>
 
 namespace platform {
 
@@ -19,7 +18,12 @@ inline constexpr int SW_SHOW = 5;
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
                         const char* lpParameters, const char* lpDirectory, int nShowCmd);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Tests take the calls instead of the shell, so that no browser starts:
+// `handler` gets the owner window and the document of every call, and the call
+// reports success. An empty function gives the calls back to the shell.
+void SetShellHandler(std::function<void(HWND owner, const std::string& file)> handler);
+#else
 // The desktop's handler takes no owner window, so this is where the window a
 // call names can be seen: `observer` gets it on every call, before the address
 // goes to the desktop. Tests install one; an empty function removes it.

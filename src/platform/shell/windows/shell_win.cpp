@@ -10,8 +10,23 @@
 
 namespace platform {
 
+namespace {
+std::function<void(HWND, const std::string&)>& Handler() {
+    static std::function<void(HWND, const std::string&)> handler;
+    return handler;
+}
+} // namespace
+
+void SetShellHandler(std::function<void(HWND owner, const std::string& file)> handler) {
+    Handler() = std::move(handler);
+}
+
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
                         const char* lpParameters, const char* lpDirectory, int nShowCmd) {
+    if (Handler()) {
+        Handler()(hwnd, lpFile ? lpFile : "");
+        return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(33));
+    }
     return ::ShellExecuteA(reinterpret_cast<::HWND>(hwnd), lpOperation, lpFile, lpParameters,
                            lpDirectory, nShowCmd);
 }

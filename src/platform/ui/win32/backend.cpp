@@ -433,13 +433,21 @@ HWND ParentHandleFor(const TWinControl& control) {
     return HandleOf(dynamic_cast<const TWinControl*>(control.Owner()));
 }
 
+namespace {
+// A control without a parent window is a window of its own on the desktop.
+DWORD Standalone(HWND parent, DWORD style) {
+    return parent ? style : ((style & ~static_cast<DWORD>(WS_CHILD)) | WS_POPUP);
+}
+} // namespace
+
 HWND CreateHostWindow(TWinControl& /*control*/, HWND parent, DWORD style, DWORD exStyle) {
+    style = Standalone(parent, style);
     return CreateWindowExW(exStyle, kHostClass, L"", style, 0, 0, 0, 0, parent, nullptr, Instance(),
                            nullptr);
 }
 
 HWND CreateChild(const wchar_t* windowClass, HWND parent, DWORD style, DWORD exStyle) {
-    return CreateWindowExW(exStyle, windowClass, L"", WS_CHILD | style, 0, 0, 0, 0, parent, nullptr,
+    return CreateWindowExW(exStyle, windowClass, L"", Standalone(parent, WS_CHILD | style), 0, 0, 0, 0, parent, nullptr,
                            Instance(), nullptr);
 }
 
@@ -562,6 +570,39 @@ bool RunLoop(const std::function<bool()>& done) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+void ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (PreTranslate(msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+namespace {
+std::vector<HWND>& Modals() {
+    static std::vector<HWND> modals;
+    return modals;
+}
+} // namespace
+
+void EnterModal(HWND window) {
+    Modals().push_back(window);
+}
+
+void LeaveModal(HWND window) {
+    std::erase(Modals(), window);
+}
+
+HWND ActiveModalWindow() {
+    return Modals().empty() ? nullptr : Modals().back();
 }
 
 void Install() {

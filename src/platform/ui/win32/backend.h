@@ -42,6 +42,9 @@ class Win32PeerBase {
 public:
     virtual ~Win32PeerBase() = default;
     virtual HWND Window() const = 0;
+    // The control whose window it is; nullptr for a window of the back end's
+    // own (a message box).
+    virtual TWinControl* Control() const { return nullptr; }
     // A message for the window; true when it was handled with `result`.
     virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
         (void)message, (void)wParam, (void)lParam, (void)result;
@@ -69,6 +72,7 @@ public:
     Win32Peer(TWinControl& control, HWND window);
     ~Win32Peer() override;
     HWND Window() const override { return window_; }
+    TWinControl* Control() const override { return &control_; }
 
     void SetBounds(const TRect& bounds) override;
     void SetVisible(bool visible) override;
@@ -89,6 +93,14 @@ protected:
     HWND window_;
     TColor color_ = clBtnFace;
 };
+
+// Runs what the message queue holds now, as the loop would, and returns (for
+// tests, which drive the windows with posted input).
+void ProcessMessages();
+// The modal windows open now, the latest last (modal forms and message boxes).
+void EnterModal(HWND window);
+void LeaveModal(HWND window);
+HWND ActiveModalWindow();
 
 // Makes a window of our own class for a control that paints its graphic
 // children and hands them the mouse (forms, panels, the toolbar).

@@ -65,7 +65,9 @@ public:
         SetForegroundWindow(window_);
         if (defaultButton_)
             ::SetFocus(defaultButton_);
+        EnterModal(window_);
         RunLoop([this] { return result_.has_value(); });
+        LeaveModal(window_);
         for (HWND other : disabled)
             EnableWindow(other, TRUE);
         ShowWindow(window_, SW_HIDE);

@@ -111,7 +111,9 @@ public:
         SetForegroundWindow(window_);
         ended_ = false;
         const TAlive alive = form_.Alive();
+        EnterModal(window_);
         RunLoop([this, &alive] { return !alive || ended_; });
+        LeaveModal(window_);
         for (HWND window : disabled.windows)
             EnableWindow(window, TRUE);
         if (alive && GetWindow(window_, GW_OWNER))
