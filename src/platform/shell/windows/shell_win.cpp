@@ -1,6 +1,9 @@
-// The shell's "open a document" call on Windows: the real ShellExecuteA.
+// The shell's "open a document" call on Windows: the real ShellExecuteW, with
+// the program's UTF-8 texts converted at the call.
 
 #include "platform/shell/shell.h"
+
+#include "common/wide_text.h"
 
 // After our header on purpose: <windows.h> defines the SW_ values as macros,
 // which would rewrite its declarations.
@@ -8,12 +11,34 @@
 // <shellapi.h> needs the types of <windows.h>.
 #include <shellapi.h>
 
+#include <optional>
+#include <string>
+
 namespace platform {
+
+namespace {
+
+// A missing text stays missing: null and "" mean different things to the shell.
+class WideArgument {
+public:
+    explicit WideArgument(const char* utf8) {
+        if (utf8 != nullptr)
+            text_ = common::WideFromUtf8(utf8);
+    }
+    const wchar_t* get() const { return text_ ? text_->c_str() : nullptr; }
+
+private:
+    std::optional<std::wstring> text_;
+};
+
+} // namespace
 
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
                         const char* lpParameters, const char* lpDirectory, int nShowCmd) {
-    return ::ShellExecuteA(reinterpret_cast<::HWND>(hwnd), lpOperation, lpFile, lpParameters,
-                           lpDirectory, nShowCmd);
+    const WideArgument operation(lpOperation), file(lpFile), parameters(lpParameters),
+        directory(lpDirectory);
+    return ::ShellExecuteW(reinterpret_cast<::HWND>(hwnd), operation.get(), file.get(),
+                           parameters.get(), directory.get(), nShowCmd);
 }
 
 } // namespace platform
