@@ -94,7 +94,7 @@ TEST(toolhelp_wine, ProcessSnapshotShowsOurChild) {
     EXPECT_STREQ(self->entry.szExeFile, "test_windows.exe");
 }
 
-TEST(toolhelp_wine, RecordSizeIsPassedThrough) {
+TEST(toolhelp_wine, SmallerRecordIsRefused) {
     // As kernel32 does, a record whose dwSize is smaller than ours is refused.
     const sysinfo::HANDLE snapshot =
         sysinfo::CreateToolhelp32Snapshot(sysinfo::TH32CS_SNAPPROCESS, 0);
@@ -155,7 +155,8 @@ TEST(toolhelp_wine, NamesOutsideTheCodePageComeThroughAsUtf8) {
     for (const Case& c : cases) {
         const wintest::ScratchFolder folder(c.folder);
         const std::string program = folder.CopyOfChild(c.program);
-        ASSERT_GT(program.size(), c.pathFits ? 0u : sizeof(sysinfo::MODULEENTRY32{}.szExePath));
+        ASSERT_EQ(program.size() < sizeof(sysinfo::MODULEENTRY32{}.szExePath), c.pathFits)
+            << program.size() << " bytes";
         const wintest::Child child(program);
 
         const std::optional<ProcessRow> row = FindProcess(child.Id());
