@@ -21,8 +21,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <cwchar>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
