@@ -87,8 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= 2) {
         const auto rootLength = static_cast<std::uint16_t>(data[0] | data[1] << 8);
         std::vector<std::byte> info(platform::verinfo::versionInfoSize(rootLength));
-        if (platform::verinfo::buildVersionInfo(bytes, info))
+        if (platform::verinfo::buildVersionInfo(bytes, info)) {
             RunReport(info);
+            // What Windows' wide lookup may point at: any offset in the tree.
+            for (std::uint32_t at = 0; at < rootLength; at += 2)
+                if (const auto text = platform::verinfo::narrowValueAt(info.data(), at))
+                    CheckInside(info, text->data, text->length, true);
+        }
     }
     return 0;
 }

@@ -2,7 +2,7 @@
 # Builds the Windows side with MinGW-w64 and runs its tests under Wine:
 #   1. every part without Qt for 32-bit Windows (i686), the program's target;
 #   2. the same for 64-bit Windows (x86_64) with the tests, which run under
-#      wine64: ToolHelp on a child process of our own, ShellExecuteA,
+#      wine64: ToolHelp on a child process of our own, ShellExecuteW,
 #      version.dll, the text rules in several locales (code pages and
 #      separators), and our PE reader compared query by query with version.dll
 #      on fixtures and on the DLLs Wine ships.
@@ -70,16 +70,23 @@ if ((${#tests[@]} == 0)); then
     echo "FAIL no test programs (test_*.exe) in $builds/win64/tests" >&2
     exit 1
 fi
+# Wine keeps file names on the disk in the locale's character set, so the
+# tests that name files in Korean and Greek need a UTF-8 locale; the ANSI code
+# page of this one (1252) has neither.
 for test in "${tests[@]}"; do
-    run C "$test" --gtest_brief=1
+    run C.UTF-8 "$test" --gtest_brief=1
 done
+# Names outside the ANSI code page (Korean and Greek in a German one) must
+# still pass the program's UTF-8 calls whole.
+run de_DE.UTF-8 "$builds/win64/tests/windows/test_windows.exe" --gtest_brief=1
 # The code page and the thousands separator follow the locale.
-for locale in de_DE.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8; do
+for locale in de_DE.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8 fr_FR.UTF-8 ru_RU.UTF-8; do
     run "$locale" "$builds/win64/tests/windows/test_windows_text.exe" --gtest_brief=1
 done
 # The language entry our reader picks must be the one version.dll picks.
-for locale in C ko_KR.UTF-8 de_DE.UTF-8; do
-    run "$locale" "$builds/win64/tests/windows/version_diff.exe" "Z:$fixtures" "Z:$wine_dlls"
+for locale in C.UTF-8 ko_KR.UTF-8 de_DE.UTF-8; do
+    run "$locale" "$builds/win64/tests/windows/version_diff.exe" "Z:$fixtures" \
+        "Z:$fixtures/버전-έκδοση" "Z:$wine_dlls"
 done
 # The language our reader takes from the locale must be Wine's, and so must
 # the entry it picks: kernel32.dll carries its version resource in the

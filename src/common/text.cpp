@@ -4,8 +4,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
+#include "common/wide_text.h"
 #include "common/windows_api.h"
 #else
 #include <langinfo.h>
@@ -63,11 +65,7 @@ bool IsLeadByteCp950(unsigned char b) {
 
 const PathSyntax& NativePathSyntax() {
 #ifdef _WIN32
-    static const PathSyntax syntax = [] {
-        PathSyntax s{"\\:", nullptr};
-        s.isLeadByte = [](unsigned char b) { return ::IsDBCSLeadByte(b) != FALSE; };
-        return s;
-    }();
+    static const PathSyntax syntax{"\\:", nullptr};
 #else
     static const PathSyntax syntax{"/", nullptr, true};
 #endif
@@ -121,11 +119,17 @@ std::string ThousandSeparatorOf(const char* localeName) {
 #ifdef _WIN32
     // Windows has no named POSIX locales; the user's settings are the only source.
     (void)localeName;
-    char buf[8] = {};
-    // 2: one byte and the NUL. (Stored into the "," already there, which also
-    // keeps GCC 12 from a false -Wrestrict alarm on assign at -O3.)
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, sizeof buf) == 2)
-        sep[0] = buf[0];
+    wchar_t buf[8] = {};
+    // The count includes the NUL: one character is one UTF-16 unit or a
+    // surrogate pair.
+    const int n = ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, 8);
+    const bool single = n == 2 && (buf[0] < 0xD800 || buf[0] > 0xDFFF);
+    const bool pair = n == 3 && IS_SURROGATE_PAIR(buf[0], buf[1]);
+    if (single || pair) {
+        std::string utf8 = Utf8FromWide(std::wstring_view(buf, static_cast<std::size_t>(n - 1)));
+        if (!utf8.empty())
+            sep = std::move(utf8);
+    }
 #else
     if (locale_t loc = newlocale(LC_NUMERIC_MASK, localeName, locale_t(0))) {
         const char* s = nl_langinfo_l(THOUSEP, loc);
@@ -145,6 +149,18 @@ const std::string& LocaleThousandSeparator() {
 
 std::string FormatCount(std::uint64_t value) {
     return FormatCount(value, LocaleThousandSeparator());
+}
+
+std::size_t Utf8Prefix(std::string_view utf8, std::size_t room) {
+    if (utf8.size() <= room)
+        return utf8.size();
+    // Back to the first byte of the character the cut would fall into; a
+    // character is at most four bytes, so three steps at most.
+    std::size_t n = room;
+    for (int step = 0; step < 3 && n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80;
+         ++step)
+        --n;
+    return n;
 }
 
 int CompareText(std::string_view a, std::string_view b) {

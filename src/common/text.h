@@ -17,8 +17,10 @@ std::string HexId(std::uint32_t value);
 // std::invalid_argument with the library's wording when the text is no number.
 std::uint32_t ParseHexId(std::string_view text);
 
-// Which bytes separate folders. On Windows "\" and ":" are separators unless the
-// byte is the trail byte of a double-byte character of the ANSI code page.
+// Which bytes separate folders. On Windows "\" and ":" are separators; the
+// narrow encoding there is UTF-8, in which neither byte occurs inside a
+// character. A double-byte code page needs the lead-byte rule: there the second
+// byte of a character may be either.
 struct PathSyntax {
     std::string_view separators;
     bool (*isLeadByte)(unsigned char) = nullptr; // null: single-byte code page
@@ -27,7 +29,7 @@ struct PathSyntax {
     bool absoluteOnly = false;
 };
 const PathSyntax& NativePathSyntax();
-// Double-byte rules of the East Asian code pages, for tests and for Windows.
+// Double-byte rules of the East Asian code pages.
 bool IsLeadByteCp932(unsigned char b);
 bool IsLeadByteCp936(unsigned char b);
 bool IsLeadByteCp949(unsigned char b);
@@ -45,12 +47,17 @@ std::string JoinPath(std::string_view folder, std::string_view name,
 
 // The number format "#,": digits grouped by threes, 0 as an empty text.
 std::string FormatCount(std::uint64_t value, std::string_view separator);
-// The user's thousands separator when it is one byte, else ",". Read from the
-// locale the environment names (LC_ALL, LC_NUMERIC, LANG), once.
+// The user's thousands separator when it is one character, else ",". Read once:
+// on Linux from the locale the environment names (LC_ALL, LC_NUMERIC, LANG),
+// where it must be one byte; on Windows from the user's settings, as UTF-8.
 const std::string& LocaleThousandSeparator();
 // The same rule for a named locale; "," when the locale is unknown.
 std::string ThousandSeparatorOf(const char* localeName);
 std::string FormatCount(std::uint64_t value); // with LocaleThousandSeparator()
+
+// The length of the longest start of a UTF-8 text that fits in `room` bytes
+// without ending inside a character.
+std::size_t Utf8Prefix(std::string_view utf8, std::size_t room);
 
 // Byte-wise comparison with only "a"-"z" folded to upper case; a prefix sorts first.
 int CompareText(std::string_view a, std::string_view b);

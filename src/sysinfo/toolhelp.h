@@ -54,6 +54,9 @@ struct MODULEENTRY32 {
     char szExePath[MAX_PATH];
 };
 
+// Names are bytes in the program's narrow encoding (on Windows UTF-8, cut at a
+// character boundary when longer than the field); a path that does not fit is
+// left empty rather than cut, since a cut path would name another file.
 // A snapshot reads everything when it is taken; First/Next walk that fixed list.
 // Failure gives INVALID_HANDLE_VALUE, on which every First/Next returns 0.
 // The caller sets dwSize to the record's size before First, as on Windows, where

@@ -88,6 +88,20 @@ TEST(JoinPath, ExactlyOneSeparator) {
     EXPECT_EQ(JoinPath("", "libc.so.6", linux), "/libc.so.6");
 }
 
+TEST(Utf8Prefix, CutsOnlyBetweenCharacters) {
+    // "a", Greek alpha (2 bytes), Korean ga (3 bytes), G clef (4 bytes).
+    const std::string text = "a\u03B1\uAC00\U0001D11E";
+    struct Case {
+        std::size_t room;
+        std::size_t length;
+    } cases[] = {
+        {0, 0}, {1, 1}, {2, 1},  {3, 3},  {4, 3},   {5, 3},
+        {6, 6}, {7, 6}, {9, 6}, {10, 10}, {99, 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8Prefix(text, c.room), c.length) << "room " << c.room;
+}
+
 TEST(FormatCount, GroupsOfThreeAndEmptyZero) {
     struct Case {
         std::uint64_t value;

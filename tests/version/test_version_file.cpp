@@ -83,6 +83,42 @@ TEST(version_file, FullReportFromPe32AndPe32Plus) {
     }
 }
 
+// On Windows the lookup is version.dll's, which answers with the stored
+// UTF-16 value; the copy handed out must be the one queryValue gives for the
+// same block. Other offsets, binary values among them, have no copy.
+TEST(version_file, NarrowCopyOfTheValueAtAnOffset) {
+    TempDir dir;
+    testsupport::VersionInfo info;
+    info.stringTables = {{"041204B0", kAllKeys}};
+    info.translations = {{Translation(0x0412, 0x04B0)}};
+    const VersionData data(WriteVersion(dir, info));
+    ASSERT_FALSE(data.Empty());
+    const auto* buffer = reinterpret_cast<const std::byte*>(data.Buffer().data());
+    const std::uint32_t rootLength = std::to_integer<std::uint32_t>(buffer[0]) |
+                                     std::to_integer<std::uint32_t>(buffer[1]) << 8;
+    const std::uint32_t copies = platform::verinfo::align4(rootLength);
+
+    for (const auto& [key, value] : kAllKeys) {
+        const auto text =
+            platform::verinfo::queryValue(buffer, "\\StringFileInfo\\041204B0\\" + key);
+        ASSERT_TRUE(text) << key;
+        const auto wide = static_cast<std::uint32_t>((text->data - buffer - copies) / 2);
+        const auto narrow = platform::verinfo::narrowValueAt(buffer, wide);
+        ASSERT_TRUE(narrow) << key;
+        EXPECT_EQ(narrow->data, text->data) << key;
+        EXPECT_EQ(narrow->length, text->length) << key;
+        EXPECT_FALSE(platform::verinfo::narrowValueAt(buffer, wide + 2)) << key;
+    }
+    for (const char* binary : {"\\VarFileInfo\\Translation", "\\"}) {
+        const auto found = platform::verinfo::queryValue(buffer, binary);
+        ASSERT_TRUE(found) << binary;
+        EXPECT_FALSE(platform::verinfo::narrowValueAt(
+            buffer, static_cast<std::uint32_t>(found->data - buffer)))
+            << binary;
+    }
+    EXPECT_FALSE(platform::verinfo::narrowValueAt(buffer, rootLength + 100));
+}
+
 TEST(version_file, TextLengthCountsUtf16Characters) {
     TempDir dir;
     testsupport::VersionInfo info;

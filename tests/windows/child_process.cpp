@@ -1,21 +1,62 @@
 #include "child_process.h"
 
+#include "common/wide_text.h"
+
 #include <stdexcept>
 #include <utility>
 
 namespace wintest {
 
+using common::Utf8FromWide;
+using common::WideFromUtf8;
+
 std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         throw std::runtime_error("cannot find the test program's own path");
-    std::string folder(path, n);
+    const std::string folder = Utf8FromWide(std::wstring_view(path, n));
     return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
 std::string ChildPath() {
     return ProgramFolder() + "toolhelp_child.exe";
+}
+
+bool FileExists(const std::string& path) {
+    return ::GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD n = ::GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH)
+        throw std::runtime_error("GetTempPathW failed");
+    path_ = Utf8FromWide(std::wstring_view(temp, n)) + name + "-" +
+            std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
+    if (!::CreateDirectoryW(WideFromUtf8(path_).c_str(), nullptr))
+        throw std::runtime_error("cannot create " + path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    const std::wstring folder = WideFromUtf8(path_);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+std::string ScratchFolder::CopyOfChild(const std::string& name) const {
+    const std::string copy = File(name);
+    if (!::CopyFileW(WideFromUtf8(ChildPath()).c_str(), WideFromUtf8(copy).c_str(), TRUE))
+        throw std::runtime_error("cannot copy the child to " + copy);
+    return copy;
 }
 
 UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
@@ -35,21 +76,21 @@ void UniqueHandle::reset() {
         ::CloseHandle(std::exchange(h_, nullptr));
 }
 
-Child::Child() {
+Child::Child(const std::string& program) {
     // Named after our own process, so parallel test programs never share it.
     const std::string event = "drovik-toolhelp-child-" + std::to_string(::GetCurrentProcessId()) +
                               "-" + std::to_string(::GetTickCount64());
-    UniqueHandle ready(::CreateEventA(nullptr, TRUE, FALSE, event.c_str()));
+    UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, WideFromUtf8(event).c_str()));
     if (!ready)
-        throw std::runtime_error("CreateEventA failed");
+        throw std::runtime_error("CreateEventW failed");
 
-    std::string commandLine = "\"" + ChildPath() + "\" --ready " + event;
-    STARTUPINFOA startup{};
+    std::wstring commandLine = WideFromUtf8("\"" + program + "\" --ready " + event);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &info))
-        throw std::runtime_error("cannot start " + ChildPath());
+        throw std::runtime_error("cannot start " + program);
     ::CloseHandle(info.hThread);
     process_ = UniqueHandle(info.hProcess);
     id_ = info.dwProcessId;

@@ -8,6 +8,8 @@
 
 namespace wintest {
 
+// Paths here are UTF-8, the program's narrow encoding on Windows.
+
 // The folder of the running test program, ending in "\".
 std::string ProgramFolder();
 
@@ -33,12 +35,33 @@ private:
     HANDLE h_ = nullptr;
 };
 
-// toolhelp_child.exe, running and fully loaded once the constructor returns.
-// The destructor ends it if it still runs: the one process the tests may
-// signal, since they started it.
+// A folder of its own under the temporary folder, with the given name (UTF-8)
+// and a number that keeps parallel runs apart; removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name = "drovik");
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Ends without a separator.
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+    // toolhelp_child.exe copied in under another name; returns its path.
+    std::string CopyOfChild(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+bool FileExists(const std::string& path);
+
+// toolhelp_child.exe (or a copy of it), running and fully loaded once the
+// constructor returns. The destructor ends it if it still runs: the one
+// process the tests may signal, since they started it.
 class Child {
 public:
-    Child();
+    explicit Child(const std::string& program = ChildPath());
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

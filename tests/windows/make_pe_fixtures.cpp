@@ -7,6 +7,7 @@
 #include "support/pe_builder.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,6 +174,23 @@ int main(int argc, char** argv) {
         binary.type = 0;
         table.children.push_back(binary);
         write("values-odd-shapes.dll", PeOfTree(0x0409, root));
+    }
+
+    // A folder and a file named in Korean and Greek, with Greek texts: paths
+    // and texts both pass through the program's UTF-8 calls. The folder is
+    // named to version_diff on its own.
+    {
+        const std::string named = folder + "/버전-έκδοση";
+        std::filesystem::create_directories(named);
+        VersionInfo greek = Info({{"040804B0",
+                                   {{"CompanyName", "Δρόβικ Λογισμικό"},
+                                    {"FileDescription", "Πληροφορίες μονάδων"},
+                                    {"FileVersion", "2.0"},
+                                    {"ProductName", "Drovik – 드로빅"},
+                                    {"LegalCopyright", "© ΑΒΓ"},
+                                    {"Comments", "ωμέγα Ω 𝄞"}}}},
+                                 {Translation(0x0408, 0x04B0)});
+        WriteFile(named + "/ελληνικά-모듈.dll", Pe(0x0408, greek));
     }
 
     // Files without version data.

@@ -1,6 +1,6 @@
-// ShellExecuteA on the real shell32 (CI runs it under Wine). What it opens
-// here is our own child program, which creates a file and exits: no browser
-// is ever started, and no process is signalled.
+// ShellExecuteA over the real shell32's ShellExecuteW (CI runs it under
+// Wine). What it opens here is our own child program, which creates a file
+// and exits: no browser is ever started, and no process is signalled.
 
 #include "platform/shell/shell.h"
 
@@ -9,40 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace {
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char temp[MAX_PATH] = {};
-        const DWORD n = ::GetTempPathA(MAX_PATH, temp);
-        if (n == 0 || n >= MAX_PATH)
-            throw std::runtime_error("GetTempPathA failed");
-        path_ = std::string(temp, n) + "drovik-shell-" + std::to_string(::GetCurrentProcessId()) +
-                "-" + std::to_string(::GetTickCount64());
-        if (!::CreateDirectoryA(path_.c_str(), nullptr))
-            throw std::runtime_error("cannot create " + path_);
-    }
-    ~ScratchFolder() {
-        ::DeleteFileA(File("marker").c_str());
-        ::RemoveDirectoryA(path_.c_str());
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string File(const char* name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
-};
-
 bool WaitForFile(const std::string& path) {
     for (int i = 0; i < 300; ++i) {
-        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (wintest::FileExists(path))
             return true;
         ::Sleep(100);
     }
@@ -54,18 +27,32 @@ std::uintptr_t Result(platform::HINSTANCE instance) {
 }
 
 TEST(shell_windows, OpenPassesFileParametersAndFolder) {
-    const ScratchFolder folder;
     // A relative name: the child creates it in the folder it was given to
-    // start in, so the file's presence shows all three arrived.
-    const auto result =
-        Result(platform::ShellExecuteA(nullptr, "open", wintest::ChildPath().c_str(),
-                                       "--touch marker", folder.Path().c_str(), SW_HIDE));
-    EXPECT_GT(result, 32u) << "ShellExecuteA refused with " << result;
-    EXPECT_TRUE(WaitForFile(folder.File("marker")));
+    // start in, so the file's presence shows all three arrived. The texts are
+    // UTF-8; CI runs this under a German locale too, whose ANSI code page has
+    // neither Korean nor Greek letters, so only the wide call passes them whole.
+    struct Case {
+        const char* folder;
+        const char* program; // null: the child where it was built
+        const char* marker;
+    } cases[] = {
+        {"drovik-shell", nullptr, "marker"},
+        {"셸-κέλυφος", "열기-άνοιγμα.exe", "표시-σήμα"},
+    };
+    for (const Case& c : cases) {
+        const wintest::ScratchFolder folder(c.folder);
+        const std::string program = c.program ? folder.CopyOfChild(c.program) : wintest::ChildPath();
+        const std::string parameters = std::string("--touch ") + c.marker;
+        const auto result =
+            Result(platform::ShellExecuteA(nullptr, "open", program.c_str(), parameters.c_str(),
+                                           folder.Path().c_str(), SW_HIDE));
+        EXPECT_GT(result, 32u) << "ShellExecuteA refused " << program << " with " << result;
+        EXPECT_TRUE(WaitForFile(folder.File(c.marker))) << folder.File(c.marker);
+    }
 }
 
 TEST(shell_windows, MissingDocumentIsRefused) {
-    const ScratchFolder folder;
+    const wintest::ScratchFolder folder;
     const auto result = Result(platform::ShellExecuteA(
         nullptr, "open", folder.File("no-such.document").c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     // 32 and below are errors; 2 is "file not found".

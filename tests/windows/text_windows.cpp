@@ -1,7 +1,7 @@
-// The text rules on Windows take the system's settings: the double-byte rule
-// of the ANSI code page when splitting paths, and the user's thousands
-// separator. CI runs this program under Wine in several locales
-// (tools/windows-check.sh), each giving another code page and separator.
+// The text rules on Windows: paths split as UTF-8 whatever the ANSI code
+// page, and the user's thousands separator, in UTF-8. CI runs this program
+// under Wine in several locales (tools/windows-check.sh), each giving another
+// code page and separator.
 
 #include "common/text.h"
 
@@ -9,33 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
-
-struct CodePage {
-    UINT id;
-    bool (*lead)(unsigned char); // null: single-byte
-    // A folder whose last byte is "\" or ":" only as the trail byte of a
-    // double-byte character: one folder in that code page, a path ending in
-    // a separator in a single-byte one.
-    const char* path;
-    const char* folder;
-};
-
-const CodePage kCodePages[] = {
-    {932, common::IsLeadByteCp932, "C:\\x\x95\x5C", "C:\\"},
-    {936, common::IsLeadByteCp936, "D:\\x\x81\x5C", "D:\\"},
-    {949, common::IsLeadByteCp949, "C:\\x\x81\x3A", "C:\\"},
-    {950, common::IsLeadByteCp950, "D:\\x\xA6\x5C", "D:\\"},
-};
-
-const CodePage* DoubleByteCodePage(UINT acp) {
-    for (const CodePage& cp : kCodePages)
-        if (cp.id == acp)
-            return &cp;
-    return nullptr;
-}
 
 TEST(text_windows, PathSeparatorsAreBackslashAndColon) {
     struct Case {
@@ -56,41 +34,50 @@ TEST(text_windows, PathSeparatorsAreBackslashAndColon) {
     EXPECT_EQ(common::JoinPath("C:\\WINDOWS\\", "a.dll"), "C:\\WINDOWS\\a.dll");
 }
 
-TEST(text_windows, LeadBytesFollowTheAnsiCodePage) {
-    const UINT acp = ::GetACP();
-    const CodePage* dbcs = DoubleByteCodePage(acp);
-    const auto lead = common::NativePathSyntax().isLeadByte;
-    ASSERT_NE(lead, nullptr);
-    for (int b = 0; b < 256; ++b) {
-        const auto byte = static_cast<unsigned char>(b);
-        EXPECT_EQ(lead(byte), dbcs != nullptr && dbcs->lead(byte))
-            << "code page " << acp << ", byte " << b;
+// Paths are UTF-8 whatever the ANSI code page, so a "\\" or ":" byte is always
+// a separator: it never occurs inside a UTF-8 character. The last cases are
+// folders that a double-byte code page would read as one character ending
+// in 5C or 3A; in UTF-8 those bytes are separators like any other.
+TEST(text_windows, PathsSplitAsUtf8InEveryCodePage) {
+    EXPECT_EQ(common::NativePathSyntax().isLeadByte, nullptr) << "code page " << ::GetACP();
+    struct Case {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\드로빅\\Ελληνικά\\모듈.dll", "C:\\드로빅\\Ελληνικά\\"},
+        {"D:모듈-μονάδα.dll", "D:"},
+        {"\\\\서버\\공유\\ψ.dll", "\\\\서버\\공유\\"},
+        {"C:\\x\x95\x5C", "C:\\x\x95\x5C"},
+        {"C:\\x\x81\x3A" "b.dll", "C:\\x\x81\x3A"},
+    };
+    for (const auto& c : cases) {
+        const common::PathParts parts = common::SplitPath(c.path);
+        EXPECT_EQ(parts.folder, c.folder) << c.path;
+        EXPECT_EQ(parts.folder + parts.name, c.path);
     }
-    for (const CodePage& cp : kCodePages) {
-        const std::string folder = common::SplitPath(cp.path).folder;
-        if (&cp == dbcs) {
-            EXPECT_EQ(folder, cp.folder) << "code page " << acp << ": " << cp.path;
-        } else if (dbcs == nullptr) {
-            EXPECT_EQ(folder, cp.path) << "single-byte code page " << acp << ": " << cp.path;
-        }
-    }
+    EXPECT_EQ(common::JoinPath("C:\\드로빅", "모듈.dll"), "C:\\드로빅\\모듈.dll");
 }
 
 TEST(text_windows, CountsUseTheUsersThousandsSeparator) {
-    // What the Windows locales of these languages group digits with.
+    // What the Windows locales of these languages group digits with, in
+    // UTF-8. French and Russian use a no-break space, one character of two
+    // or three bytes; for French, Windows versions differ in which one.
     struct Locale {
         LANGID language;
-        const char* separator;
+        std::vector<std::string> separators;
     } locales[] = {
-        {0x0409, ","}, {0x0412, ","}, {0x0411, ","}, {0x0804, ","},
-        {0x0404, ","}, {0x0407, "."}, {0x0C0A, "."},
+        {0x0409, {","}}, {0x0412, {","}}, {0x0411, {","}},
+        {0x0804, {","}}, {0x0404, {","}}, {0x0407, {"."}},
+        {0x0C0A, {"."}}, {0x040C, {"\u00A0", "\u202F"}}, {0x0419, {"\u00A0"}},
     };
     const LANGID user = ::GetUserDefaultLangID();
     for (const Locale& locale : locales) {
         if (locale.language != user)
             continue;
-        const std::string sep = locale.separator;
-        EXPECT_EQ(common::LocaleThousandSeparator(), sep);
+        const std::string sep = common::LocaleThousandSeparator();
+        EXPECT_NE(std::find(locale.separators.begin(), locale.separators.end(), sep),
+                  locale.separators.end())
+            << sep;
         EXPECT_EQ(common::FormatCount(1234567), "1" + sep + "234" + sep + "567");
         EXPECT_EQ(common::FormatCount(0), "");
         return;

@@ -5,6 +5,7 @@
 #include "sysinfo/toolhelp.h"
 
 #include "child_process.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,19 @@ bool SameName(const char* a, const std::string& b) {
     return ::_stricmp(a, b.c_str()) == 0;
 }
 
+bool IsUtf8(const char* text) {
+    const int n = static_cast<int>(std::strlen(text));
+    return n == 0 ||
+           ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, n, nullptr, 0) > 0;
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST(toolhelp_wine, ProcessSnapshotShowsOurChild) {
     const wintest::Child child;
     const std::optional<ProcessRow> row = FindProcess(child.Id());
@@ -80,9 +94,8 @@ TEST(toolhelp_wine, ProcessSnapshotShowsOurChild) {
     EXPECT_STREQ(self->entry.szExeFile, "test_windows.exe");
 }
 
-TEST(toolhelp_wine, RecordSizeIsPassedThrough) {
-    // kernel32 refuses a record whose dwSize is too small: the size the
-    // caller set must reach it unchanged.
+TEST(toolhelp_wine, SmallerRecordIsRefused) {
+    // As kernel32 does, a record whose dwSize is smaller than ours is refused.
     const sysinfo::HANDLE snapshot =
         sysinfo::CreateToolhelp32Snapshot(sysinfo::TH32CS_SNAPPROCESS, 0);
     sysinfo::PROCESSENTRY32 entry{};
@@ -122,6 +135,53 @@ TEST(toolhelp_wine, ModuleSnapshotListsExecutableFirst) {
     const std::vector<sysinfo::MODULEENTRY32> own = Modules(0);
     ASSERT_FALSE(own.empty());
     EXPECT_TRUE(SameName(own[0].szModule, "test_windows.exe")) << own[0].szModule;
+}
+
+// CI runs this under a German locale too, whose ANSI code page has neither
+// Korean nor Greek letters: the names still reach the records whole, in
+// UTF-8. A path that no longer fits the record once in UTF-8 is left out
+// rather than cut; the module's name is still there.
+TEST(toolhelp_wine, NamesOutsideTheCodePageComeThroughAsUtf8) {
+    struct Case {
+        std::string folder;
+        std::string program;
+        bool pathFits;
+    } cases[] = {
+        {"드로빅-Ελλάδα", "자식-παιδί.exe", true},
+        // Short in UTF-16, but three bytes a letter in UTF-8 (and short
+        // enough for a file name of Wine's, which is UTF-8 on the disk).
+        {Repeat("가", 76), "자식.exe", false},
+    };
+    for (const Case& c : cases) {
+        const wintest::ScratchFolder folder(c.folder);
+        const std::string program = folder.CopyOfChild(c.program);
+        ASSERT_EQ(program.size() < sizeof(sysinfo::MODULEENTRY32{}.szExePath), c.pathFits)
+            << program.size() << " bytes";
+        const wintest::Child child(program);
+
+        const std::optional<ProcessRow> row = FindProcess(child.Id());
+        ASSERT_TRUE(row) << c.program;
+        EXPECT_EQ(std::string(row->entry.szExeFile), c.program);
+
+        const std::vector<sysinfo::MODULEENTRY32> modules = Modules(child.Id());
+        ASSERT_FALSE(modules.empty()) << c.program;
+        EXPECT_EQ(std::string(modules[0].szModule), c.program);
+        if (c.pathFits) {
+            EXPECT_EQ(std::string(modules[0].szExePath), program);
+            // The module list splits the path into the folder and the name.
+            const common::PathParts parts = common::SplitPath(modules[0].szExePath);
+            EXPECT_EQ(parts.folder, folder.Path() + "\\");
+            EXPECT_EQ(parts.name, c.program);
+        } else {
+            EXPECT_STREQ(modules[0].szExePath, "");
+        }
+        for (const auto& module : modules) {
+            EXPECT_TRUE(IsUtf8(module.szModule)) << module.szModule;
+            EXPECT_TRUE(IsUtf8(module.szExePath)) << module.szExePath;
+        }
+    }
+    for (const ProcessRow& row : Processes())
+        EXPECT_TRUE(IsUtf8(row.entry.szExeFile)) << row.entry.szExeFile;
 }
 
 TEST(toolhelp_wine, EndsTheChildItStarted) {

@@ -1,5 +1,6 @@
-// Our PE version reader against the real version.dll (CI: Wine's), file by
-// file and query by query: every query the file-properties report makes, and
+// Our PE version reader against the real version.dll (CI: Wine's), asked
+// through the program's calls over its wide functions, file by file and
+// query by query: every query the file-properties report makes, and
 // a few spellings of the same paths. Stops at the first difference, printing
 // the file, the query and both answers.
 //
@@ -11,13 +12,17 @@
 // language entry for the user's language, which it takes from the locale
 // variables; version.dll takes Windows' user interface language. The two must
 // agree (under Wine both follow LANG), or the comparison would mean nothing.
+// Paths and texts are UTF-8 on both sides, whatever the ANSI code page.
 
+#include "common/wide_text.h"
 #include "platform/version/language.h"
+#include "platform/version/version.h"
 #include "platform/version/version_reader.h"
 #include "platform/version/version_tree.h"
 
 #include "common/windows_api.h"
-// <winver.h> needs the types of <windows.h>.
+// <winver.h> and <shellapi.h> need the types of <windows.h>.
+#include <shellapi.h>
 #include <winver.h>
 
 #include <algorithm>
@@ -73,26 +78,6 @@ std::string Hex(const void* data, std::size_t length) {
     return out;
 }
 
-// Our reader answers in UTF-8; version.dll in the ANSI code page, converting
-// the stored UTF-16 the platform's way, with its replacement for characters
-// the code page lacks. The comparison converts ours the same way.
-std::string Utf8ToAnsi(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int wide = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    if (wide <= 0)
-        return "(invalid UTF-8: " + Hex(utf8.data(), utf8.size()) + ")";
-    std::wstring text(static_cast<std::size_t>(wide), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
-                          wide);
-    const int narrow =
-        ::WideCharToMultiByte(CP_ACP, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(narrow, 0)), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text.data(), wide, out.data(), narrow, nullptr, nullptr);
-    return out;
-}
-
 enum class Kind { Text, Translation, Fixed };
 
 // The version data of one file as one side holds it, with that side's query.
@@ -101,7 +86,6 @@ public:
     virtual ~Side() = default;
     virtual bool Load(const std::string& path) = 0; // false: no version data
     virtual bool Query(const char* path, const void** value, unsigned* length) const = 0;
-    virtual std::string Narrow(const char* text) const = 0;
 
     // What the report takes from the answer: a translation too short for one
     // entry and a fixed part too short for the whole structure count as
@@ -115,18 +99,12 @@ public:
         if (!Query(path.c_str(), &value, &length) || value == nullptr)
             return answer;
         switch (kind) {
-        case Kind::Text: {
-            // The report does not use the length; it is compared where its
-            // meaning is plain, for ASCII text: characters, the NUL included.
-            // For other text version.dll's count is in bytes of the code page
-            // under Wine and in UTF-16 units from our reader.
+        case Kind::Text:
+            // Both count UTF-16 units, as the value is stored.
             answer.found = true;
-            answer.value = Narrow(static_cast<const char*>(value));
-            if (std::all_of(answer.value.begin(), answer.value.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-                answer.length = length;
+            answer.value = static_cast<const char*>(value);
+            answer.length = length;
             break;
-        }
         case Kind::Translation:
             if (length >= 4) {
                 answer.found = true;
@@ -149,21 +127,20 @@ public:
 class VersionDll final : public Side {
 public:
     bool Load(const std::string& path) override {
-        DWORD handle = 0;
-        const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &handle);
+        platform::DWORD handle = 0;
+        const platform::DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
         data_.assign(size, '\0');
-        return size != 0 && ::GetFileVersionInfoA(path.c_str(), 0, size, data_.data());
+        return size != 0 && platform::GetFileVersionInfoA(path.c_str(), 0, size, data_.data());
     }
     bool Query(const char* path, const void** value, unsigned* length) const override {
         void* found = nullptr;
-        UINT len = 0;
-        if (!::VerQueryValueA(data_.data(), path, &found, &len))
+        platform::UINT len = 0;
+        if (!platform::VerQueryValueA(data_.data(), path, &found, &len))
             return false;
         *value = found;
         *length = len;
         return true;
     }
-    std::string Narrow(const char* text) const override { return text; }
 
 private:
     std::vector<char> data_;
@@ -185,7 +162,6 @@ public:
         *length = found->length;
         return true;
     }
-    std::string Narrow(const char* text) const override { return Utf8ToAnsi(text); }
 
 private:
     std::uint16_t language_;
@@ -281,14 +257,14 @@ bool CompareFile(const std::string& path, const std::string& name, std::uint16_t
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(common::WideFromUtf8(folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.emplace_back(found.cFileName);
-    } while (::FindNextFileA(search, &found));
+            names.push_back(common::Utf8FromWide(found.cFileName));
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
@@ -297,11 +273,25 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 } // namespace
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(common::WideFromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int main(int argc, char** argv) {
+// The arguments as UTF-8: read wide, so names outside the ANSI code page
+// arrive whole.
+std::vector<std::string> Arguments() {
+    int argc = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; argv != nullptr && i < argc; ++i)
+        arguments.push_back(common::Utf8FromWide(argv[i]));
+    ::LocalFree(argv);
+    return arguments;
+}
+
+int main() {
+    const std::vector<std::string> argv = Arguments();
+    const int argc = static_cast<int>(argv.size());
     if (argc < 2) {
         std::fprintf(stderr, "usage: version_diff <folder or file>...\n");
         return 2;

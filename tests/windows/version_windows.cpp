@@ -1,10 +1,11 @@
-// The version queries on Windows are version.dll's. Read through them, the
-// program's own resource (src/DrovikDLLInfo.rc, built into rc_probe.exe)
-// answers every query of the file-properties report.
+// The version queries on Windows are version.dll's, asked through its wide
+// calls. Read through them, the program's own resource (src/DrovikDLLInfo.rc,
+// built into rc_probe.exe) answers every query of the file-properties report.
 
 #include "platform/version/version.h"
 
 #include "child_process.h"
+#include "common/wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,51 @@ TEST(version_windows, ProgramResourceThroughVersionDll) {
                   fixed.dwFileVersionLS & 0xFFFF);
     EXPECT_STREQ(numbers, DROVIK_FILE_VERSION);
     EXPECT_EQ(fixed.dwFileFlags & fixed.dwFileFlagsMask, 0u) << "a release build";
+}
+
+// The path is UTF-8 (CI runs this under a German locale too, whose ANSI code
+// page has neither Korean nor Greek letters). The texts the queries hand out
+// live in the caller's buffer: each stays as it was while others are asked.
+TEST(version_windows, FileInFolderOutsideTheCodePage) {
+    const wintest::ScratchFolder folder("버전-έκδοση");
+    const std::string copy = folder.File("프로그램-πρόγραμμα.exe");
+    ASSERT_TRUE(::CopyFileW(common::WideFromUtf8(ProbePath()).c_str(),
+                            common::WideFromUtf8(copy).c_str(), TRUE));
+
+    const platform::DWORD size = platform::GetFileVersionInfoSizeA(copy.c_str(), nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<char> data(size);
+    ASSERT_NE(platform::GetFileVersionInfoA(copy.c_str(), 0, size, data.data()), 0);
+
+    const char* keys[] = {"CompanyName", "FileDescription", "InternalName", "ProductName",
+                          "OriginalFilename"};
+    const char* expected[] = {"Drovik Utility", "Drovik DLL Info", "DrovikDLLInfo",
+                              "Drovik DLL Info", "DrovikDLLInfo.exe"};
+    std::vector<const char*> texts;
+    for (const char* key : keys) {
+        void* value = nullptr;
+        platform::UINT length = 0;
+        const std::string query = std::string("\\StringFileInfo\\041204B0\\") + key;
+        ASSERT_NE(platform::VerQueryValueA(data.data(), query.c_str(), &value, &length), 0) << key;
+        const auto* text = static_cast<const char*>(value);
+        EXPECT_TRUE(text >= data.data() && text < data.data() + data.size()) << key;
+        EXPECT_EQ(length, std::strlen(text) + 1) << key << ": characters, the NUL included";
+        texts.push_back(text);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_STREQ(texts[i], expected[i]) << keys[i];
+
+    // A buffer that holds the tree but not the texts is refused, and left
+    // unusable rather than half filled.
+    const auto rootLength = static_cast<std::size_t>(static_cast<unsigned char>(data[0]) |
+                                                     static_cast<unsigned char>(data[1]) << 8);
+    std::vector<char> small(rootLength + 8, 'x');
+    EXPECT_EQ(platform::GetFileVersionInfoA(copy.c_str(), 0, static_cast<platform::DWORD>(small.size()),
+                                            small.data()),
+              0);
+    void* value = nullptr;
+    platform::UINT length = 0;
+    EXPECT_EQ(platform::VerQueryValueA(small.data(), "\\", &value, &length), 0);
 }
 
 TEST(version_windows, FileWithoutResourceOrMissing) {

@@ -1,6 +1,7 @@
 #pragma once
-// The shell's "open a document" call: the real ShellExecuteA on Windows, the
-// desktop's default handler elsewhere.
+// The shell's "open a document" call: the real ShellExecuteW on Windows, with
+// the texts in UTF-8 as everywhere in the program; the desktop's default
+// handler elsewhere.
 
 #include "platform/window_handle.h"
 

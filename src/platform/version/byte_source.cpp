@@ -7,8 +7,11 @@
 #include <cstring>
 
 #ifdef _WIN32
-// The C runtime's descriptors: _open takes the path in the ANSI code page, as
-// version.dll's A functions do, and the descriptor fits the same UniqueFd.
+// The C runtime's descriptors, opened by wide name: paths are UTF-8 here, as
+// everywhere in the program on Windows, and the descriptor fits the same
+// UniqueFd.
+#include "common/wide_text.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -31,7 +34,7 @@ void CloseFd(int fd) {
 int OpenForReading(const char* path) {
     // No inheritance by child processes; binary, or the runtime would turn
     // CR LF pairs into LF and a 1A byte into the end of the file.
-    return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return ::_wopen(common::WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 std::optional<std::uint64_t> RegularFileSize(int fd) {

@@ -43,6 +43,8 @@ bool fileVersionInfo(const char* path, std::uint16_t userLanguage, std::span<std
 
 } // namespace verinfo
 
+// On Windows these names are version.dll's (version/windows/).
+#ifndef _WIN32
 DWORD GetFileVersionInfoSizeA(const char* lptstrFilename, DWORD* lpdwHandle) {
     if (lpdwHandle != nullptr)
         *lpdwHandle = 0;
@@ -75,5 +77,6 @@ BOOL VerQueryValueA(const void* pBlock, const char* lpSubBlock, void** lplpBuffe
         *puLen = found->length;
     return 1;
 }
+#endif
 
 } // namespace platform

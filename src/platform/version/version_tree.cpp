@@ -282,6 +282,24 @@ void writeNarrowCopies(ByteView tree, const Block& block, std::span<std::byte> n
     });
 }
 
+// The text block whose value begins at valueOffset: each block's value lies
+// after its own header and before its children, so at most one does.
+bool findTextValue(ByteView tree, const Block& block, std::uint32_t valueOffset, std::size_t depth,
+                   Block& found) {
+    if (block.isText() && block.keyTerminated && block.valueBegin == valueOffset) {
+        found = block;
+        return true;
+    }
+    if (depth == kMaxDepth || valueOffset < block.childrenBegin || valueOffset >= block.end)
+        return false;
+    bool hit = false;
+    forEachChild(tree, block, [&](const Block& child) {
+        hit = findTextValue(tree, child, valueOffset, depth + 1, found);
+        return !hit;
+    });
+    return hit;
+}
+
 } // namespace
 
 bool buildVersionInfo(std::span<const std::byte> resource, std::span<std::byte> out) {
@@ -299,6 +317,20 @@ bool buildVersionInfo(std::span<const std::byte> resource, std::span<std::byte> 
     if (Block root; parseBlock(tree, 0, *rootLength, root))
         writeNarrowCopies(tree, root, narrow, 0);
     return true;
+}
+
+std::optional<QueryResult> narrowValueAt(const std::byte* versionInfo, std::uint32_t valueOffset) {
+    if (versionInfo == nullptr)
+        return std::nullopt;
+    const std::uint16_t rootLength = static_cast<std::uint16_t>(
+        std::to_integer<unsigned>(versionInfo[0]) | std::to_integer<unsigned>(versionInfo[1]) << 8);
+    const ByteView tree(std::span(versionInfo, rootLength));
+    Block root, found;
+    if (!parseBlock(tree, 0, rootLength, root) ||
+        !findTextValue(tree, root, valueOffset, 0, found))
+        return std::nullopt;
+    return QueryResult{versionInfo + align4(rootLength) + 2u * found.valueBegin,
+                       (found.valueEnd - found.valueBegin) / 2};
 }
 
 std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_view path) {

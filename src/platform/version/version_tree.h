@@ -52,4 +52,10 @@ struct QueryResult {
 // VS_FIXEDFILEINFO, and fails unless the root holds a whole one.
 std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_view path);
 
+// The UTF-8 copy of the text value whose UTF-16 units begin at valueOffset of
+// a buffer filled by buildVersionInfo, as queryValue would give it for that
+// value's block; nothing when no text value begins there. For a query answered
+// elsewhere (version.dll's wide call) with a pointer into the same tree.
+std::optional<QueryResult> narrowValueAt(const std::byte* versionInfo, std::uint32_t valueOffset);
+
 } // namespace platform::verinfo

@@ -1,14 +1,18 @@
 // ToolHelp on the real kernel32. The snapshot functions are looked up by name
 // at their first use, so a kernel32 without them leaves both lists empty
-// instead of keeping the program from loading. Our records are laid out like
-// the ANSI ones, so they are copied through unchanged.
+// instead of keeping the program from loading. The wide (UTF-16) walk is
+// asked, so names outside the ANSI code page come through; our records keep
+// the ANSI layout and hold those names in UTF-8.
 
 #include "sysinfo/toolhelp.h"
 
+#include "common/text.h"
+#include "common/wide_text.h"
+
 // After our header on purpose: <windows.h> defines MAX_PATH, INVALID_HANDLE_VALUE
 // and the TH32CS_ constants as macros, which would rewrite its declarations.
-// Qt's build defines UNICODE, which would turn PROCESSENTRY32 and
-// Process32First into the wide versions; ours are the ANSI records.
+// Qt's build defines UNICODE, which would turn PROCESSENTRY32 into the wide
+// record; the checks below compare ours with the ANSI one.
 #undef UNICODE
 #undef _UNICODE
 #include "common/windows_api.h"
@@ -17,8 +21,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace sysinfo {
@@ -42,8 +49,8 @@ static_assert(sizeof(MODULEENTRY32) == 548);
 namespace {
 
 using CreateSnapshotFn = ::HANDLE(WINAPI*)(::DWORD, ::DWORD);
-using ProcessWalkFn = ::BOOL(WINAPI*)(::HANDLE, ::PROCESSENTRY32*);
-using ModuleWalkFn = ::BOOL(WINAPI*)(::HANDLE, ::MODULEENTRY32*);
+using ProcessWalkFn = ::BOOL(WINAPI*)(::HANDLE, ::PROCESSENTRY32W*);
+using ModuleWalkFn = ::BOOL(WINAPI*)(::HANDLE, ::MODULEENTRY32W*);
 
 struct ToolHelpFunctions {
     CreateSnapshotFn createSnapshot = nullptr;
@@ -62,17 +69,17 @@ template <class Fn> Fn Lookup(::HMODULE module, const char* name) {
 const ToolHelpFunctions& ToolHelp() {
     static const ToolHelpFunctions functions = [] {
         ToolHelpFunctions f;
-        const ::HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
+        const ::HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
         if (kernel32 == nullptr)
             return f;
         f.createSnapshot = Lookup<CreateSnapshotFn>(kernel32, "CreateToolhelp32Snapshot");
         // Without snapshots the walking functions have nothing to walk.
         if (f.createSnapshot == nullptr)
             return f;
-        f.process32First = Lookup<ProcessWalkFn>(kernel32, "Process32First");
-        f.process32Next = Lookup<ProcessWalkFn>(kernel32, "Process32Next");
-        f.module32First = Lookup<ModuleWalkFn>(kernel32, "Module32First");
-        f.module32Next = Lookup<ModuleWalkFn>(kernel32, "Module32Next");
+        f.process32First = Lookup<ProcessWalkFn>(kernel32, "Process32FirstW");
+        f.process32Next = Lookup<ProcessWalkFn>(kernel32, "Process32NextW");
+        f.module32First = Lookup<ModuleWalkFn>(kernel32, "Module32FirstW");
+        f.module32Next = Lookup<ModuleWalkFn>(kernel32, "Module32NextW");
         return f;
     }();
     return functions;
@@ -134,16 +141,46 @@ LastProcesses& Processes() {
     return last;
 }
 
+template <std::size_t N> std::string Utf8Of(const wchar_t (&text)[N]) {
+    return common::Utf8FromWide(std::wstring_view(text, ::wcsnlen(text, N)));
+}
+
+// A name longer than the record holds is cut, at a character boundary so the
+// cut name is still UTF-8.
+template <std::size_t N> void CopyName(char (&to)[N], std::string_view utf8) {
+    const std::size_t n = common::Utf8Prefix(utf8, N - 1);
+    std::memcpy(to, utf8.data(), n);
+    to[n] = '\0';
+}
+
+// A cut path would name another folder: one that does not fit is left out,
+// and the module's name alone says which file it is.
+template <std::size_t N> void CopyPath(char (&to)[N], std::string_view utf8) {
+    CopyName(to, utf8.size() < N ? utf8 : std::string_view());
+}
+
+// The caller's dwSize speaks for our record; as the system does, a smaller
+// one is refused.
 BOOL WalkProcesses(ProcessWalkFn walk, HANDLE snapshot, PROCESSENTRY32* lppe) {
     if (walk == nullptr || lppe == nullptr)
         return 0;
-    // Our record is a copy of the ANSI one in layout; going through the real
-    // type keeps the compiler's view of both honest.
-    ::PROCESSENTRY32 native;
-    std::memcpy(&native, lppe, sizeof native);
+    if (lppe->dwSize < sizeof(PROCESSENTRY32)) {
+        ::SetLastError(ERROR_BAD_LENGTH);
+        return 0;
+    }
+    ::PROCESSENTRY32W native{};
+    native.dwSize = sizeof native;
     if (!walk(snapshot, &native))
         return 0;
-    std::memcpy(lppe, &native, sizeof native);
+    lppe->cntUsage = native.cntUsage;
+    lppe->th32ProcessID = native.th32ProcessID;
+    lppe->th32DefaultHeapID = native.th32DefaultHeapID;
+    lppe->th32ModuleID = native.th32ModuleID;
+    lppe->cntThreads = native.cntThreads;
+    lppe->th32ParentProcessID = native.th32ParentProcessID;
+    lppe->pcPriClassBase = native.pcPriClassBase;
+    lppe->dwFlags = native.dwFlags;
+    CopyName(lppe->szExeFile, Utf8Of(native.szExeFile));
     Processes().Set(snapshot, lppe->th32ProcessID);
     return 1;
 }
@@ -151,11 +188,23 @@ BOOL WalkProcesses(ProcessWalkFn walk, HANDLE snapshot, PROCESSENTRY32* lppe) {
 BOOL WalkModules(ModuleWalkFn walk, HANDLE snapshot, MODULEENTRY32* lpme) {
     if (walk == nullptr || lpme == nullptr)
         return 0;
-    ::MODULEENTRY32 native;
-    std::memcpy(&native, lpme, sizeof native);
+    if (lpme->dwSize < sizeof(MODULEENTRY32)) {
+        ::SetLastError(ERROR_BAD_LENGTH);
+        return 0;
+    }
+    ::MODULEENTRY32W native{};
+    native.dwSize = sizeof native;
     if (!walk(snapshot, &native))
         return 0;
-    std::memcpy(lpme, &native, sizeof native);
+    lpme->th32ModuleID = native.th32ModuleID;
+    lpme->th32ProcessID = native.th32ProcessID;
+    lpme->GlblcntUsage = native.GlblcntUsage;
+    lpme->ProccntUsage = native.ProccntUsage;
+    lpme->modBaseAddr = native.modBaseAddr;
+    lpme->modBaseSize = native.modBaseSize;
+    lpme->hModule = native.hModule;
+    CopyName(lpme->szModule, Utf8Of(native.szModule));
+    CopyPath(lpme->szExePath, Utf8Of(native.szExePath));
     return 1;
 }
 

@@ -1,12 +1,18 @@
-// The shell's "open a document" call on Windows: the real ShellExecuteA.
+// The shell's "open a document" call on Windows: the real ShellExecuteW, with
+// the program's UTF-8 texts converted at the call.
 
 #include "platform/shell/shell.h"
+
+#include "common/wide_text.h"
 
 // After our header on purpose: <windows.h> defines the SW_ values as macros,
 // which would rewrite its declarations.
 #include "common/windows_api.h"
 // <shellapi.h> needs the types of <windows.h>.
 #include <shellapi.h>
+
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -15,6 +21,20 @@ std::function<void(HWND, const std::string&)>& Handler() {
     static std::function<void(HWND, const std::string&)> handler;
     return handler;
 }
+
+// A missing text stays missing: null and "" mean different things to the shell.
+class WideArgument {
+public:
+    explicit WideArgument(const char* utf8) {
+        if (utf8 != nullptr)
+            text_ = common::WideFromUtf8(utf8);
+    }
+    const wchar_t* get() const { return text_ ? text_->c_str() : nullptr; }
+
+private:
+    std::optional<std::wstring> text_;
+};
+
 } // namespace
 
 void SetShellHandler(std::function<void(HWND owner, const std::string& file)> handler) {
@@ -27,8 +47,10 @@ HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
         Handler()(hwnd, lpFile ? lpFile : "");
         return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(33));
     }
-    return ::ShellExecuteA(reinterpret_cast<::HWND>(hwnd), lpOperation, lpFile, lpParameters,
-                           lpDirectory, nShowCmd);
+    const WideArgument operation(lpOperation), file(lpFile), parameters(lpParameters),
+        directory(lpDirectory);
+    return ::ShellExecuteW(reinterpret_cast<::HWND>(hwnd), operation.get(), file.get(),
+                           parameters.get(), directory.get(), nShowCmd);
 }
 
 } // namespace platform
