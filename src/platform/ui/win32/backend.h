@@ -5,6 +5,7 @@
 // message loop. Only this folder, the program's start-up and the Win32-only
 // tests include it.
 
+#include "common/wide_text.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
@@ -25,8 +26,12 @@ void Install();
 
 // Texts cross the edge as UTF-16: the program's narrow encoding on Windows is
 // UTF-8.
-std::wstring Wide(std::string_view utf8);
-std::string Utf8(std::wstring_view wide);
+inline std::wstring Wide(std::string_view utf8) {
+    return common::WideFromUtf8(utf8);
+}
+inline std::string Utf8(std::wstring_view wide) {
+    return common::Utf8FromWide(wide);
+}
 
 COLORREF ColorRef(TColor color);
 // A picture as a 32-bit DIB with premultiplied alpha, as GdiAlphaBlend and

@@ -16,6 +16,33 @@ namespace ui::win32 {
 
 namespace {
 
+// The in-place editor keeps its keys (Enter, Escape) from the dialog
+// manager; Tab and Shift+Tab end the edit as Enter does, on the same row.
+LRESULT CALLBACK EditorKeys(HWND editor, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR list) {
+    switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTALLKEYS | DefSubclassProc(editor, message, wParam, lParam);
+    case WM_KEYDOWN:
+        if (wParam == VK_TAB) {
+            // Leaving the editor commits it.
+            SetFocus(reinterpret_cast<HWND>(list));
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == L'\t')
+            return 0;
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(editor, EditorKeys, 1);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(editor, message, wParam, lParam);
+}
+
 class ListViewPeer : public Win32Peer<TListViewPeer> {
 public:
     ListViewPeer(TListView& list, HWND window) : Win32Peer(list, window), list_(list) {
@@ -126,6 +153,8 @@ public:
             return true;
         }
         case LVN_BEGINLABELEDITW:
+            if (HWND editor = ListView_GetEditControl(window_))
+                SetWindowSubclass(editor, EditorKeys, 1, reinterpret_cast<DWORD_PTR>(window_));
             result = FALSE; // the caption may be edited
             return true;
         case LVN_ENDLABELEDITW: {
