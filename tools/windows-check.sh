@@ -67,6 +67,15 @@ check_program() { # program, machine (hex)
 }
 check_program "$builds/win32/src/DrovikDLLInfo.exe" 014c
 check_program "$builds/win64/src/DrovikDLLInfo.exe" 8664
+# Without its manifest (resource 1 of type 24) Windows gives the program the
+# common controls of version 5 and stretches its windows on a large DPI.
+for exe in "$builds/win32/src/DrovikDLLInfo.exe" "$builds/win64/src/DrovikDLLInfo.exe"; do
+    x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc >"$exe.rc"
+    grep -q '^1 24 ' "$exe.rc" && grep -q 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' "$exe.rc" &&
+        grep -q '<dpiAware [^>]*>true</dpiAware>' "$exe.rc" ||
+        { echo "FAIL $exe: no manifest for the common controls 6 and the DPI" >&2; exit 1; }
+done
+echo "both programs carry the manifest"
 i686-w64-mingw32-strip -o "$builds/win32/DrovikDLLInfo-stripped.exe" "$builds/win32/src/DrovikDLLInfo.exe"
 echo "32-bit program stripped: $(stat -c %s "$builds/win32/DrovikDLLInfo-stripped.exe") bytes (goal: at most 1048576)"
 
@@ -171,6 +180,25 @@ for value in DisplayName DisplayVersion Publisher UninstallString DisplayIcon; d
 done
 grep -Eq '^ +UninstallString +REG_SZ +"C:\\Program Files\\Drovik DLL Info\\Uninstall.exe"$' "$WINEPREFIX/key" ||
     { echo "FAIL the uninstall key names another uninstaller" >&2; exit 1; }
+
+# The installed program starts and shows its main window: on a display of its
+# own, as the Start-menu entry would start it. The prefix's wine server then
+# ends it, with everything else this check started in the prefix.
+echo "-- the installed program starts"
+timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$1" "C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe" &
+    for _ in $(seq 120); do
+        if window="$(xdotool search --onlyvisible --name "^Drovik DLL Info\$" 2>/dev/null)"; then
+            echo "main window $window: $(xdotool getwindowgeometry "$window" | tr -s "\n " " ")"
+            "$2" -k
+            exit 0
+        fi
+        sleep 0.5
+    done
+    "$2" -k
+    echo "FAIL the installed program showed no main window within 60 seconds" >&2
+    exit 1' _ "$wine" "$wineserver"
+"$wineserver" -w
 
 timeout 600 "$wine" 'C:\Program Files\Drovik DLL Info\Uninstall.exe' /S
 timeout 600 "$wineserver" -w
