@@ -1,12 +1,15 @@
-// Program entry.
+// Program entry, the same for every back end.
 
 #include "forms/frmMain.h"
 #include "platform/ui/application.h"
 
+#ifdef DROVIK_UI_QT
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#endif
 
+#ifdef DROVIK_UI_QT
 namespace {
 
 // Without a display Qt stops with a message about its platform plugin; say
@@ -24,8 +27,10 @@ bool HasDisplay() {
 }
 
 } // namespace
+#endif
 
-int main(int argc, char* argv[]) {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char* argv[]) {
+#ifdef DROVIK_UI_QT
     if (!HasDisplay()) {
         std::fputs("Drovik DLL Info needs a graphical display, and none is set "
                    "(DISPLAY and WAYLAND_DISPLAY are empty).\n"
@@ -33,9 +38,11 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 2;
     }
+    // Qt's application object must outlive every widget the forms make.
     QApplication platformApplication(argc, argv);
     // Lets the desktop match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName("example.drovik.DrovikDLLInfo");
+#endif
     ui::Application->Initialize();
     ui::Application->SetTitle("Drovik DLL Info");
     ui::Application->CreateForm(MainForm);

@@ -39,6 +39,54 @@ echo "== windows: 64-bit build with tests (x86_64)"
 configure "$builds/win64" mingw-x86_64 -DDROVIK_WERROR=ON
 cmake --build "$builds/win64" -j"$jobs"
 
+echo "== windows: the programs"
+# The only DLLs the program may need on a bare Windows: the system's own. A
+# MinGW runtime DLL here (libstdc++, libgcc_s, libwinpthread) means the
+# runtime was not linked in, and the program would not start.
+system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|version|advapi32|ole32|oleaut32|uxtheme|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+pe_u16() { # file, offset from the PE signature: a 16-bit field, in hex
+    local pe
+    pe=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+    od -An -t x2 -j $((pe + $2)) -N 2 "$1" | tr -d ' '
+}
+check_program() { # program, machine (hex)
+    local exe="$1" machine="$2" dll
+    [[ -f "$exe" ]] || { echo "FAIL no $exe" >&2; exit 1; }
+    mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    ((${#dlls[@]} > 0)) || { echo "FAIL $exe: no import table" >&2; exit 1; }
+    for dll in "${dlls[@]}"; do
+        [[ "${dll,,}" =~ $system_dlls ]] || { echo "FAIL $exe imports $dll, no system DLL" >&2; exit 1; }
+    done
+    # The machine follows the signature and sits 4 bytes on; the subsystem is
+    # at 68 in the optional header (PE32 and PE32+ alike), which starts at 24.
+    [[ "$(pe_u16 "$exe" 4)" == "$machine" ]] ||
+        { echo "FAIL $exe: machine 0x$(pe_u16 "$exe" 4), not 0x$machine" >&2; exit 1; }
+    [[ "$(pe_u16 "$exe" 92)" == 0002 ]] ||
+        { echo "FAIL $exe: subsystem $(pe_u16 "$exe" 92), not 2 (GUI)" >&2; exit 1; }
+    echo "${exe#"$builds"/}: machine 0x$machine, GUI, imports ${dlls[*]}"
+}
+check_program "$builds/win32/src/DrovikDLLInfo.exe" 014c
+check_program "$builds/win64/src/DrovikDLLInfo.exe" 8664
+# Without its manifest (resource 1 of type 24) Windows gives the program the
+# common controls of version 5 and stretches its windows on a large DPI.
+for exe in "$builds/win32/src/DrovikDLLInfo.exe" "$builds/win64/src/DrovikDLLInfo.exe"; do
+    x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc >"$exe.rc"
+    grep -q '^1 24 ' "$exe.rc" && grep -q 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' "$exe.rc" &&
+        grep -q '<dpiAware [^>]*>true</dpiAware>' "$exe.rc" ||
+        { echo "FAIL $exe: no manifest for the common controls 6 and the DPI" >&2; exit 1; }
+done
+echo "both programs carry the manifest"
+i686-w64-mingw32-strip -o "$builds/win32/DrovikDLLInfo-stripped.exe" "$builds/win32/src/DrovikDLLInfo.exe"
+echo "32-bit program stripped: $(stat -c %s "$builds/win32/DrovikDLLInfo-stripped.exe") bytes (goal: at most 1048576)"
+
+echo "== windows: packages"
+for build in win32 win64; do
+    (cd "$builds/$build" && rm -f DrovikDLLInfo-*.zip DrovikDLLInfo-*.exe && cpack -G "ZIP;NSIS" >/dev/null)
+    ls "$builds/$build"/DrovikDLLInfo-*-win*.{zip,exe}
+done
+check_program "$(ls "$builds"/win32/DrovikDLLInfo-*-win32.exe)" 014c
+check_program "$(ls "$builds"/win64/DrovikDLLInfo-*-win64.exe)" 8664
+
 echo "== windows: version fixtures"
 # The PE builder writes files the POSIX way, so the fixtures are written here.
 configure "$builds/win-fixtures" ""
@@ -52,9 +100,12 @@ echo "== windows: tests under $("$wine" --version)"
 # A prefix of our own, without the desktop integration and the downloads
 # (Mono, Gecko) that a console test never needs; its processes end with it.
 export WINEPREFIX="$(mktemp -d)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+prefixes=("$WINEPREFIX")
 cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    rm -rf "$WINEPREFIX"
+    for prefix in "${prefixes[@]}"; do
+        WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
+        rm -rf "$prefix"
+    done
 }
 trap cleanup EXIT
 run() { # locale, program, arguments...
@@ -101,4 +152,72 @@ for locale in ar_SA ca_ES ca_ES.UTF-8@valencia cs_CZ da_DK de_AT de_CH de_DE en_
     [[ "$locale" == *.* ]] || locale+=.UTF-8
     run "$locale" "$builds/win64/tests/windows/version_diff.exe" "Z:$wine_dlls/kernel32.dll"
 done
+
+echo "== windows: the 64-bit installer in a fresh prefix"
+# A prefix that has seen nothing else, so that what the installer leaves
+# behind cannot hide among the files of the tests.
+WINEPREFIX="$(mktemp -d)"
+prefixes+=("$WINEPREFIX")
+LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
+"$wineserver" -w
+drive="$WINEPREFIX/drive_c"
+folder="$drive/Program Files/Drovik DLL Info"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Drovik DLL Info'
+files() { (cd "$drive" && find . -type f | sort); }
+files >"$WINEPREFIX/before"
+# /S installs without a window; the installer and what it starts are done
+# when the prefix's wine server has no process left.
+timeout 600 "$wine" "$(ls "$builds"/win64/DrovikDLLInfo-*-win64.exe)" /S
+timeout 600 "$wineserver" -w
+files | comm -13 "$WINEPREFIX/before" - >"$WINEPREFIX/installed"
+echo "installed:" && sed 's/^/  /' "$WINEPREFIX/installed"
+for file in DrovikDLLInfo.exe LICENSE.txt Uninstall.exe; do
+    [[ -f "$folder/$file" ]] || { echo "FAIL the installer put no $file into $folder" >&2; exit 1; }
+done
+grep -q '/Start Menu/Programs/.*/Drovik DLL Info\.lnk$' "$WINEPREFIX/installed" ||
+    { echo "FAIL no Start-menu entry" >&2; exit 1; }
+check_program "$folder/DrovikDLLInfo.exe" 8664
+run C "$builds/win64/tests/windows/check_file_version.exe" 'C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe'
+# "Programs and Features" lists what this key says.
+"$wine" reg query "$key" | tr -d '\r' >"$WINEPREFIX/key"
+sed 's/^/  /' "$WINEPREFIX/key"
+for value in DisplayName DisplayVersion Publisher UninstallString DisplayIcon; do
+    grep -Eq "^ +$value +REG_SZ +[^ ]" "$WINEPREFIX/key" ||
+        { echo "FAIL the uninstall key has no $value" >&2; exit 1; }
+done
+grep -Eq '^ +UninstallString +REG_SZ +"C:\\Program Files\\Drovik DLL Info\\Uninstall.exe"$' "$WINEPREFIX/key" ||
+    { echo "FAIL the uninstall key names another uninstaller" >&2; exit 1; }
+
+# The installed program starts and shows its main window: on a display of its
+# own, as the Start-menu entry would start it. The prefix's wine server then
+# ends it, with everything else this check started in the prefix.
+echo "-- the installed program starts"
+timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$1" "C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe" &
+    for _ in $(seq 120); do
+        if window="$(xdotool search --onlyvisible --name "^Drovik DLL Info\$" 2>/dev/null)"; then
+            echo "main window $window: $(xdotool getwindowgeometry "$window" | tr -s "\n " " ")"
+            "$2" -k
+            exit 0
+        fi
+        sleep 0.5
+    done
+    "$2" -k
+    echo "FAIL the installed program showed no main window within 60 seconds" >&2
+    exit 1' _ "$wine" "$wineserver"
+"$wineserver" -w
+
+timeout 600 "$wine" 'C:\Program Files\Drovik DLL Info\Uninstall.exe' /S
+timeout 600 "$wineserver" -w
+if left="$(files | comm -12 "$WINEPREFIX/installed" -)" && [[ -n "$left" ]]; then
+    echo "FAIL the uninstaller left files it installed:" >&2
+    echo "$left" >&2
+    exit 1
+fi
+[[ ! -e "$folder" ]] || { echo "FAIL the uninstaller left $folder" >&2; exit 1; }
+if "$wine" reg query "$key" >/dev/null 2>&1; then
+    echo "FAIL the uninstaller left the key $key" >&2
+    exit 1
+fi
+echo "uninstalled: no file and no uninstall key left"
 echo "== windows: all passed"
