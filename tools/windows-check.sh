@@ -116,7 +116,8 @@ run() { # locale, program, arguments...
 }
 LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
 
-mapfile -t tests < <(find "$builds/win64/tests" -name 'test_*.exe' | sort)
+# The forms' tests need a display; they run apart, below.
+mapfile -t tests < <(find "$builds/win64/tests" -name 'test_*.exe' ! -name 'test_forms_win32.exe' | sort)
 if ((${#tests[@]} == 0)); then
     echo "FAIL no test programs (test_*.exe) in $builds/win64/tests" >&2
     exit 1
@@ -152,6 +153,21 @@ for locale in ar_SA ca_ES ca_ES.UTF-8@valencia cs_CZ da_DK de_AT de_CH de_DE en_
     [[ "$locale" == *.* ]] || locale+=.UTF-8
     run "$locale" "$builds/win64/tests/windows/version_diff.exe" "Z:$wine_dlls/kernel32.dll"
 done
+
+echo "== windows: the forms on the Win32 back end (Xvfb, openbox)"
+# The same form tests as on Linux, on the system's own windows; a window
+# manager activates the windows as a desktop does.
+forms="$builds/win64/tests/forms/test_forms_win32.exe"
+[[ -f "$forms" ]] || { echo "FAIL no $forms" >&2; exit 1; }
+LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    openbox --sm-disable >/dev/null 2>&1 & wm=$!
+    for _ in $(seq 300); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
+    "$0" "$1" --gtest_brief=1; status=$?
+    kill "$wm"; exit "$status"' "$wine" "$forms"
+
+echo "== windows: the program end to end under Wine"
+# Real keys on the real program; the lists and dialogs read from outside.
+"$root/tests/e2e/wine/smoke.sh" "$builds/win64/src/DrovikDLLInfo.exe" "$builds/win64/tests/probe.exe"
 
 echo "== windows: the 64-bit installer in a fresh prefix"
 # A prefix that has seen nothing else, so that what the installer leaves

@@ -1,8 +1,8 @@
 #include "platform/ui/graphics.h"
 
+#include "platform/version/byte_source.h"
+
 #include <bit>
-#include <fstream>
-#include <iterator>
 
 namespace ui {
 
@@ -200,16 +200,14 @@ void TPicture::SetGraphic(TBitmap bitmap) {
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
+    // Regular files only (a folder or a device is no picture), named in the
+    // narrow encoding on every platform; no stream library, whose locale
+    // machinery would double the size of the Windows program.
     std::optional<TBitmap> bitmap;
-    try {
-        // A folder opens but throws on the first read.
-        if (file) {
-            const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
+    if (auto file = platform::verinfo::FileSource::open(fileName.c_str())) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->size()));
+        if (file->read(0, std::as_writable_bytes(std::span(bytes))))
             bitmap = ReadBitmap(bytes);
-        }
-    } catch (const std::ios_base::failure&) {
-        bitmap.reset();
     }
     if (!bitmap)
         throw EInvalidGraphic("Cannot read the picture " + fileName);
