@@ -159,6 +159,10 @@ echo "== windows: the forms on the Win32 back end (Xvfb, openbox)"
 # manager activates the windows as a desktop does.
 forms="$builds/win64/tests/forms/test_forms_win32.exe"
 [[ -f "$forms" ]] || { echo "FAIL no $forms" >&2; exit 1; }
+# The prefix's desktop was made without a display for the console tests:
+# windows need one made anew, on this display.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     openbox --sm-disable >/dev/null 2>&1 & wm=$!
     for _ in $(seq 300); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
