@@ -68,16 +68,19 @@ check_program() { # program, machine (hex)
 check_program "$builds/win32/src/DrovikDLLInfo.exe" 014c
 check_program "$builds/win64/src/DrovikDLLInfo.exe" 8664
 # Without its manifest (resource 1 of type 24) Windows gives the program the
-# common controls of version 5 and stretches its windows on a large DPI.
+# common controls of version 5. It claims no DPI awareness: the forms are not
+# rescaled, so Windows stretches their windows on a denser screen.
 for exe in "$builds/win32/src/DrovikDLLInfo.exe" "$builds/win64/src/DrovikDLLInfo.exe"; do
     x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc >"$exe.rc"
     grep -q '^1 24 ' "$exe.rc" && grep -q 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' "$exe.rc" &&
-        grep -q '<dpiAware [^>]*>true</dpiAware>' "$exe.rc" ||
-        { echo "FAIL $exe: no manifest for the common controls 6 and the DPI" >&2; exit 1; }
+        ! grep -q 'dpiAware' "$exe.rc" ||
+        { echo "FAIL $exe: no manifest for the common controls 6, or one that claims DPI awareness" >&2; exit 1; }
 done
 echo "both programs carry the manifest"
 i686-w64-mingw32-strip -o "$builds/win32/DrovikDLLInfo-stripped.exe" "$builds/win32/src/DrovikDLLInfo.exe"
-echo "32-bit program stripped: $(stat -c %s "$builds/win32/DrovikDLLInfo-stripped.exe") bytes (goal: at most 1048576)"
+size="$(stat -c %s "$builds/win32/DrovikDLLInfo-stripped.exe")"
+echo "32-bit program stripped: $size bytes (goal: at most 1048576)"
+((size <= 1048576)) || { echo "FAIL the 32-bit program is over 1 MB" >&2; exit 1; }
 
 echo "== windows: packages"
 for build in win32 win64; do
