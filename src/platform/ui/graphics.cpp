@@ -1,3 +1,6 @@
+// Our own reader of Windows bitmap files, every offset checked against the
+// size before it is read, and the pictures built from what it gives.
+
 #include "platform/ui/graphics.h"
 
 #include <fcntl.h>
