@@ -436,11 +436,9 @@ void TWinControl::Hover(TControl* control) {
     hovered_ = control;
     const TAlive alive = Alive();
     if (old) {
-        const TAlive oldAlive = old->Alive();
         old->CMMouseLeave();
         if (!alive)
             return;
-        (void)oldAlive;
     }
     if (control && hovered_ == control)
         control->CMMouseEnter();

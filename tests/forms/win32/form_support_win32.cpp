@@ -56,21 +56,32 @@ void PostKey(HWND window, int key, unsigned mods, bool up, bool repeat = false) 
     PostMessageW(window, message, static_cast<WPARAM>(key), KeyData(key, up, repeat, alt));
 }
 
+// A button's messages, and its flag among the buttons held.
+struct ButtonMessages {
+    UINT down, up, dbl;
+    WPARAM held;
+};
+ButtonMessages MessagesOf(ui::TMouseButton button) {
+    switch (button) {
+    case ui::mbRight:
+        return {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, MK_RBUTTON};
+    case ui::mbMiddle:
+        return {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, MK_MBUTTON};
+    case ui::mbLeft:
+        break;
+    }
+    return {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, MK_LBUTTON};
+}
+
 void Click(HWND window, int x, int y, ui::TMouseButton button, bool twice) {
-    const UINT down = button == ui::mbLeft ? WM_LBUTTONDOWN
-                      : button == ui::mbRight ? WM_RBUTTONDOWN
-                                              : WM_MBUTTONDOWN;
-    const UINT dbl = down + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
-    const UINT up = down + 1;
-    const WPARAM held = button == ui::mbLeft ? MK_LBUTTON : button == ui::mbRight ? MK_RBUTTON
-                                                                                  : MK_MBUTTON;
+    const ButtonMessages m = MessagesOf(button);
     const LPARAM at = MAKELPARAM(x, y);
     PostMessageW(window, WM_MOUSEMOVE, 0, at);
-    PostMessageW(window, down, held, at);
-    PostMessageW(window, up, 0, at);
+    PostMessageW(window, m.down, m.held, at);
+    PostMessageW(window, m.up, 0, at);
     if (twice) {
-        PostMessageW(window, dbl, held, at);
-        PostMessageW(window, up, 0, at);
+        PostMessageW(window, m.dbl, m.held, at);
+        PostMessageW(window, m.up, 0, at);
     }
     ProcessMessages();
 }
@@ -244,10 +255,8 @@ void RepeatKey(ui::TWinControl* target, int key, int repeats) {
 
 void MousePress(ui::TControl* control, int x, int y, ui::TMouseButton button) {
     if (HWND window = MouseTarget(control, x, y)) {
-        const UINT down = button == ui::mbLeft ? WM_LBUTTONDOWN
-                          : button == ui::mbRight ? WM_RBUTTONDOWN
-                                                  : WM_MBUTTONDOWN;
-        PostMessageW(window, down, button == ui::mbLeft ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+        const ButtonMessages m = MessagesOf(button);
+        PostMessageW(window, m.down, m.held, MAKELPARAM(x, y));
         ProcessMessages();
     }
 }
@@ -261,10 +270,7 @@ void MouseMove(ui::TControl* control, int x, int y, bool leftHeld) {
 
 void MouseRelease(ui::TControl* control, int x, int y, ui::TMouseButton button) {
     if (HWND window = MouseTarget(control, x, y)) {
-        const UINT up = button == ui::mbLeft ? WM_LBUTTONUP
-                        : button == ui::mbRight ? WM_RBUTTONUP
-                                                : WM_MBUTTONUP;
-        PostMessageW(window, up, 0, MAKELPARAM(x, y));
+        PostMessageW(window, MessagesOf(button).up, 0, MAKELPARAM(x, y));
         ProcessMessages();
     }
 }
@@ -277,10 +283,8 @@ void MouseClick(ui::TControl* control, int x, int y, ui::TMouseButton button) {
 void MouseDoubleClick(ui::TControl* control, int x, int y, ui::TMouseButton button) {
     // The second press: the system's double-click message.
     if (HWND window = MouseTarget(control, x, y)) {
-        const UINT dbl = button == ui::mbLeft ? WM_LBUTTONDBLCLK
-                         : button == ui::mbRight ? WM_RBUTTONDBLCLK
-                                                 : WM_MBUTTONDBLCLK;
-        PostMessageW(window, dbl, button == ui::mbLeft ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+        const ButtonMessages m = MessagesOf(button);
+        PostMessageW(window, m.dbl, m.held, MAKELPARAM(x, y));
         ProcessMessages();
     }
 }

@@ -24,9 +24,9 @@ std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
 std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
 std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list);
 TModalResult ShowMessageBox(const TMsgDlgBox& box);
-// Runs the message loop until `done` says so or the program quits; false
-// when it ended for the quit (which it leaves queued for the outer loop).
-bool RunLoop(const std::function<bool()>& done);
+// Runs the message loop until `done` says so or the program quits (the quit
+// is left queued for an outer loop, which ends on it too).
+void RunLoop(const std::function<bool()>& done);
 
 namespace {
 
@@ -143,15 +143,6 @@ HCURSOR CursorHandle(TCursor cursor) {
 }
 
 // --- Window procedures -------------------------------------------------------
-
-LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (Win32PeerBase* peer = PeerOf(window)) {
-        LRESULT result = 0;
-        if (peer->Message(message, wParam, lParam, result))
-            return result;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 std::deque<std::function<void()>> posted;
 HWND postWindow = nullptr;
@@ -399,6 +390,22 @@ Win32PeerBase* PeerOf(HWND window) {
     return static_cast<Win32PeerBase*>(GetPropW(window, kPeerProperty));
 }
 
+void TiePeer(HWND window, Win32PeerBase* peer) {
+    if (peer)
+        SetPropW(window, kPeerProperty, peer);
+    else
+        RemovePropW(window, kPeerProperty);
+}
+
+LRESULT CALLBACK PeerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Win32PeerBase* peer = PeerOf(window)) {
+        LRESULT result = 0;
+        if (peer->Message(message, wParam, lParam, result))
+            return result;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 HWND HandleOf(const TWinControl* control) {
     if (!control)
         return nullptr;
@@ -526,23 +533,22 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool RunLoop(const std::function<bool()>& done) {
+void RunLoop(const std::function<bool()>& done) {
     MSG msg;
     for (;;) {
         if (done())
-            return true;
+            return;
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             // The queue ran dry: the user's last action is over.
             theBackend.Idle();
             if (done())
-                return true;
+                return;
             WaitMessage();
             continue;
         }
         if (msg.message == WM_QUIT) {
-            // Left for the outer loop, which ends on it too.
             PostQuitMessage(static_cast<int>(msg.wParam));
-            return false;
+            return;
         }
         if (PreTranslate(msg))
             continue;
@@ -572,12 +578,33 @@ std::vector<HWND>& Modals() {
 }
 } // namespace
 
-void EnterModal(HWND window) {
-    Modals().push_back(window);
+namespace {
+
+struct Disabled {
+    HWND modal;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK DisableOther(HWND window, LPARAM data) {
+    auto* disabled = reinterpret_cast<Disabled*>(data);
+    if (window != disabled->modal && IsWindowVisible(window) && IsWindowEnabled(window) &&
+        PeerOf(window)) {
+        disabled->windows.push_back(window);
+        EnableWindow(window, FALSE);
+    }
+    return TRUE;
 }
 
-void LeaveModal(HWND window) {
+} // namespace
+
+void RunModalLoop(HWND window, const std::function<bool()>& done) {
+    Disabled disabled{window, {}};
+    EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(&disabled));
+    Modals().push_back(window);
+    RunLoop(done);
     std::erase(Modals(), window);
+    for (HWND other : disabled.windows)
+        EnableWindow(other, TRUE);
 }
 
 HWND ActiveModalWindow() {
@@ -593,7 +620,7 @@ void Install() {
     WNDCLASSEXW host{};
     host.cbSize = sizeof(WNDCLASSEXW);
     host.style = CS_DBLCLKS;
-    host.lpfnWndProc = HostProc;
+    host.lpfnWndProc = PeerWindowProc;
     host.hInstance = Instance();
     host.hCursor = nullptr; // the layer's cursor, set on WM_SETCURSOR
     host.lpszClassName = kHostClass;
@@ -614,11 +641,11 @@ void Install() {
 
 template <class Base>
 Win32Peer<Base>::Win32Peer(TWinControl& control, HWND window) : control_(control), window_(window) {
-    SetPropW(window_, kPeerProperty, static_cast<Win32PeerBase*>(this));
+    TiePeer(window_, this);
 }
 
 template <class Base> Win32Peer<Base>::~Win32Peer() {
-    RemovePropW(window_, kPeerProperty);
+    TiePeer(window_, nullptr);
     DestroyWindow(window_);
 }
 

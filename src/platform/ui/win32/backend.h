@@ -15,6 +15,7 @@
 // method in whichever file includes it first.
 #undef DrawText
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -62,8 +63,12 @@ public:
     }
 };
 
-// The peer of a window, found from its handle.
+// The peer of a window, found from its handle; TiePeer makes it so (nullptr
+// unties it).
 Win32PeerBase* PeerOf(HWND window);
+void TiePeer(HWND window, Win32PeerBase* peer);
+// The window procedure of every window of ours: the peer's Message first.
+LRESULT CALLBACK PeerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The window of a windowed control (its peer's).
 HWND HandleOf(const TWinControl* control);
 // The window a control's peer goes in: its parent's, or for a form owned by
@@ -102,9 +107,10 @@ protected:
 // Runs what the message queue holds now, as the loop would, and returns (for
 // tests, which drive the windows with posted input).
 void ProcessMessages();
-// The modal windows open now, the latest last (modal forms and message boxes).
-void EnterModal(HWND window);
-void LeaveModal(HWND window);
+// Runs the message loop for the modal `window` until `done` says so or the
+// program quits: the program's other windows take no input meanwhile.
+void RunModalLoop(HWND window, const std::function<bool()>& done);
+// The modal window that has the user now (a modal form or a message box).
 HWND ActiveModalWindow();
 
 // Makes a window of our own class for a control that paints its graphic

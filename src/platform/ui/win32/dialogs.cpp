@@ -4,17 +4,12 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/keyboard.h"
 #include "platform/ui/win32/backend.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
-#include <vector>
 
 namespace ui::win32 {
-
-bool RunLoop(const std::function<bool()>& done);
 
 namespace {
 
@@ -51,7 +46,7 @@ public:
     explicit MessageWindow(const TMsgDlgBox& box) : box_(box) {}
     ~MessageWindow() override {
         if (window_) {
-            RemovePropW(window_, L"DrovikPeer");
+            TiePeer(window_, nullptr);
             DestroyWindow(window_);
         }
     }
@@ -59,17 +54,11 @@ public:
 
     TModalResult Run() {
         Create();
-        std::vector<HWND> disabled;
-        EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(&disabled));
         ShowWindow(window_, SW_SHOW);
         SetForegroundWindow(window_);
         if (defaultButton_)
             ::SetFocus(defaultButton_);
-        EnterModal(window_);
-        RunLoop([this] { return result_.has_value(); });
-        LeaveModal(window_);
-        for (HWND other : disabled)
-            EnableWindow(other, TRUE);
+        RunModalLoop(window_, [this] { return result_.has_value(); });
         ShowWindow(window_, SW_HIDE);
         if (owner_)
             SetForegroundWindow(owner_);
@@ -111,16 +100,6 @@ public:
     }
 
 private:
-    static BOOL CALLBACK DisableOther(HWND window, LPARAM list) {
-        auto* windows = reinterpret_cast<std::vector<HWND>*>(list);
-        if (IsWindowVisible(window) && IsWindowEnabled(window) &&
-            GetPropW(window, L"DrovikPeer") != nullptr) {
-            windows->push_back(window);
-            EnableWindow(window, FALSE);
-        }
-        return TRUE;
-    }
-
     void Answer(TModalResult result) {
         // Enter without a default button does not end the box.
         if (result != mrNone)
@@ -129,12 +108,12 @@ private:
 
     void Create() {
         owner_ = GetForegroundWindow();
-        if (owner_ && !GetPropW(owner_, L"DrovikPeer"))
+        if (owner_ && !PeerOf(owner_))
             owner_ = nullptr;
         window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kBoxClass,
                                   Wide(box_.Caption).c_str(), WS_CAPTION | WS_SYSMENU | WS_POPUP,
                                   0, 0, 0, 0, owner_, nullptr, GetModuleHandleW(nullptr), nullptr);
-        SetPropW(window_, L"DrovikPeer", static_cast<Win32PeerBase*>(this));
+        TiePeer(window_, this);
 
         // The message's size in the message font.
         const std::wstring text = Wide(box_.Text);
@@ -199,22 +178,13 @@ private:
     std::optional<TModalResult> result_;
 };
 
-LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (auto* peer = static_cast<Win32PeerBase*>(GetPropW(window, L"DrovikPeer"))) {
-        LRESULT result = 0;
-        if (peer->Message(message, wParam, lParam, result))
-            return result;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 } // namespace
 
 TModalResult ShowMessageBox(const TMsgDlgBox& box) {
     static const bool registered = [] {
         WNDCLASSEXW type{};
         type.cbSize = sizeof(WNDCLASSEXW);
-        type.lpfnWndProc = BoxProc;
+        type.lpfnWndProc = PeerWindowProc;
         type.hInstance = GetModuleHandleW(nullptr);
         type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);

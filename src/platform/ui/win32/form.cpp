@@ -6,12 +6,9 @@
 #include "platform/ui/win32/backend.h"
 
 #include <algorithm>
-#include <functional>
-#include <vector>
 
 namespace ui::win32 {
 
-bool RunLoop(const std::function<bool()>& done);
 // Runs the action of a menu command (actions.cpp); false for another command.
 bool RunMenuCommand(UINT id);
 
@@ -99,9 +96,6 @@ public:
     void SetMinClientHeight(int height) override { minClientHeight_ = height; }
 
     void RunModal() override {
-        // The other windows of the program take no input meanwhile.
-        Disabled disabled{window_, {}};
-        EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(&disabled));
         if (!IsWindowVisible(window_)) {
             if (!positioned_ && form_.Position() == TForm::poScreenCenter)
                 Centre();
@@ -111,11 +105,7 @@ public:
         SetForegroundWindow(window_);
         ended_ = false;
         const TAlive alive = form_.Alive();
-        EnterModal(window_);
-        RunLoop([this, &alive] { return !alive || ended_; });
-        LeaveModal(window_);
-        for (HWND window : disabled.windows)
-            EnableWindow(window, TRUE);
+        RunModalLoop(window_, [this, &alive] { return !alive || ended_; });
         if (alive && GetWindow(window_, GW_OWNER))
             SetForegroundWindow(GetWindow(window_, GW_OWNER));
     }
@@ -175,20 +165,6 @@ public:
     }
 
 private:
-    struct Disabled {
-        HWND self;
-        std::vector<HWND> windows;
-    };
-    static BOOL CALLBACK DisableOther(HWND window, LPARAM data) {
-        auto* disabled = reinterpret_cast<Disabled*>(data);
-        if (window != disabled->self && IsWindowVisible(window) && IsWindowEnabled(window) &&
-            PeerOf(window)) {
-            disabled->windows.push_back(window);
-            EnableWindow(window, FALSE);
-        }
-        return TRUE;
-    }
-
     LRESULT PreviewKey(const MSG& msg) {
         const UINT m = msg.message;
         const int key = static_cast<int>(msg.wParam);
