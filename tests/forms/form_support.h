@@ -135,6 +135,13 @@ void InstallWindowGuard();
 // Waits until the form is the active window, the one the keyboard goes to;
 // false when it does not become so in time.
 bool WaitUntilActive(ui::TForm* form);
+// The tooltip the user sees once the pointer has rested at (x, y) of the
+// control (a graphic control's through its parent's window); "" when none
+// shows.
+std::string TooltipAt(ui::TControl* control, int x, int y);
+// The size of the picture a push button shows beside its caption; 0 by 0
+// when it shows none.
+ui::TSize ButtonPictureSize(ui::TBitBtn* button);
 
 // --- The shell ------------------------------------------------------------------
 

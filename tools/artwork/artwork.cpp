@@ -1,5 +1,5 @@
-// Draws the program's pictures: the seven 16x16 action pictures (32-bit
-// bitmaps with alpha), the About box's two bitmaps, the desktop icon in the
+// Draws the program's pictures: the seven 16x16 action pictures and the OK
+// button's check mark (32-bit bitmaps with alpha), the About box's two bitmaps, the desktop icon in the
 // icon theme's sizes and the icon file of the windows and of the program file
 // on Windows, made of the 32x32 16-colour application icon and the desktop
 // icon at its other sizes. Run by hand when the artwork changes; its output is
@@ -133,6 +133,24 @@ QImage Help() {
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+    return img;
+}
+
+// The OK button's picture on Windows, which has no stock one: a green tick
+// with a dark rim, on a transparent ground so that the button's face shows.
+QImage OkTick() {
+    QImage img = Canvas(16);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tick;
+    tick.moveTo(2.5, 8.5);
+    tick.lineTo(6.2, 12.2);
+    tick.lineTo(13.5, 3.8);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(10, 90, 30), 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tick);
+    p.setPen(QPen(QColor(40, 170, 60), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tick);
     return img;
 }
 
@@ -694,6 +712,8 @@ int main(int argc, char* argv[]) {
     bool ok = true;
     for (int i = 0; i < 7; ++i)
         ok &= SaveFile(dir + QStringLiteral("/actions/%1.bmp").arg(i), Bmp32(actions[i]));
+    ok &= QDir(dir).mkpath(QStringLiteral("buttons"));
+    ok &= SaveFile(dir + QStringLiteral("/buttons/ok.bmp"), Bmp32(OkTick()));
     // Indexed8 is written with 8 bits per pixel and its palette, RGB32 with 24.
     ok &= QDir(dir).mkpath(QStringLiteral("about"));
     ok &= AboutPicture().save(dir + QStringLiteral("/about/image1.bmp"), "BMP");

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -41,6 +42,7 @@ BOOL CALLBACK Collect(HWND window, LPARAM data) {
         children->found.push_back(window);
     return TRUE;
 }
+static_assert(std::is_same_v<decltype(&Collect), WNDENUMPROC>);
 
 // The windows of a class inside `top`, top to bottom on the screen.
 std::vector<HWND> ChildrenOf(HWND top, const wchar_t* windowClass) {

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeView>
 #include <deque>
 
@@ -546,6 +548,29 @@ bool WaitUntilActive(ui::TForm* form) {
     QWidget* widget = Widget(form);
     // (qWaitForWindowActive counts a window owned by the active one as active.)
     return widget && QTest::qWaitFor([widget] { return QApplication::activeWindow() == widget; });
+}
+
+std::string TooltipAt(ui::TControl* control, int x, int y) {
+    // A tip still shown goes first: a hidden one lingers a moment.
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+        ADD_FAILURE() << "a tooltip stayed on the screen";
+    QWidget* widget = MouseTarget(control, x, y);
+    if (!widget)
+        return {};
+    const QPoint at(x, y);
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    const std::string text = QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    QToolTip::hideText();
+    return text;
+}
+
+ui::TSize ButtonPictureSize(ui::TBitBtn* button) {
+    auto* widget = qobject_cast<QAbstractButton*>(Widget(button));
+    if (!widget || widget->icon().isNull())
+        return {};
+    return {widget->iconSize().width(), widget->iconSize().height()};
 }
 
 // --- The shell ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <thread>
+#include <type_traits>
 
 namespace formtest {
 
@@ -135,6 +136,7 @@ BOOL CALLBACK CollectButtons(HWND child, LPARAM data) {
         modal->text = TextOf(child);
     return TRUE;
 }
+static_assert(std::is_same_v<decltype(&CollectButtons), WNDENUMPROC>);
 
 Modal Describe(HWND window) {
     Modal modal;
@@ -158,6 +160,7 @@ void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
     Modal described = Describe(modal);
     answer(described);
 }
+static_assert(std::is_same_v<decltype(&Poll), TIMERPROC>);
 
 int patienceMs = kDefaultModalPatienceMs;
 HWND waiting = nullptr;
@@ -180,6 +183,33 @@ void CALLBACK Watch(HWND, UINT, UINT_PTR, DWORD) {
     ADD_FAILURE() << "the modal window \"" << TextOf(modal) << "\" was not answered within "
                   << patienceMs << " ms; closing it";
     PostMessageW(modal, WM_CLOSE, 0, 0);
+}
+static_assert(std::is_same_v<decltype(&Watch), TIMERPROC>);
+
+// Puts the real pointer at a point of the screen. The display reports the
+// move later, as input: a report of an earlier move must not take the
+// pointer back after this one, so it waits until the pointer stays put.
+void MovePointer(POINT to) {
+    int steady = 0;
+    for (int i = 0; i < 100 && steady < 3; ++i) {
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == to.x && now.y == to.y) {
+            ++steady;
+        } else {
+            steady = 0;
+            SetCursorPos(to.x, to.y);
+        }
+        ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The real pointer stays in the screen's corner, off the tests' windows: one
+// that a window appears under, or that moves, would give the windows mouse
+// messages of its own between those a test posts.
+void ParkPointer() {
+    MovePointer({GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
 }
 
 class WindowGuard : public ::testing::EmptyTestEventListener {
@@ -462,8 +492,58 @@ void CloseLeftWindows() {
 }
 
 void InstallWindowGuard() {
+    ParkPointer();
     SetTimer(nullptr, 0, 50, Watch);
     ::testing::UnitTest::GetInstance()->listeners().Append(new WindowGuard);
+}
+
+namespace {
+BOOL CALLBACK FindShownTip(HWND window, LPARAM data) {
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0 || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+}
+static_assert(std::is_same_v<decltype(&FindShownTip), WNDENUMPROC>);
+} // namespace
+
+std::string TooltipAt(ui::TControl* control, int x, int y) {
+    HWND window = MouseTarget(control, x, y);
+    if (!window)
+        return {};
+    // The tooltip looks where the pointer really is before it shows.
+    POINT screen{x, y};
+    ClientToScreen(window, &screen);
+    MovePointer(screen);
+    PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    // It shows after a pause, the double-click time unless set otherwise.
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(3 * GetDoubleClickTime());
+    do {
+        ProcessMessages();
+        HWND tip = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindShownTip, reinterpret_cast<LPARAM>(&tip));
+        if (tip) {
+            const std::string text = TextOf(tip);
+            ParkPointer();
+            return text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < until);
+    ParkPointer();
+    return {};
+}
+
+ui::TSize ButtonPictureSize(ui::TBitBtn* button) {
+    BUTTON_IMAGELIST images{};
+    if (!SendMessageW(Handle(button), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images)) ||
+        !images.himl)
+        return {};
+    int width = 0, height = 0;
+    ImageList_GetIconSize(images.himl, &width, &height);
+    return {width, height};
 }
 
 // --- The shell ------------------------------------------------------------------

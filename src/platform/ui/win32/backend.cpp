@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace ui::win32 {
@@ -158,6 +159,7 @@ LRESULT CALLBACK PostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     return 0;
 }
+static_assert(std::is_same_v<decltype(&PostProc), WNDPROC>);
 
 // --- The back end ------------------------------------------------------------
 
@@ -225,14 +227,20 @@ private:
 
 Win32Backend theBackend;
 
-// The peer of a container: a window of our own class and nothing more.
+// The peer of a container: a window of our own class, with the tooltips of
+// the graphic controls on it.
 class HostPeer : public Win32Peer<TControlPeer> {
 public:
-    using Win32Peer::Win32Peer;
+    HostPeer(TWinControl& control, HWND window)
+        : Win32Peer(control, window),
+          tip_(window, [&control](int x, int y) { return control.HintAt(x, y); }) {}
     bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-        result = HostMessage(control_, window_, message, wParam, lParam);
+        result = HostMessage(control_, window_, message, wParam, lParam, &tip_);
         return true;
     }
+
+private:
+    WindowTip tip_;
 };
 
 std::unique_ptr<TControlPeer> Win32Backend::CreatePeer(TWinControl& control, TPeerKind kind) {
@@ -317,6 +325,7 @@ int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
     *reinterpret_cast<bool*>(found) = true;
     return 0;
 }
+static_assert(std::is_same_v<decltype(&FaceFound), FONTENUMPROCW>);
 
 // The first face of `candidates` that is installed; the last one otherwise.
 std::wstring InstalledFace(std::initializer_list<const wchar_t*> candidates) {
@@ -405,6 +414,7 @@ LRESULT CALLBACK PeerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
+static_assert(std::is_same_v<decltype(&PeerWindowProc), WNDPROC>);
 
 HWND HandleOf(const TWinControl* control) {
     if (!control)
@@ -437,7 +447,12 @@ HWND CreateChild(const wchar_t* windowClass, HWND parent, DWORD style, DWORD exS
                            Instance(), nullptr);
 }
 
-LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                    WindowTip* tip) {
+    // The tooltip learns of the mouse before the layer acts: a click may
+    // close the window.
+    if (tip && ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE))
+        tip->Relay(message, wParam, lParam);
     switch (message) {
     case WM_ERASEBKGND:
         return 1; // the paint fills every pixel
@@ -507,6 +522,8 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
         break;
     case WM_COMMAND:
     case WM_NOTIFY: {
+        if (LRESULT result = 0; message == WM_NOTIFY && tip && tip->Notify(lParam, result))
+            return result;
         HWND from = message == WM_COMMAND ? reinterpret_cast<HWND>(lParam)
                                           : reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
         if (Win32PeerBase* child = from ? PeerOf(from) : nullptr) {
@@ -594,6 +611,7 @@ BOOL CALLBACK DisableOther(HWND window, LPARAM data) {
     }
     return TRUE;
 }
+static_assert(std::is_same_v<decltype(&DisableOther), WNDENUMPROC>);
 
 } // namespace
 
@@ -635,6 +653,104 @@ void Install() {
     postWindow = CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                  Instance(), nullptr);
     SetBackend(&theBackend);
+}
+
+// --- WindowTip ---------------------------------------------------------------
+
+WindowTip::WindowTip(HWND window, std::function<std::string(int x, int y)> textAt)
+    : window_(window),
+      tip_(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, Instance(), nullptr)),
+      textAt_(std::move(textAt)) {
+    // The tooltip's own font may lack Hangul where no font is linked to it
+    // (Wine): the layer's font picks a face that has it.
+    if (tip_)
+        SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(TFont{})), FALSE);
+}
+
+WindowTip::~WindowTip() {
+    if (tip_)
+        DestroyWindow(tip_);
+}
+
+void WindowTip::Relay(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!tip_)
+        return;
+    if (message == WM_MOUSELEAVE) {
+        // Coming back is entering anew, with the pause before the tip.
+        Drop();
+        return;
+    }
+    if (message == WM_MOUSEMOVE) {
+        at_ = {X(lParam), Y(lParam)};
+        std::string text = textAt_(at_.x, at_.y);
+        // A tooltip asks for the text of a tool once, when it shows: another
+        // text is another tool, which the pointer has just entered.
+        if (tool_ ? text != text_ : !text.empty()) {
+            Drop();
+            if (!text.empty())
+                Raise(std::move(text));
+        }
+    }
+    if (!tool_)
+        return;
+    MSG msg{window_, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()),
+            {X(lParam), Y(lParam)}};
+    ClientToScreen(window_, &msg.pt);
+    SendMessageW(tip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+}
+
+bool WindowTip::Notify(LPARAM lParam, LRESULT& result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!tip_ || header->hwndFrom != tip_ || header->code != TTN_GETDISPINFOW)
+        return false;
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+    shown_ = Wide(text_);
+    info->lpszText = shown_.data();
+    info->hinst = nullptr;
+    result = 0;
+    return true;
+}
+
+void WindowTip::Refresh() {
+    if (!tool_)
+        return;
+    std::string text = textAt_(at_.x, at_.y);
+    if (text.empty()) {
+        Drop();
+        return;
+    }
+    text_ = std::move(text);
+    // A tip on the screen asks again.
+    SendMessageW(tip_, TTM_UPDATE, 0, 0);
+}
+
+void WindowTip::Drop() {
+    if (!tool_)
+        return;
+    SendMessageW(tip_, TTM_POP, 0, 0);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(TOOLINFOW);
+    tool.hwnd = window_;
+    tool.uId = tool_;
+    SendMessageW(tip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    tool_ = 0;
+    text_.clear();
+}
+
+void WindowTip::Raise(std::string text) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(TOOLINFOW);
+    tool.hwnd = window_;
+    tool.uId = nextTool_++;
+    // The whole client area, whatever size the window takes later.
+    tool.rect = {0, 0, 0x7FFF, 0x7FFF};
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    if (SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
+        tool_ = tool.uId;
+        text_ = std::move(text);
+    }
 }
 
 // --- Win32Peer ---------------------------------------------------------------

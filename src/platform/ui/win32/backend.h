@@ -119,9 +119,44 @@ HWND CreateHostWindow(TWinControl& control, HWND parent, DWORD style, DWORD exSt
 // Makes a child window of a system class.
 HWND CreateChild(const wchar_t* windowClass, HWND parent, DWORD style, DWORD exStyle = 0);
 
+// A tooltip over one window of ours. It is told the window's mouse messages
+// and asks for its text (TTN_GETDISPINFO) only when it shows; where the text
+// under the pointer changes, or the pointer comes back, it starts over as on
+// entering a window: a pause, then the new text.
+class WindowTip {
+public:
+    // `textAt` gives the text for a point of the window's client area; "" shows none.
+    WindowTip(HWND window, std::function<std::string(int x, int y)> textAt);
+    ~WindowTip();
+    WindowTip(const WindowTip&) = delete;
+    WindowTip& operator=(const WindowTip&) = delete;
+
+    // A mouse message of the window, before the window acts on it.
+    void Relay(UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_NOTIFY for the window: true when it was the tooltip asking for its text.
+    bool Notify(LPARAM lParam, LRESULT& result);
+    // The text may have changed without the pointer moving.
+    void Refresh();
+
+private:
+    void Drop();
+    void Raise(std::string text);
+
+    HWND window_;
+    HWND tip_;
+    std::function<std::string(int, int)> textAt_;
+    POINT at_{0, 0};
+    UINT_PTR tool_ = 0; // 0: no tool now
+    UINT_PTR nextTool_ = 1;
+    std::string text_;
+    std::wstring shown_; // kept while the tooltip may read it
+};
+
 // The window procedure's handling shared by every window of our own class:
-// paint, mouse, cursor, tooltips, size and the notifications of child
-// controls. Forms add their own messages in front of it.
-LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// paint, mouse, cursor, size and the notifications of child controls, and the
+// tooltip `tip` (if any) over the window. Forms add their own messages in
+// front of it.
+LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                    WindowTip* tip);
 
 } // namespace ui::win32

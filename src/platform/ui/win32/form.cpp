@@ -42,7 +42,9 @@ TShortCut ShortCutOf(WPARAM key) {
 
 class Win32FormPeer : public Win32Peer<TFormPeer> {
 public:
-    Win32FormPeer(TForm& form, HWND window) : Win32Peer(form, window), form_(form) {}
+    Win32FormPeer(TForm& form, HWND window)
+        : Win32Peer(form, window), form_(form),
+          tip_(window, [&form](int x, int y) { return form.HintAt(x, y); }) {}
 
     void SetBounds(const TRect& bounds) override {
         // The window manager's part is the frame; the form states its client.
@@ -160,7 +162,7 @@ public:
         default:
             break;
         }
-        result = HostMessage(form_, window_, message, wParam, lParam);
+        result = HostMessage(form_, window_, message, wParam, lParam, &tip_);
         return true;
     }
 
@@ -212,6 +214,7 @@ private:
     }
 
     TForm& form_;
+    WindowTip tip_;
     HWND focus_ = nullptr;
     SIZE client_{0, 0};
     int minClientHeight_ = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <type_traits>
 #include <vector>
 
 namespace ui::win32 {
@@ -42,6 +43,7 @@ LRESULT CALLBACK EditorKeys(HWND editor, UINT message, WPARAM wParam, LPARAM lPa
     }
     return DefSubclassProc(editor, message, wParam, lParam);
 }
+static_assert(std::is_same_v<decltype(&EditorKeys), SUBCLASSPROC>);
 
 class ListViewPeer : public Win32Peer<TListViewPeer> {
 public:

@@ -3,18 +3,71 @@
 
 #include "platform/ui/actions.h"
 #include "platform/ui/application.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/win32/backend.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <type_traits>
+
 namespace ui::win32 {
 
 namespace {
 
+// A picture as a 32-bit DIB with its alpha as it is (not premultiplied), the
+// form image lists of 32-bit colour take; the caller deletes it.
+HBITMAP StraightAlphaBitmap(const TBitmap& picture) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = picture.Width();
+    info.bmiHeader.biHeight = -picture.Height(); // top-down, as the pixels are kept
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits)
+        std::copy(picture.Pixels().begin(), picture.Pixels().end(), static_cast<TPixel*>(bits));
+    return bitmap;
+}
+
+// The picture of a bkOK button: the OK glyph, left of the caption, through
+// the button's image list (common controls 6).
+HIMAGELIST GlyphList(HWND button, const TBitmap& glyph) {
+    HIMAGELIST list = ImageList_Create(glyph.Width(), glyph.Height(), ILC_COLOR32, 1, 0);
+    HBITMAP bitmap = StraightAlphaBitmap(glyph);
+    if (!list || !bitmap || ImageList_Add(list, bitmap, nullptr) < 0) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (list)
+            ImageList_Destroy(list);
+        return nullptr;
+    }
+    DeleteObject(bitmap);
+    BUTTON_IMAGELIST images{list, {2, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+    if (!SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images))) {
+        // The buttons of the common controls 5 show text only.
+        ImageList_Destroy(list);
+        return nullptr;
+    }
+    return list;
+}
+
 class ButtonPeer : public Win32Peer<TControlPeer> {
 public:
-    ButtonPeer(TBitBtn& button, HWND window) : Win32Peer(button, window), button_(button) {}
+    ButtonPeer(TBitBtn& button, HWND window) : Win32Peer(button, window), button_(button) {
+        if (button.Kind() == TBitBtn::bkOK)
+            glyph_ = GlyphList(window, LoadResourceBitmap("buttons/ok"));
+    }
+    ~ButtonPeer() override {
+        if (glyph_) {
+            BUTTON_IMAGELIST none{nullptr, {0, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+            SendMessageW(window_, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&none));
+            ImageList_Destroy(glyph_);
+        }
+    }
     bool Notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
         if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
             return false;
@@ -25,6 +78,7 @@ public:
 
 private:
     TBitBtn& button_;
+    HIMAGELIST glyph_ = nullptr;
 };
 
 // A multiline edit asks the dialog manager for every key; the memo keeps
@@ -39,6 +93,7 @@ LRESULT CALLBACK MemoKeys(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
     return code & ~static_cast<LRESULT>(DLGC_HASSETSEL);
 }
+static_assert(std::is_same_v<decltype(&MemoKeys), SUBCLASSPROC>);
 
 // The memo keeps its lines as one text with Windows line ends.
 class MemoPeer : public Win32Peer<TMemoPeer> {
@@ -97,34 +152,30 @@ private:
 // the pointer is over it, sunken while pressed; a separator is an etched line.
 class ToolButtonPeer : public Win32Peer<TControlPeer> {
 public:
-    ToolButtonPeer(TToolButton& button, HWND window) : Win32Peer(button, window), button_(button) {
+    ToolButtonPeer(TToolButton& button, HWND window)
+        : Win32Peer(button, window), button_(button), tip_(window, [this](int, int) {
+              // The button's tooltip is its action's, the same over the whole button.
+              return actionAlive_ && button_.Action() ? button_.Action()->ToolTip() : std::string();
+          }) {
         if (TAction* action = button.Action()) {
             actionAlive_ = action->Alive();
             action->AddClient(this, [this] { Update(); });
         }
-        tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   window, nullptr, GetModuleHandleW(nullptr), nullptr);
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof(TOOLINFOW);
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = window;
-        tool.uId = reinterpret_cast<UINT_PTR>(window);
-        tool.lpszText = const_cast<wchar_t*>(L"");
-        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         Update();
     }
     ~ToolButtonPeer() override {
         if (actionAlive_ && button_.Action())
             button_.Action()->RemoveClient(this);
-        if (tooltip_)
-            DestroyWindow(tooltip_);
     }
     void SetHint(std::string_view) override {}
 
-    bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         result = 0;
+        if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE)
+            tip_.Relay(message, wParam, lParam);
         switch (message) {
+        case WM_NOTIFY:
+            return tip_.Notify(lParam, result);
         case WM_PAINT:
             Paint();
             return true;
@@ -182,13 +233,7 @@ private:
         if (!action)
             return;
         EnableWindow(window_, action->Enabled());
-        const std::wstring tip = Wide(action->ToolTip());
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof(TOOLINFOW);
-        tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(window_);
-        tool.lpszText = const_cast<wchar_t*>(tip.c_str());
-        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        tip_.Refresh();
         InvalidateRect(window_, nullptr, FALSE);
     }
     void Paint() {
@@ -225,7 +270,7 @@ private:
 
     TToolButton& button_;
     TAlive actionAlive_;
-    HWND tooltip_ = nullptr;
+    WindowTip tip_;
     bool hot_ = false;
     bool pressed_ = false;
 };
