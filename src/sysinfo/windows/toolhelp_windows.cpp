@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace sysinfo {
@@ -48,9 +49,13 @@ static_assert(sizeof(MODULEENTRY32) == 548);
 
 namespace {
 
-using CreateSnapshotFn = ::HANDLE(WINAPI*)(::DWORD, ::DWORD);
-using ProcessWalkFn = ::BOOL(WINAPI*)(::HANDLE, ::PROCESSENTRY32W*);
-using ModuleWalkFn = ::BOOL(WINAPI*)(::HANDLE, ::MODULEENTRY32W*);
+// The types of the functions as the system declares them, calling convention
+// included: a pointer looked up by name is called as exactly what it is.
+using CreateSnapshotFn = decltype(&::CreateToolhelp32Snapshot);
+using ProcessWalkFn = decltype(&::Process32FirstW);
+using ModuleWalkFn = decltype(&::Module32FirstW);
+static_assert(std::is_same_v<ProcessWalkFn, decltype(&::Process32NextW)>);
+static_assert(std::is_same_v<ModuleWalkFn, decltype(&::Module32NextW)>);
 
 struct ToolHelpFunctions {
     CreateSnapshotFn createSnapshot = nullptr;
@@ -61,8 +66,10 @@ struct ToolHelpFunctions {
 };
 
 template <class Fn> Fn Lookup(::HMODULE module, const char* name) {
-    // GetProcAddress returns one generic function type; going through
-    // void(*)() is the conversion compilers accept without a warning.
+    // GetProcAddress returns one generic function type, which the caller
+    // names the looked-up function's: the one cast between function types
+    // that this lookup needs, through void(*)(), the type compilers take as
+    // "any function" and so do not warn about.
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
 }
 
