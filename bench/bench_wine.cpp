@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,8 @@ public:
         for (const auto& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        const int error = posix_spawn(&pid_, g_wine.c_str(), &actions, nullptr, argv.data(), environ);
+        const int error =
+            posix_spawn(&pid_, g_wine.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (talk) {
             ::close(in[0]);
@@ -160,6 +162,22 @@ private:
     std::string buffer_;
 };
 
+// Whether a PE file still carries its symbol table (and with it, from MinGW,
+// the debugging sections): Wine reads such a file whole into memory, which
+// adds megabytes to the resident memory that the shipped, stripped program
+// does not have.
+bool CarriesSymbols(const std::string& exe) {
+    std::ifstream file(exe, std::ios::binary);
+    std::uint32_t pe = 0, symbols = 0;
+    file.seekg(0x3c);
+    file.read(reinterpret_cast<char*>(&pe), 4);
+    // The COFF header follows the 4-byte signature; its symbol table's
+    // offset is its third field, 8 bytes in.
+    file.seekg(pe + 4 + 8);
+    file.read(reinterpret_cast<char*>(&symbols), 4);
+    return file && symbols != 0;
+}
+
 long ResidentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -217,31 +235,31 @@ std::vector<long> g_floorRss, g_programRss;
 
 void RegisterStartup(const Programs& programs, WineProcess& watch, int starts) {
     const std::string name = "wine/Startup_vs_BareList";
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [name, &programs, &watch](benchmark::State& state) {
-                                     Starts run(watch);
-                                     std::vector<long> floorRss, programRss;
-                                     // The first start of a prefix sets up what later ones
-                                     // find made (the desktop window): not measured.
-                                     std::vector<long> warmUp;
-                                     run.Start(programs.bare, "Bare Process List", warmUp);
-                                     run.Finish();
-                                     run.Start(programs.program, "Drovik DLL Info", warmUp);
-                                     run.Finish();
-                                     benchsupport::Compare(
-                                         state, name,
-                                         [&] { run.Start(programs.bare, "Bare Process List", floorRss); },
-                                         [&] { run.Start(programs.program, "Drovik DLL Info", programRss); },
-                                         [&] { run.Finish(); });
-                                     run.Finish();
-                                     const double floorKiB = Median(floorRss);
-                                     const double programKiB = Median(programRss);
-                                     state.counters["floor_rss_kib"] = floorKiB;
-                                     state.counters["rss_kib"] = programKiB;
-                                     state.counters["rss_ratio"] = programKiB / floorKiB;
-                                     g_floorRss = floorRss;
-                                     g_programRss = programRss;
-                                 })
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [name, &programs, &watch](benchmark::State& state) {
+            Starts run(watch);
+            std::vector<long> floorRss, programRss;
+            // Each program's first start reads its files from the disk,
+            // and the prefix's first window makes the desktop: not measured.
+            std::vector<long> warmUp;
+            run.Start(programs.bare, "Bare Process List", warmUp);
+            run.Finish();
+            run.Start(programs.program, "Drovik DLL Info", warmUp);
+            run.Finish();
+            benchsupport::Compare(
+                state, name, [&] { run.Start(programs.bare, "Bare Process List", floorRss); },
+                [&] { run.Start(programs.program, "Drovik DLL Info", programRss); },
+                [&] { run.Finish(); });
+            run.Finish();
+            const double floorKiB = Median(floorRss);
+            const double programKiB = Median(programRss);
+            state.counters["floor_rss_kib"] = floorKiB;
+            state.counters["rss_kib"] = programKiB;
+            state.counters["rss_ratio"] = programKiB / floorKiB;
+            g_floorRss = floorRss;
+            g_programRss = programRss;
+        })
         ->UseManualTime()
         ->Iterations(starts)
         ->Unit(benchmark::kMillisecond);
@@ -264,7 +282,8 @@ private:
 };
 
 void RegisterSort(Sorter& sorter, const std::string& verb, int column) {
-    const std::string name = std::string("wine/") + (verb == "sort" ? "Sort10000_" : "FillSort10000_") +
+    const std::string name = std::string("wine/") +
+                             (verb == "sort" ? "Sort10000_" : "FillSort10000_") +
                              (column == 4 ? "Number" : "Text") + "_vs_StableSort";
     const std::string command = verb + " " + std::to_string(column);
     benchmark::RegisterBenchmark(name.c_str(),
@@ -272,7 +291,8 @@ void RegisterSort(Sorter& sorter, const std::string& verb, int column) {
                                      benchsupport::ComparePairs(state, name, [&] {
                                          const std::string answer = sorter.Ask(command);
                                          double f = 0, s = 0;
-                                         if (std::sscanf(answer.c_str(), "%lf %lf", &f, &s) != 2 || f <= 0 || s <= 0)
+                                         if (std::sscanf(answer.c_str(), "%lf %lf", &f, &s) != 2 ||
+                                             f <= 0 || s <= 0)
                                              throw std::runtime_error("sort_list.exe: " + answer);
                                          return benchsupport::TimedPair{f, s};
                                      });
@@ -344,8 +364,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(keptCount, kept.data()))
         return 1;
     if (build.empty() || starts < 1) {
-        std::fprintf(stderr, "usage: %s <Windows build folder> [--prefix=DIR] [--starts=N] "
-                             "[Google Benchmark flags]\n",
+        std::fprintf(stderr,
+                     "usage: %s <Windows build folder> [--prefix=DIR] [--starts=N] "
+                     "[Google Benchmark flags]\n",
                      argv[0]);
         return 1;
     }
@@ -355,11 +376,18 @@ int main(int argc, char** argv) {
                             fs::absolute(build + "/bench/sort_list.exe")};
     for (const std::string& exe : {programs.program, programs.bare, programs.watch, programs.sort})
         if (!fs::exists(exe)) {
-            std::fprintf(stderr, "%s is missing: build the x86_64 Windows build first "
-                                 "(tools/windows-check.sh)\n",
+            std::fprintf(stderr,
+                         "%s is missing: build the x86_64 Windows build first "
+                         "(tools/windows-check.sh)\n",
                          exe.c_str());
             return 1;
         }
+    for (const std::string& exe : {programs.program, programs.bare})
+        if (CarriesSymbols(exe))
+            std::fprintf(stderr,
+                         "warning: %s carries its symbols; the figures hold for a release "
+                         "build (-DCMAKE_BUILD_TYPE=Release), stripped as it ships\n",
+                         exe.c_str());
     g_wine = Found("wine64", "/usr/lib/wine/wine64");
     g_wineserver = Found("wineserver", "/usr/lib/wine/wineserver");
     if (g_wine.empty() || g_wineserver.empty()) {

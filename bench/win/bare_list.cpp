@@ -7,6 +7,7 @@
 //   bare_list.exe        (window title "Bare Process List")
 
 #include <windows.h>
+// The headers below need the types of <windows.h>.
 #include <commctrl.h>
 #include <tlhelp32.h>
 
@@ -103,8 +104,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
                                   CW_USEDEFAULT, CW_USEDEFAULT, 677, 454, nullptr, nullptr,
                                   instance, nullptr);
     HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
-                                    LVS_SINGLESEL,
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT |
+                                    LVS_SHOWSELALWAYS | LVS_SINGLESEL,
                                 0, 0, 677, 200, window, nullptr, instance, nullptr);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     AddColumn(list, 0, L"\uC774\uB984", 120, LVCFMT_LEFT); // the program's Korean "name"

@@ -13,6 +13,7 @@
 // Titles are UTF-8.
 
 #include <windows.h>
+// The headers below need the types of <windows.h>.
 #include <commctrl.h>
 
 #include <cstdio>
@@ -22,8 +23,8 @@
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
     return wide;
@@ -109,7 +110,8 @@ int main() {
             command.pop_back();
         const std::size_t space = command.find(' ');
         const std::string verb = command.substr(0, space);
-        const std::wstring title = space == std::string::npos ? L"" : Wide(command.substr(space + 1));
+        const std::wstring title =
+            space == std::string::npos ? L"" : Wide(command.substr(space + 1));
         if (verb == "filled") {
             const DWORD start = GetTickCount();
             int rows = 0;
