@@ -286,17 +286,24 @@ void RegisterSort(Sorter& sorter, const std::string& verb, int column) {
                              (verb == "sort" ? "Sort10000_" : "FillSort10000_") +
                              (column == 4 ? "Number" : "Text") + "_vs_StableSort";
     const std::string command = verb + " " + std::to_string(column);
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [name, command, &sorter](benchmark::State& state) {
-                                     benchsupport::ComparePairs(state, name, [&] {
-                                         const std::string answer = sorter.Ask(command);
-                                         double f = 0, s = 0;
-                                         if (std::sscanf(answer.c_str(), "%lf %lf", &f, &s) != 2 ||
-                                             f <= 0 || s <= 0)
-                                             throw std::runtime_error("sort_list.exe: " + answer);
-                                         return benchsupport::TimedPair{f, s};
-                                     });
-                                 })
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [name, command, &sorter](benchmark::State& state) {
+            double sorting = 0;
+            benchsupport::ComparePairs(state, name, [&] {
+                const std::string answer = sorter.Ask(command);
+                double f = 0, s = 0, sort = 0;
+                if (std::sscanf(answer.c_str(), "%lf %lf %lf", &f, &s, &sort) != 3 || f <= 0 ||
+                    s <= 0)
+                    throw std::runtime_error("sort_list.exe: " + answer);
+                sorting += sort;
+                return benchsupport::TimedPair{f, s};
+            });
+            // How much of the subject is the sort itself (the rest
+            // is the fill and the list's redraw).
+            state.counters["alphasort_ms"] =
+                sorting / static_cast<double>(state.iterations()) * 1e3;
+        })
         ->UseManualTime()
         ->MinTime(1.0)
         ->Unit(benchmark::kMillisecond);

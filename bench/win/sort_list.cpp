@@ -4,7 +4,7 @@
 // Linux driver (bench_wine) runs it under Wine and reports what it prints.
 // Commands come one a line on standard input; each times the floor and the
 // subject once, in turns of order as Compare does, and answers
-// "<floor seconds> <subject seconds>":
+// "<floor seconds> <subject seconds> <seconds of the subject in AlphaSort>":
 //
 //   sort <column>       subject: AlphaSort of the filled list by the column,
 //                       and the list's redraw; the fill is not timed
@@ -54,10 +54,12 @@ public:
         Select(column);
         const bool fill = verb == "fillsort";
         const auto floor = [&] { benchsupport::StableSortRows(plain_, column); };
+        // The sort's own part of the subject, apart from the fill and the redraw.
+        double sorting = 0;
         const auto subject = [&] {
             if (fill)
                 benchsupport::FillList(*MainForm->ListView1, rows_);
-            MainForm->ListView1->AlphaSort();
+            sorting = Seconds([] { MainForm->ListView1->AlphaSort(); });
             ui::win32::ProcessMessages();
         };
         // Each side starts from the rows in their first order; not timed.
@@ -90,7 +92,7 @@ public:
         if (!SameOrder()) {
             std::printf("error the list's order is not the floor's\n");
         } else {
-            std::printf("%.9f %.9f\n", f, s);
+            std::printf("%.9f %.9f %.9f\n", f, s, sorting);
         }
         std::fflush(stdout);
     }
