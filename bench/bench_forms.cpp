@@ -15,10 +15,10 @@
 
 #include "floors.h"
 #include "ratio.h"
+#include "sort_rows.h"
 
 #include "spawn.h"
 
-#include "common/text.h"
 #include "forms/frmMain.h"
 #include "platform/ui/application.h"
 
@@ -28,7 +28,6 @@
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
-#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -106,57 +105,24 @@ void RegisterSelectionMove(const std::string& label, double minTime) {
         ->Unit(benchmark::kMillisecond);
 }
 
-// 10,000 rows of process-like cells in a fixed random order.
-struct SortData {
-    std::vector<std::vector<std::string>> rows; // caption, then the seven cells
-};
-
-SortData MakeRows() {
-    SortData data;
-    std::mt19937 random(12345);
-    const char* names[] = {"systemd", "bash", "Xorg", "kworker", "_private", "sshd", "python3"};
-    for (int i = 0; i < 10000; ++i) {
-        const unsigned pid = random() % 4000000;
-        data.rows.push_back({std::string(names[random() % 7]) + std::to_string(random() % 1000),
-                             common::HexId(pid), common::HexId(random() % 4000000), "00000000",
-                             std::to_string(random() % 5000),
-                             std::to_string(int(random() % 60) - 20), "0",
-                             "/usr/lib/x86_64-linux-gnu/" + std::to_string(random() % 50) + "/"});
-    }
-    return data;
-}
-
-void FillList(const SortData& data) {
-    ui::TListItems* items = g_form->ListView1->Items();
-    items->Clear();
-    for (const auto& row : data.rows) {
-        ui::TListItem* item = items->Add();
-        item->SetCaption(row[0]);
-        for (std::size_t c = 1; c < row.size(); ++c)
-            item->SubItems().Add(row[c]);
-    }
+void FillList(const std::vector<benchsupport::SortRow>& rows) {
+    benchsupport::FillList(*g_form->ListView1, rows);
     QCoreApplication::processEvents();
 }
 
-void RegisterSort(const std::string& label, const SortData& data, int column) {
+void RegisterSort(const std::string& label, const std::vector<benchsupport::SortRow>& data,
+                  int column) {
     const std::string name =
         label + "/Sort10000_" + (column == 4 ? "Number" : "Text") + "_vs_StableSort";
     benchmark::RegisterBenchmark(
         name.c_str(),
         [name, &data, column](benchmark::State& s) {
             // The same comparison the list's handler makes, on plain vectors.
-            std::vector<const std::vector<std::string>*> plain;
-            const auto floor = [&] {
-                std::stable_sort(plain.begin(), plain.end(), [column](auto* a, auto* b) {
-                    const std::string& x = (*a)[static_cast<std::size_t>(column)];
-                    const std::string& y = (*b)[static_cast<std::size_t>(column)];
-                    return (column == 4 ? common::CompareNumber(x, y) : common::CompareText(x, y)) <
-                           0;
-                });
-            };
+            std::vector<const benchsupport::SortRow*> plain;
+            const auto floor = [&] { benchsupport::StableSortRows(plain, column); };
             const auto reset = [&] {
                 plain.clear();
-                for (const auto& row : data.rows)
+                for (const auto& row : data)
                     plain.push_back(&row);
                 FillList(data);
             };
@@ -201,7 +167,7 @@ int main(int argc, char** argv) {
     g_form->Show();
     QCoreApplication::processEvents();
 
-    const SortData sortData = MakeRows();
+    const std::vector<benchsupport::SortRow> sortData = benchsupport::MakeRows();
     long rssFilled = 0;
     std::size_t heapEmpty = 0, heapFilled = 0;
     int rows = 0;

@@ -76,10 +76,8 @@ int InitializeWithChildren(int& argc, char** argv) {
 
 void Compare(benchmark::State& state, const std::string& name, const std::function<void()>& floor,
              const std::function<void()>& subject, const std::function<void()>& reset) {
-    double floorTotal = 0, subjectTotal = 0;
-    std::vector<double> pairRatios;
     bool floorFirst = true;
-    for (auto _ : state) {
+    ComparePairs(state, name, [&] {
         double f = 0, s = 0;
         const auto time = [](const std::function<void()>& fn) {
             const auto t0 = Clock::now();
@@ -100,6 +98,16 @@ void Compare(benchmark::State& state, const std::string& name, const std::functi
             f = run(floor);
         }
         floorFirst = !floorFirst;
+        return TimedPair{f, s};
+    });
+}
+
+void ComparePairs(benchmark::State& state, const std::string& name,
+                  const std::function<TimedPair()>& nextPair) {
+    double floorTotal = 0, subjectTotal = 0;
+    std::vector<double> pairRatios;
+    for (auto _ : state) {
+        const auto [f, s] = nextPair();
         floorTotal += f;
         subjectTotal += s;
         pairRatios.push_back(s / f);

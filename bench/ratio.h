@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace benchsupport {
 
@@ -23,6 +24,12 @@ struct Result {
 // Optional work before each timed pair that is not timed (restoring a state).
 void Compare(benchmark::State& state, const std::string& name, const std::function<void()>& floor,
              const std::function<void()>& subject, const std::function<void()>& reset = {});
+
+// One iteration's (floor, subject) seconds, timed by the caller (in another
+// process, say); the loop and the figures are Compare's.
+using TimedPair = std::pair<double, double>;
+void ComparePairs(benchmark::State& state, const std::string& name,
+                  const std::function<TimedPair()>& nextPair);
 
 // Registers a case that times `subject` against `floor` with Compare.
 void RegisterComparison(const std::string& name, std::function<void()> floor,
