@@ -36,7 +36,8 @@ fi
 # One locale for every run: Wine rewrites its font links when the locale's
 # code page changes.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-export WINEPREFIX="$(mktemp -d)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+WINEPREFIX="$(mktemp -d)"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wm="" pid=""
 fail() {
     echo "FAIL: $*" >&2
