@@ -4,8 +4,10 @@
 #   docs/screenshots/main-window.png      the main window with notepad.exe
 #                                         selected and its kernel32.dll
 #   docs/screenshots/file-properties.png  the file-properties dialog of that DLL
+# and then those of the Windows program under Wine (tools/screenshots-windows.sh).
 #
-#   tools/screenshots.sh [program]        (default build/release/src/DrovikDLLInfo)
+#   tools/screenshots.sh [program [windows program]]
+#       (default build/release/src/DrovikDLLInfo and build/win64/src/DrovikDLLInfo.exe)
 #
 # Needs xvfb-run, xdotool, ImageMagick's import and wine64 (Debian packages
 # xvfb, xdotool, imagemagick, wine64). Runs itself again inside xvfb-run, so
@@ -14,6 +16,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="$(realpath -m "${1:-$root/build/release/src/DrovikDLLInfo}")"
+windows_program="$(realpath -m "${2:-$root/build/win64/src/DrovikDLLInfo.exe}")"
 out="$root/docs/screenshots"
 
 # Debian 12 keeps wine64 out of PATH unless the package wine is installed too.
@@ -28,6 +31,8 @@ wine_tool() {
 
 if [[ -z "${SCREENSHOTS_INNER:-}" ]]; then
     [[ -x "$program" ]] || { echo "no program at $program; build it first" >&2; exit 1; }
+    [[ -f "$windows_program" ]] ||
+        { echo "no Windows program at $windows_program; build it with tools/windows-check.sh" >&2; exit 1; }
     for tool in xvfb-run:xvfb xdotool:xdotool import:imagemagick; do
         command -v "${tool%%:*}" >/dev/null ||
             { echo "${tool%%:*} is missing: install the Debian package ${tool#*:}" >&2; exit 1; }
@@ -35,7 +40,8 @@ if [[ -z "${SCREENSHOTS_INNER:-}" ]]; then
     [[ -n "$(wine_tool wine64 wine)" ]] ||
         { echo "wine is missing: install the Debian package wine64" >&2; exit 1; }
     export SCREENSHOTS_INNER=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program"
+    xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program"
+    exec "$root/tools/screenshots-windows.sh" "$windows_program"
 fi
 
 pid=""
