@@ -3,12 +3,17 @@
 #include "form_support.h"
 
 #include "support/fake_proc.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include "sysinfo/procroot.h"
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -242,14 +247,38 @@ TEST_F(ModuleListTest, KeysTypedAheadOfAFillActOnTheNewRows) {
     EXPECT_EQ(ListView2->Selected()->Caption(), "beta");
 }
 
-#ifndef _WIN32
-// The test process itself, read from the real /proc.
+// The test process itself, read from the system: /proc on Linux, kernel32 on
+// Windows.
+#ifdef _WIN32
+const std::string kOwnName = "test_forms_win32.exe";
+const std::vector<std::string> kOwnLibraries = {"kernel32.dll", "comctl32.dll"};
+// Windows names files without regard to ASCII case.
+bool StartsWith(const std::string& name, const std::string& prefix) {
+    return name.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+#else
+const std::string kOwnName = "test_forms";
+const std::vector<std::string> kOwnLibraries = {"libc.so", "libQt6Widgets.so"};
+bool StartsWith(const std::string& name, const std::string& prefix) {
+    return name.rfind(prefix, 0) == 0;
+}
+#endif
+
 TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
+#ifdef _WIN32
+    const unsigned ownPid = static_cast<unsigned>(_getpid());
+#else
     sysinfo::SetProcRoot("/proc");
+    const unsigned ownPid = static_cast<unsigned>(getpid());
+#endif
     TMainForm* form = CreateMainForm();
-    const std::string ownId = [] {
+    const std::string ownId = [ownPid] {
         char text[16];
-        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(getpid()));
+        std::snprintf(text, sizeof text, "%08X", ownPid);
         return std::string(text);
     }();
     ui::TListItem* own = nullptr;
@@ -257,30 +286,31 @@ TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
         if (form->ListView1->Items()->Item(i)->SubItems()[0] == ownId)
             own = form->ListView1->Items()->Item(i);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->Caption(), "test_forms");
+    EXPECT_EQ(own->Caption(), kOwnName);
     form->ListView1->SetSelected(own);
     const auto names = Column(form->ListView2, 0);
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "test_forms");
-    auto has = [&](const std::string& prefix) {
-        for (const auto& n : names)
-            if (n.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(has("libc.so")) << "libc";
-    EXPECT_TRUE(has("libQt6Widgets.so")) << "Qt";
+    EXPECT_EQ(names.front(), kOwnName);
+    for (const std::string& library : kOwnLibraries)
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return StartsWith(n, library);
+        })) << library;
     for (int i = 0; i < form->ListView2->Items()->Count(); ++i) {
         const ui::TListItem* m = form->ListView2->Items()->Item(i);
         EXPECT_EQ(m->SubItems()[0].size(), 8u);
         EXPECT_FALSE(m->SubItems()[1].empty()) << m->Caption() << ": G Usage at least 1";
         EXPECT_FALSE(m->SubItems()[3].empty()) << m->Caption() << ": Size";
-        EXPECT_EQ(m->SubItems()[4].front(), '/');
-        EXPECT_EQ(m->SubItems()[4].back(), '/');
+        const std::string& folder = m->SubItems()[4];
+#ifdef _WIN32
+        EXPECT_EQ(folder.substr(1, 2), ":\\") << m->Caption() << ": a folder on a drive";
+        EXPECT_EQ(folder.back(), '\\') << m->Caption();
+#else
+        EXPECT_EQ(folder.front(), '/');
+        EXPECT_EQ(folder.back(), '/');
+#endif
     }
     ReleaseMainForm();
 }
-#endif
 
 // ---- sorting ----
 
