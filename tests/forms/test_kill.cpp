@@ -148,7 +148,10 @@ TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{
                            "Confirm: 'my sleep' 프로세스를 끝냅니다.",
                            "Information: 'my sleep' 프로세스를 정상적으로 끝냈습니다."}));
-#ifndef _WIN32
+#ifdef _WIN32
+    // Gone from the list refreshed after the message: the end is waited for.
+    EXPECT_EQ(ChildRow(), nullptr);
+#else
     // Ended, but not yet collected by its parent (this test): a zombie, listed
     // as ps lists one.
     ASSERT_NE(ChildRow(), nullptr);
