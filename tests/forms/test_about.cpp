@@ -205,9 +205,9 @@ TEST_F(AboutTest, Layout) {
         const ui::TSize needed = ui::Backend().TextExtent(t.label->Font(), t.label->Caption(), 0);
         EXPECT_LE(needed.cx, t.label->Width());
 #ifndef _WIN32
-        // Under Wine, with no Windows fonts, every face here is replaced by
-        // the Korean one found (Noto Sans CJK KR), whose lines are taller
-        // than these labels: the heights are checked where the fonts are.
+        // On Win32 a face without Hangul gives way to a Korean one; under
+        // Wine, without Windows fonts, that is Noto Sans CJK KR for all of
+        // these, whose lines are taller than the labels.
         EXPECT_LE(needed.cy, t.label->Height());
 #endif
     }
