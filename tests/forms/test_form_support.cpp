@@ -7,7 +7,6 @@
 #include "forms/frmAbout.h"
 #include "platform/ui/dialogs.h"
 #include "support/fake_proc.h"
-#include "sysinfo/procroot.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -38,7 +37,7 @@ void AnswerThatGivesUp() {
 class WindowGuardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sysinfo::SetProcRoot(proc.Root());
+        proc.Use();
         CreateMainForm();
         SetModalPatience(200);
     }

@@ -2,21 +2,51 @@
 
 #include "form_support.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include "windows/child_process.h"
+#else
 #include "sysinfo/procroot.h"
 
-#include <algorithm>
 #include <csignal>
-#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 using namespace formtest;
 
 namespace {
 
+#ifdef _WIN32
+// sleep.exe, built beside the tests: running, its modules loaded, once the
+// constructor returns.
+class Child {
+public:
+    Child() : child_(wintest::ProgramFolder() + "sleep.exe") {}
+    unsigned Pid() const { return child_.Id(); }
+    // Waits for the child's end; whether the kill command ended it (the
+    // program ends a process with exit code 0; the sleeper's own are others).
+    bool WaitKilled() {
+        DWORD code = 1;
+        return ::WaitForSingleObject(child_.Process(), 10 * 1000) == WAIT_OBJECT_0 &&
+               ::GetExitCodeProcess(child_.Process(), &code) && code == 0;
+    }
+    bool Alive() const { return ::WaitForSingleObject(child_.Process(), 0) == WAIT_TIMEOUT; }
+    void End() {
+        ::TerminateProcess(child_.Process(), 9);
+        ::WaitForSingleObject(child_.Process(), 10 * 1000);
+    }
+
+private:
+    wintest::Child child_;
+};
+#else
 class Child {
 public:
     Child() {
@@ -32,14 +62,8 @@ public:
         }
     }
     pid_t Pid() const { return pid_; }
-    // Waits for the child's end; the signal that ended it, or 0.
-    int WaitSignal() {
-        int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_)
-            return -1;
-        reaped_ = true;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
+    // Waits for the child's end; whether SIGKILL ended it.
+    bool WaitKilled() { return WaitSignal() == SIGKILL; }
     bool Alive() const { return !reaped_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
     void End() {
         ::kill(pid_, SIGKILL);
@@ -47,15 +71,34 @@ public:
     }
 
 private:
+    // The signal that ended the child, or 0.
+    int WaitSignal() {
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_)
+            return -1;
+        reaped_ = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
+#endif
+
+// The name the process list gives the child.
+#ifdef _WIN32
+const std::string kChildName = "sleep.exe";
+#else
+const std::string kChildName = "sleep";
+#endif
 
 class KillTest : public MainFormFixture {
 protected:
     void SetUp() override {
-        ASSERT_GT(child.Pid(), 0);
+        ASSERT_TRUE(child.Pid() > 0);
+#ifndef _WIN32
         sysinfo::SetProcRoot("/proc");
+#endif
         StartMainForm(true);
     }
     ui::TListItem* ChildRow() {
@@ -105,11 +148,16 @@ TEST_F(KillTest, YesEndsTheChildReportsItAndRefreshes) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{
                            "Confirm: 'my sleep' 프로세스를 끝냅니다.",
                            "Information: 'my sleep' 프로세스를 정상적으로 끝냈습니다."}));
+#ifdef _WIN32
+    // Gone from the list refreshed after the message: the end is waited for.
+    EXPECT_EQ(ChildRow(), nullptr);
+#else
     // Ended, but not yet collected by its parent (this test): a zombie, listed
     // as ps lists one.
     ASSERT_NE(ChildRow(), nullptr);
     EXPECT_EQ(ChildRow()->Caption(), "sleep <defunct>");
-    EXPECT_EQ(child.WaitSignal(), SIGKILL);
+#endif
+    EXPECT_TRUE(child.WaitKilled());
     form->acToolRefresh->Execute(); // the zombie is gone from /proc once reaped
     EXPECT_EQ(ChildRow(), nullptr);
     EXPECT_EQ(form->ListView2->Items()->Count(), 0);
@@ -134,7 +182,7 @@ TEST_F(KillTest, RefreshRunsAfterSuccess) {
     const std::vector<std::string> names = Column(form->ListView1, 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), marker), 0) << "the process list was re-read";
     EXPECT_EQ(form->ListView2->Items()->Count(), 0);
-    EXPECT_EQ(child.WaitSignal(), SIGKILL);
+    EXPECT_TRUE(child.WaitKilled());
 }
 
 TEST_F(KillTest, NoEscapeAndTheCloseBoxLeaveTheChildAlone) {
@@ -166,8 +214,8 @@ TEST_F(KillTest, EnterAnswersYes) {
     AnswerBox(seen, "OK");
     form->acToolKill->Execute();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, "'sleep' 프로세스를 정상적으로 끝냈습니다.");
-    EXPECT_EQ(child.WaitSignal(), SIGKILL);
+    EXPECT_EQ(seen[0].text, "'" + kChildName + "' 프로세스를 정상적으로 끝냈습니다.");
+    EXPECT_TRUE(child.WaitKilled());
 }
 
 TEST_F(KillTest, AChildThatEndedMeanwhileCannotBeOpened) {
@@ -179,8 +227,8 @@ TEST_F(KillTest, AChildThatEndedMeanwhileCannotBeOpened) {
     AnswerBox(seen, "OK");
     const auto rows = Rows(form->ListView1);
     form->acToolKill->Execute();
-    EXPECT_EQ(Texts(),
-              (std::vector<std::string>{"Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Information: '" + kChildName +
+                                                 "' 프로세스에 접근 할 수 없습니다."}));
     EXPECT_EQ(Rows(form->ListView1), rows) << "nothing refreshed";
 }
 
@@ -194,9 +242,9 @@ TEST_F(KillTest, AStaleRowDoesNotEndTheProcessNowBehindItsId) {
     AnswerBox(seen, "&Yes");
     AnswerBox(seen, "OK");
     form->acToolKill->Execute();
-    EXPECT_EQ(Texts(),
-              (std::vector<std::string>{"Confirm: 'sleep' 프로세스를 끝냅니다.",
-                                        "Information: 'sleep' 프로세스에 접근 할 수 없습니다."}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Confirm: '" + kChildName + "' 프로세스를 끝냅니다.",
+                           "Information: '" + kChildName + "' 프로세스에 접근 할 수 없습니다."}));
     EXPECT_TRUE(child.Alive());
 }
 

@@ -7,7 +7,9 @@
 #include "platform/ui/rules.h"
 #include "settings.h"
 #include "support/fake_proc.h"
+#ifndef _WIN32
 #include "sysinfo/procroot.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -15,8 +17,25 @@
 using namespace formtest;
 using testsupport::FakeProc;
 using testsupport::FakeProcess;
+using testsupport::NativePath;
 
 namespace {
+
+// The room the menu bar takes at the top of the client area: none on Win32,
+// where the bar is the window's own menu, in the frame.
+#ifdef _WIN32
+constexpr int kMenuRoom = 0;
+#else
+constexpr int kMenuRoom = 23;
+#endif
+
+// A process without a file of its own: on Linux a kernel thread, named by its
+// comm; on Windows the system's process, named by the system.
+#ifdef _WIN32
+const std::string kNoFileName = "System";
+#else
+const std::string kNoFileName = "kworker/0:1";
+#endif
 
 class MainFormTest : public MainFormFixture {
 protected:
@@ -26,15 +45,15 @@ protected:
                          .comm = "init",
                          .threads = 1,
                          .priority = 20,
-                         .exe = "/sbin/init"});
+                         .exe = NativePath("/sbin/init")});
         proc.AddProcess({.pid = 0x1A4,
                          .ppid = 1,
                          .comm = "svc daemon",
                          .threads = 1234,
                          .priority = -1,
-                         .exe = "/opt/my apps/svc daemon"});
-        proc.AddProcess({.pid = 77, .ppid = 2, .comm = "kworker/0:1", .threads = 1, .priority = 8});
-        sysinfo::SetProcRoot(proc.Root());
+                         .exe = NativePath("/opt/my apps/svc daemon")});
+        proc.AddProcess({.pid = 77, .ppid = 2, .comm = kNoFileName, .threads = 1, .priority = 8});
+        proc.Use();
         StartMainForm(false);
     }
 
@@ -57,18 +76,20 @@ TEST_F(MainFormTest, StartsWithTheProcessListAndAnEmptyModuleList) {
     // usage and the folder part of the path.
     EXPECT_EQ(Rows(form->ListView1),
               (std::vector<std::string>{
-                  "init|00000001|00000000|00000000|1|20|0|/sbin/",
-                  "kworker/0:1|0000004D|00000002|00000000|1|8|0|",
-                  "svc daemon|000001A4|00000001|00000000|1234|-1|0|/opt/my apps/",
+                  "init|00000001|00000000|00000000|1|20|0|" + NativePath("/sbin/"),
+                  kNoFileName + "|0000004D|00000002|00000000|1|8|0|",
+                  "svc daemon|000001A4|00000001|00000000|1234|-1|0|" + NativePath("/opt/my apps/"),
               }));
 }
 
+#ifndef _WIN32 // /proc is Linux's
 TEST_F(MainFormTest, MissingProcIsAnEmptyList) {
     sysinfo::SetProcRoot(proc.Root() + "/no-such-folder");
     form->acToolRefresh->Execute();
     EXPECT_EQ(form->ListView1->Items()->Count(), 0);
     EXPECT_EQ(form->Label1->Caption(), " 실행중인 프로세서 : 0");
 }
+#endif
 
 // The menu's way is in the Qt-only tests: the menus are the toolkit's.
 TEST_F(MainFormTest, RefreshFromKeyAndToolbarRereadsTheList) {
@@ -80,7 +101,7 @@ TEST_F(MainFormTest, RefreshFromKeyAndToolbarRereadsTheList) {
     };
     int pid = 500;
     for (const auto& refresh : ways) {
-        proc.AddProcess({.pid = ++pid, .ppid = 1, .comm = "late", .exe = "/bin/late"});
+        proc.AddProcess({.pid = ++pid, .ppid = 1, .comm = "late", .exe = NativePath("/bin/late")});
         refresh();
         EXPECT_EQ(form->Label1->Caption(),
                   " 실행중인 프로세서 : " + std::to_string(form->ListView1->Items()->Count()));
@@ -192,7 +213,7 @@ TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
     EXPECT_EQ(upper->Height(), 186);
     EXPECT_EQ(form->Splitter1->Height(), 7);
     EXPECT_EQ(form->StatusBar1->Height(), 19);
-    EXPECT_EQ(form->Panel2->Height(), 454 - 23 - 24 - 186 - 7 - 19);
+    EXPECT_EQ(form->Panel2->Height(), 454 - kMenuRoom - 24 - 186 - 7 - 19);
     const auto headers = [](ui::TListView* list) {
         std::vector<std::pair<std::string, int>> h;
         for (const ui::TListColumn& column : list->Columns())
@@ -221,7 +242,7 @@ TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
     EXPECT_EQ(form->ToolBar1->Height(), 24);
     EXPECT_EQ(form->StatusBar1->Height(), 19);
     EXPECT_EQ(form->StatusBar1->Top(), 600 - 19);
-    EXPECT_EQ(form->Panel2->Height(), 600 - 23 - 24 - 186 - 7 - 19);
+    EXPECT_EQ(form->Panel2->Height(), 600 - kMenuRoom - 24 - 186 - 7 - 19);
     EXPECT_EQ(form->ListView1->Width(), 800 - 2);
 
     // The splitter: 30 pixels or less collapses the upper pane; the lower pane
@@ -236,7 +257,7 @@ TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
         form->Splitter1->MoveTo(d.wanted);
         ProcessEvents();
         EXPECT_EQ(upper->Height(), d.expected) << "drag to " << d.wanted;
-        EXPECT_EQ(form->Splitter1->Top(), 23 + 24 + d.expected) << "drag to " << d.wanted;
+        EXPECT_EQ(form->Splitter1->Top(), kMenuRoom + 24 + d.expected) << "drag to " << d.wanted;
     }
     // A real drag with the mouse ends where the rule says.
     form->Splitter1->MoveTo(186);
@@ -258,7 +279,7 @@ TEST_F(MainFormTest, SplitterDragNeverResizesTheWindow) {
     ui::TControl* lower = form->Panel2;
     ASSERT_EQ(form->ClientWidth(), 677);
     ASSERT_EQ(form->ClientHeight(), 454);
-    const int shared = 186 + 195;
+    const int shared = 454 - kMenuRoom - 24 - 7 - 19;
     struct Case {
         std::vector<int> moves; // offsets from the press, in order
         int upper;
@@ -292,11 +313,11 @@ TEST_F(MainFormTest, SplitterDragNeverResizesTheWindow) {
     form->Splitter1->MoveTo(186);
     ProcessEvents();
     ResizeWindow(form, 677, 100);
-    EXPECT_EQ(form->ClientHeight(), 23 + 24 + 186 + 7 + 30 + 19);
+    EXPECT_EQ(form->ClientHeight(), kMenuRoom + 24 + 186 + 7 + 30 + 19);
     EXPECT_EQ(lower->Height(), 30);
     EXPECT_EQ(form->ListView2->Height(), 30 - 2 - 13);
     EXPECT_EQ(upper->Height(), 186);
-    EXPECT_EQ(form->StatusBar1->Top(), 23 + 24 + 186 + 7 + 30);
+    EXPECT_EQ(form->StatusBar1->Top(), kMenuRoom + 24 + 186 + 7 + 30);
 }
 
 // Centring places the outer corner so that the window with its frame sits in
@@ -373,7 +394,7 @@ TEST_F(MainFormTest, AnErrorInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(seen[0].text, "'$zz' is not a valid integer value.");
     // Still running: the other actions work.
     form->acToolRefresh->OnExecute = [this](ui::TObject* s) { form->acToolRefreshExecute(s); };
-    proc.AddProcess({.pid = 600, .ppid = 1, .comm = "late", .exe = "/bin/late"});
+    proc.AddProcess({.pid = 600, .ppid = 1, .comm = "late", .exe = NativePath("/bin/late")});
     KeyClick(form->ListView1, kF5);
     EXPECT_EQ(form->ListView1->Items()->Count(), 4);
 }

@@ -3,15 +3,24 @@
 #include "form_support.h"
 
 #include "support/fake_proc.h"
+#ifdef _WIN32
+#include <process.h>
+#else
 #include "sysinfo/procroot.h"
-
-#include <array>
-#include <gtest/gtest.h>
 #include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <gtest/gtest.h>
 #include <utility>
 
 using namespace formtest;
+using testsupport::FakeModule;
 using testsupport::FakeProc;
+using testsupport::NativePath;
 
 struct MainFormInspector {
     // FProcessSortDir, FModuleSortDir, FProcessSortColumn, FModuleSortColumn
@@ -30,27 +39,28 @@ std::string Map(std::uint64_t start, std::uint64_t end, const char* perms, std::
 class ModuleListTest : public MainFormFixture {
 protected:
     void SetUp() override {
+        // The maps lines that are no modules of their own (a second mapping
+        // of the executable, a data file, the vdso) are Linux's alone.
         proc.AddProcess(
             {.pid = 10,
              .ppid = 1,
              .comm = "alpha",
              .threads = 9,
-             .exe = "/usr/bin/alpha",
+             .exe = NativePath("/usr/bin/alpha"),
              .maps = Map(0x400000, 0x401000, "r--p", 100, "/usr/bin/alpha") +
-                     Map(0x401000, 0x403000, "r-xp", 100, "/usr/bin/alpha") +
-                     Map(0x7f0000000000, 0x7f0000002400, "r-xp", 200, "/lib/libc.so.6") +
                      Map(0x7f0000100000, 0x7f0000101000, "rw-p", 300, "/data/only-data") +
-                     Map(0x7ffff000, 0x7ffff800, "r-xp", 0, "[vdso]")});
-        proc.AddProcess(
-            {.pid = 20,
-             .ppid = 1,
-             .comm = "beta",
-             .threads = 10,
-             .exe = "/usr/bin/beta",
-             .maps = Map(0x500000, 0x502000, "r-xp", 101, "/usr/bin/beta") +
-                     Map(0x7f0000000000, 0x7f0000003000, "r-xp", 200, "/lib/libc.so.6") +
-                     Map(0x7f0000200000, 0x7f0000201000, "r-xp", 201, "/lib/libm.so.6")});
-        sysinfo::SetProcRoot(proc.Root());
+                     Map(0x7ffff000, 0x7ffff800, "r-xp", 0, "[vdso]"),
+             .modules = {{NativePath("/usr/bin/alpha"), 0x401000, 0x2000, 100},
+                         {NativePath("/lib/libc.so.6"), 0x7f0000000000, 0x2400, 200}}});
+        proc.AddProcess({.pid = 20,
+                         .ppid = 1,
+                         .comm = "beta",
+                         .threads = 10,
+                         .exe = NativePath("/usr/bin/beta"),
+                         .modules = {{NativePath("/usr/bin/beta"), 0x500000, 0x2000, 101},
+                                     {NativePath("/lib/libc.so.6"), 0x7f0000000000, 0x3000, 200},
+                                     {NativePath("/lib/libm.so.6"), 0x7f0000200000, 0x1000, 201}}});
+        proc.Use();
         StartMainForm(false);
         ListView1 = form->ListView1;
         ListView2 = form->ListView2;
@@ -78,6 +88,8 @@ protected:
     std::function<void()> afterSelectItem; // runs once, after the next event's fill
 };
 
+// How maps lines become modules, and the usage counts, are Linux's rules.
+#ifndef _WIN32
 TEST_F(ModuleListTest, SelectingAProcessListsItsModules) {
     ListView1->SetSelected(Row("alpha"));
     EXPECT_EQ(events, (std::vector<std::string>{"alpha+"}));
@@ -90,6 +102,8 @@ TEST_F(ModuleListTest, SelectingAProcessListsItsModules) {
     EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 2");
 }
 
+#endif
+
 TEST_F(ModuleListTest, MovingTheSelectionFillsTwiceAndEndsWithTheNewProcess) {
     ListView1->SetSelected(Row("alpha"));
     events.clear();
@@ -99,6 +113,7 @@ TEST_F(ModuleListTest, MovingTheSelectionFillsTwiceAndEndsWithTheNewProcess) {
     EXPECT_EQ(form->Label2->Caption(), " 프로세서가 사용중인 모듈 : 3");
 }
 
+#ifndef _WIN32 // the usage counts and the record length of Linux paths
 // G Usage counts every process's maps. One selection move fills the list twice;
 // both fills share one count, and the next user action counts again.
 TEST_F(ModuleListTest, OneSelectionMoveCountsTheUsersOnce) {
@@ -142,6 +157,35 @@ TEST_F(ModuleListTest, APathTooLongForTheRecordGivesTheNameAndNoFolder) {
                                    "libc.so.6|000000C8|3|1|4,096|/lib/",
                                }));
 }
+
+#else
+// Names and paths whose UTF-8 is longer than the record, though their UTF-16
+// fits the system's: a name is cut at a character boundary, a path left out.
+TEST_F(ModuleListTest, TextsLongerInUtf8ThanTheRecordAreCutOrLeftOut) {
+    std::string name;
+    for (int i = 0; i < 100; ++i)
+        name += "한"; // 3 bytes in UTF-8, one UTF-16 unit
+    const std::string folder = "C:\\" + name + "\\";
+    proc.AddProcess({.pid = 40,
+                     .comm = "long",
+                     .exe = name + ".exe",
+                     .modules = {{folder + "long.exe", 0x1000, 0x1000, 1},
+                                 {name + ".dll", 0x3000, 0x1000, 2}}});
+    form->acToolRefresh->Execute();
+    ui::TListItem* row = nullptr;
+    for (int i = 0; i < ListView1->Items()->Count(); ++i)
+        if (ListView1->Items()->Item(i)->SubItems()[0] == "00000028")
+            row = ListView1->Items()->Item(i);
+    ASSERT_NE(row, nullptr);
+    // 259 bytes hold 86 whole characters.
+    EXPECT_EQ(row->Caption(), name.substr(0, 86 * 3));
+    ListView1->SetSelected(row);
+    EXPECT_EQ(Rows(ListView2), (std::vector<std::string>{
+                                   "long.exe|00000001|1|1|4,096|",
+                                   name.substr(0, 85 * 3) + "|00000002|1|1|4,096|",
+                               }));
+}
+#endif
 
 TEST_F(ModuleListTest, DeselectingKeepsTheDeselectedProcessesModules) {
     ListView1->SetSelected(Row("beta"));
@@ -203,13 +247,38 @@ TEST_F(ModuleListTest, KeysTypedAheadOfAFillActOnTheNewRows) {
     EXPECT_EQ(ListView2->Selected()->Caption(), "beta");
 }
 
-// The test process itself, read from the real /proc.
+// The test process itself, read from the system: /proc on Linux, kernel32 on
+// Windows.
+#ifdef _WIN32
+const std::string kOwnName = "test_forms_win32.exe";
+const std::vector<std::string> kOwnLibraries = {"kernel32.dll", "comctl32.dll"};
+// Windows names files without regard to ASCII case.
+bool StartsWith(const std::string& name, const std::string& prefix) {
+    return name.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+#else
+const std::string kOwnName = "test_forms";
+const std::vector<std::string> kOwnLibraries = {"libc.so", "libQt6Widgets.so"};
+bool StartsWith(const std::string& name, const std::string& prefix) {
+    return name.rfind(prefix, 0) == 0;
+}
+#endif
+
 TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
+#ifdef _WIN32
+    const unsigned ownPid = static_cast<unsigned>(_getpid());
+#else
     sysinfo::SetProcRoot("/proc");
+    const unsigned ownPid = static_cast<unsigned>(getpid());
+#endif
     TMainForm* form = CreateMainForm();
-    const std::string ownId = [] {
+    const std::string ownId = [ownPid] {
         char text[16];
-        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(getpid()));
+        std::snprintf(text, sizeof text, "%08X", ownPid);
         return std::string(text);
     }();
     ui::TListItem* own = nullptr;
@@ -217,26 +286,28 @@ TEST(RealModuleList, OwnProcessListsItsExecutableAndLibraries) {
         if (form->ListView1->Items()->Item(i)->SubItems()[0] == ownId)
             own = form->ListView1->Items()->Item(i);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->Caption(), "test_forms");
+    EXPECT_EQ(own->Caption(), kOwnName);
     form->ListView1->SetSelected(own);
     const auto names = Column(form->ListView2, 0);
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "test_forms");
-    auto has = [&](const std::string& prefix) {
-        for (const auto& n : names)
-            if (n.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(has("libc.so")) << "libc";
-    EXPECT_TRUE(has("libQt6Widgets.so")) << "Qt";
+    EXPECT_EQ(names.front(), kOwnName);
+    for (const std::string& library : kOwnLibraries)
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return StartsWith(n, library);
+        })) << library;
     for (int i = 0; i < form->ListView2->Items()->Count(); ++i) {
         const ui::TListItem* m = form->ListView2->Items()->Item(i);
         EXPECT_EQ(m->SubItems()[0].size(), 8u);
         EXPECT_FALSE(m->SubItems()[1].empty()) << m->Caption() << ": G Usage at least 1";
         EXPECT_FALSE(m->SubItems()[3].empty()) << m->Caption() << ": Size";
-        EXPECT_EQ(m->SubItems()[4].front(), '/');
-        EXPECT_EQ(m->SubItems()[4].back(), '/');
+        const std::string& folder = m->SubItems()[4];
+#ifdef _WIN32
+        EXPECT_EQ(folder.substr(1, 2), ":\\") << m->Caption() << ": a folder on a drive";
+        EXPECT_EQ(folder.back(), '\\') << m->Caption();
+#else
+        EXPECT_EQ(folder.front(), '/');
+        EXPECT_EQ(folder.back(), '/');
+#endif
     }
     ReleaseMainForm();
 }
@@ -257,26 +328,26 @@ protected:
             {0x05, "gamma", 2, 20, "/a/gamma"},
         };
         for (const P& p : ps)
-            proc.AddProcess(
-                {.pid = p.pid,
-                 .ppid = 1,
-                 .comm = p.comm,
-                 .threads = p.threads,
-                 .priority = p.priority,
-                 .exe = p.exe,
-                 .maps = Map(0x1000, 0x2000, "r-xp", static_cast<unsigned>(p.pid), p.exe)});
+            proc.AddProcess({.pid = p.pid,
+                             .ppid = 1,
+                             .comm = p.comm,
+                             .threads = p.threads,
+                             .priority = p.priority,
+                             .exe = NativePath(p.exe),
+                             .modules = {{NativePath(p.exe), 0x1000, 0x1000,
+                                          static_cast<std::uint32_t>(p.pid)}}});
         // One process whose modules have sizes of different digit counts.
         proc.AddProcess({.pid = 0x99,
                          .ppid = 1,
                          .comm = "many",
                          .threads = 50,
                          .priority = 30,
-                         .exe = "/bin/many",
-                         .maps = Map(0x100000, 0x103000, "r-xp", 1, "/bin/many") +
-                                 Map(0x200000, 0x202400, "r-xp", 2, "/lib/nine.so") +
-                                 Map(0x300000, 0x300064, "r-xp", 3, "/lib/tiny.so") +
-                                 Map(0x400000, 0x5E8480, "r-xp", 4, "/lib/big.so")});
-        sysinfo::SetProcRoot(proc.Root());
+                         .exe = NativePath("/bin/many"),
+                         .modules = {{NativePath("/bin/many"), 0x100000, 0x3000, 1},
+                                     {NativePath("/lib/nine.so"), 0x200000, 0x2400, 2},
+                                     {NativePath("/lib/tiny.so"), 0x300000, 0x64, 3},
+                                     {NativePath("/lib/big.so"), 0x400000, 0x1E8480, 4}}});
+        proc.Use();
         StartMainForm(true);
     }
 

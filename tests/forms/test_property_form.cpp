@@ -6,9 +6,10 @@
 
 #include "forms/frmProperty.h"
 #include "support/fake_proc.h"
-#include "support/loaded_library.h"
 #include "support/pe_builder.h"
-#include "sysinfo/procroot.h"
+#ifndef _WIN32
+#include "support/loaded_library.h"
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -179,11 +180,14 @@ TEST_F(PropertyReportTest, FilesWithoutVersionDataGiveTheFailureLines) {
     WriteFile(bare, BuildPe(noVersion).bytes);
     const std::string text = dir.File("notes.txt");
     WriteFile(text, std::as_bytes(std::span(std::string_view("just some text\n"))));
+    std::vector<std::string> files = {bare, text, dir.File("missing.dll"), dir.Path().string()};
+#ifndef _WIN32
     // A real ELF object: this process's own C library, on any architecture.
     const std::string libc = testsupport::LoadedCLibrary();
     ASSERT_TRUE(std::filesystem::is_regular_file(libc)) << "C library not found: '" << libc << "'";
-    for (const std::string& file :
-         {bare, text, dir.File("missing.dll"), dir.Path().string(), std::string("/dev/null"), libc})
+    files.insert(files.end(), {std::string("/dev/null"), libc});
+#endif
+    for (const std::string& file : files)
         EXPECT_EQ(ReportOf(file), kFailure) << file;
 }
 
@@ -224,22 +228,19 @@ protected:
         VersionInfo info;
         info.stringTables = {{"041204B0", AllStrings()}};
         info.translations = std::vector<std::uint32_t>{Translation(0x0412, 0x04B0)};
-        WriteFile(libDir() + "/test.dll",
+        WriteFile(dir.File("test.dll"),
                   BuildPe({.versions = {{0x0412, VersionResource(info)}}}).bytes);
         info.stringTables = {{"041204B0", AllStrings(" (other)")}};
-        WriteFile(libDir() + "/other.dll",
+        WriteFile(dir.File("other.dll"),
                   BuildPe({.versions = {{0x0412, VersionResource(info)}}}).bytes);
-        proc.AddProcess(
-            {.pid = 42,
-             .comm = "host",
-             .exe = "/bin/host",
-             .maps =
-                 FakeProc::MapsLine(0x1000, 0x2000, "r-xp", "08:01", 5, "/bin/host") +
-                 FakeProc::MapsLine(0x10000, 0x12000, "r-xp", "08:01", 6, libDir() + "/test.dll")});
-        sysinfo::SetProcRoot(proc.Root());
+        proc.AddProcess({.pid = 42,
+                         .comm = "host",
+                         .exe = NativePath("/bin/host"),
+                         .modules = {{NativePath("/bin/host"), 0x1000, 0x1000, 5},
+                                     {dir.File("test.dll"), 0x10000, 0x2000, 6}}});
+        proc.Use();
         StartMainForm(true);
     }
-    std::string libDir() { return dir.Path().string(); }
     void SelectModule() {
         form->ListView1->SetSelected(form->ListView1->Items()->Item(0));
         ASSERT_EQ(form->ListView2->Items()->Count(), 2);
@@ -380,7 +381,12 @@ TEST_F(PropertyCommandTest, AHeldEnterOpensOneDialog) {
             HoldKey(form->ListView2, kReturn, 3, [&] {
                 if (++presses == 1) {
                     EXPECT_TRUE(opened) << "the first press opens the dialog";
+#ifndef _WIN32
+                    // Qt frees it from its own loop's deferred deletion; the
+                    // Win32 loop that delivered the press has run the
+                    // release posted on close already.
                     EXPECT_TRUE(first) << "the dialog stays until the event loop frees it";
+#endif
                 }
             });
         },

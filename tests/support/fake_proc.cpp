@@ -1,9 +1,13 @@
 #include "support/fake_proc.h"
 
+#include <cstdio>
+
+// The tree on the disk is Linux's; the Windows table is fake_proc_windows.cpp.
+#ifndef _WIN32
 #include "sysinfo/procroot.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +15,11 @@
 #include <system_error>
 #include <unistd.h>
 #include <vector>
+#endif
 
 namespace testsupport {
+
+#ifndef _WIN32
 
 namespace fs = std::filesystem;
 
@@ -38,10 +45,40 @@ std::string FakeProc::ProcessDir(int pid) const {
     return root_ + "/" + std::to_string(pid);
 }
 
+void FakeProc::Use() {
+    sysinfo::SetProcRoot(root_);
+}
+
+namespace {
+
+// The maps lines with one more for each module, in address order.
+std::string MapsWithModules(const FakeProcess& p) {
+    if (p.modules.empty())
+        return p.maps;
+    std::vector<std::pair<std::uint64_t, std::string>> lines;
+    for (std::size_t at = 0; at < p.maps.size();) {
+        const std::size_t end = std::min(p.maps.find('\n', at), p.maps.size());
+        const std::string line = p.maps.substr(at, end - at + 1);
+        lines.emplace_back(std::stoull(line, nullptr, 16), line);
+        at = end + 1;
+    }
+    for (const FakeModule& m : p.modules)
+        lines.emplace_back(
+            m.base, FakeProc::MapsLine(m.base, m.base + m.size, "r-xp", "08:01", m.id, m.path));
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string maps;
+    for (const auto& line : lines)
+        maps += line.second;
+    return maps;
+}
+
+} // namespace
+
 void FakeProc::AddProcess(const FakeProcess& p) {
     RemoveProcess(p.pid);
     WriteFile(p.pid, "stat", StatLine(p));
-    WriteFile(p.pid, "maps", p.maps);
+    WriteFile(p.pid, "maps", MapsWithModules(p));
     if (!p.exe.empty())
         fs::create_symlink(p.exe, ProcessDir(p.pid) + "/exe");
 }
@@ -58,6 +95,8 @@ void FakeProc::WriteFile(int pid, std::string_view name, std::string_view conten
     if (!out)
         throw std::runtime_error("cannot write " + dir + "/" + std::string(name));
 }
+
+#endif
 
 std::string FakeProc::StatLine(const FakeProcess& p) {
     const int nice = p.priority >= 0 ? p.priority - 20 : 0;

@@ -1,19 +1,47 @@
 #pragma once
-// Fake /proc trees for tests: a temporary folder laid out like /proc (one folder
-// per PID with stat, maps and an exe link) that the process services read after
-// sysinfo::SetProcRoot(proc.Root()). The tree is removed, and the services
-// pointed back at /proc, when the FakeProc goes away.
+// Fake process tables for tests. On Linux a temporary folder laid out like
+// /proc (one folder per PID with stat, maps and an exe link) that the process
+// services read after Use() (sysinfo::SetProcRoot(proc.Root())). On Windows a
+// table of wide ToolHelp records that the backend reads through its kernel32
+// seam after Use(), so its own conversion of the records runs too. The table is
+// removed, and the services pointed back at the system, when the FakeProc goes
+// away.
 //
 //     testsupport::FakeProc proc;
 //     proc.AddProcess({.pid = 42, .ppid = 1, .comm = "editor", .threads = 3,
-//                      .exe = "/usr/bin/editor"});
-//     sysinfo::SetProcRoot(proc.Root());
+//                      .exe = testsupport::NativePath("/usr/bin/editor")});
+//     proc.Use();
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
+
+// A path written the POSIX way ("/usr/bin/alpha") as the platform writes it:
+// on Windows on drive C: with backslashes.
+inline std::string NativePath(std::string_view posix) {
+#ifdef _WIN32
+    std::string path = "C:";
+    for (char c : posix)
+        path += c == '/' ? '\\' : c;
+    return path;
+#else
+    return std::string(posix);
+#endif
+}
+
+// A module as the system lists it: on Linux one executable mapping of the
+// file (inode `id`, device 08:01) in the process's maps; on Windows one
+// module record (module ID `id`, used once, named by the path's last part).
+struct FakeModule {
+    std::string path{}; // native (NativePath)
+    std::uint64_t base = 0;
+    std::uint32_t size = 0;
+    std::uint32_t id = 0;
+};
 
 struct FakeProcess {
     int pid = 0;
@@ -26,8 +54,15 @@ struct FakeProcess {
     char state = 'S';            // stat (3): 'Z' for a zombie
     std::string exe{};           // target of the exe link; empty: no link, as when
                                  // exe cannot be read (kernel thread, no permission)
-    std::string maps{};          // contents of maps; see MapsLine
+    std::string maps{};          // contents of maps; see MapsLine. Linux only.
+    // On Linux written into maps with the lines above, all in address order
+    // as the kernel prints them; on Windows the process's modules, in order.
+    std::vector<FakeModule> modules{};
 };
+// On Windows a FakeProcess is the record ToolHelp gives: szExeFile is exe (comm
+// when exe is empty), pcPriClassBase the priority, the start time its creation
+// time; heap, usage and flags are 0. Linux-only fields (kernelThread, state,
+// maps) are not served.
 
 class FakeProc {
 public:
@@ -36,15 +71,21 @@ public:
     FakeProc(const FakeProc&) = delete;
     FakeProc& operator=(const FakeProc&) = delete;
 
+    // Points the process services at this table.
+    void Use();
+#ifndef _WIN32
     const std::string& Root() const { return root_; }
+#endif
 
     // Creates the folder of p.pid, replacing any earlier one with that PID.
     void AddProcess(const FakeProcess& p);
     // As if the process had ended.
     void RemoveProcess(int pid);
+#ifndef _WIN32
     // Writes one file of a process folder verbatim (a garbled stat, say); creates
     // the folder if needed.
     void WriteFile(int pid, std::string_view name, std::string_view content);
+#endif
 
     // The stat line the kernel would print for p.
     static std::string StatLine(const FakeProcess& p);
@@ -54,9 +95,14 @@ public:
                                 std::string_view dev, std::uint64_t inode, std::string_view path);
 
 private:
+#ifdef _WIN32
+    friend struct FakeToolHelp;
+    std::map<int, FakeProcess> processes_; // by PID: the order a snapshot lists them in
+#else
     std::string ProcessDir(int pid) const;
 
     std::string root_;
+#endif
 };
 
 } // namespace testsupport

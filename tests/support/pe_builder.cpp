@@ -4,8 +4,13 @@
 #include <stdexcept>
 #include <variant>
 
+#ifdef _WIN32
+#include "common/wide_text.h"
+#include "common/windows_api.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace testsupport {
 namespace {
@@ -403,6 +408,69 @@ void Put32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
     Put16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// UTF-8 names, as the program's own on Windows; the size extends the file
+// with zero bytes.
+class File {
+public:
+    File(const std::string& path, DWORD disposition)
+        : h_(::CreateFileW(common::WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr)),
+          path_(path) {
+        if (h_ == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot open " + path);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { ::CloseHandle(h_); }
+
+    void Seek(std::uint64_t offset) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        if (!::SetFilePointerEx(h_, at, nullptr, FILE_BEGIN))
+            throw std::runtime_error("cannot seek in " + path_);
+    }
+    void Write(std::span<const std::byte> bytes) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            DWORD n = 0;
+            const auto chunk =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+            if (!::WriteFile(h_, bytes.data() + done, chunk, &n, nullptr) || n == 0)
+                throw std::runtime_error("cannot write " + path_);
+            done += n;
+        }
+    }
+    void Extend(std::uint64_t size) {
+        Seek(size);
+        if (!::SetEndOfFile(h_))
+            throw std::runtime_error("cannot extend " + path_);
+    }
+
+private:
+    HANDLE h_;
+    std::string path_;
+};
+
+} // namespace
+
+void WriteFile(const std::string& path, std::span<const std::byte> bytes, std::uint64_t size) {
+    File file(path, CREATE_ALWAYS);
+    file.Write(bytes);
+    if (size > bytes.size())
+        file.Extend(size);
+}
+
+void WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::byte> bytes) {
+    File file(path, OPEN_EXISTING);
+    file.Seek(offset);
+    file.Write(bytes);
+}
+
+#else
+
 namespace {
 
 struct Fd {
@@ -444,5 +512,7 @@ void WriteAt(const std::string& path, std::uint64_t offset, std::span<const std:
         throw std::runtime_error("cannot open " + path);
     WriteAll(file.fd, offset, bytes, path);
 }
+
+#endif
 
 } // namespace testsupport

@@ -8,17 +8,33 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#ifdef _WIN32
+#include <atomic>
+#include <process.h>
+#endif
 
 namespace testsupport {
 
 class TempDir {
 public:
     explicit TempDir(std::string_view prefix = "drovik") {
+#ifdef _WIN32
+        // No mkdtemp: the process ID and a count keep the names apart.
+        static std::atomic<unsigned> count{0};
+        for (;;) {
+            path_ = std::filesystem::temp_directory_path() /
+                    (std::string(prefix) + "-" + std::to_string(::_getpid()) + "-" +
+                     std::to_string(++count));
+            if (std::filesystem::create_directory(path_))
+                return;
+        }
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::system_error(errno, std::generic_category(), "mkdtemp");
         path_ = pattern;
+#endif
     }
     ~TempDir() {
         std::error_code ignored;

@@ -16,9 +16,9 @@
 #undef UNICODE
 #undef _UNICODE
 #include "common/windows_api.h"
-// <tlhelp32.h> needs the types of <windows.h>.
-#include <tlhelp32.h>
+#include "sysinfo/windows/toolhelp_functions.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
@@ -49,21 +49,9 @@ static_assert(sizeof(MODULEENTRY32) == 548);
 
 namespace {
 
-// The types of the functions as the system declares them, calling convention
-// included: a pointer looked up by name is called as exactly what it is.
-using CreateSnapshotFn = decltype(&::CreateToolhelp32Snapshot);
-using ProcessWalkFn = decltype(&::Process32FirstW);
-using ModuleWalkFn = decltype(&::Module32FirstW);
-static_assert(std::is_same_v<ProcessWalkFn, decltype(&::Process32NextW)>);
-static_assert(std::is_same_v<ModuleWalkFn, decltype(&::Module32NextW)>);
-
-struct ToolHelpFunctions {
-    CreateSnapshotFn createSnapshot = nullptr;
-    ProcessWalkFn process32First = nullptr;
-    ProcessWalkFn process32Next = nullptr;
-    ModuleWalkFn module32First = nullptr;
-    ModuleWalkFn module32Next = nullptr;
-};
+using CreateSnapshotFn = decltype(ToolHelpFunctions::createSnapshot);
+using ProcessWalkFn = decltype(ToolHelpFunctions::process32First);
+using ModuleWalkFn = decltype(ToolHelpFunctions::module32First);
 
 template <class Fn> Fn Lookup(::HMODULE module, const char* name) {
     // GetProcAddress returns one generic function type, which the caller
@@ -73,9 +61,14 @@ template <class Fn> Fn Lookup(::HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
 }
 
-const ToolHelpFunctions& ToolHelp() {
+const ToolHelpFunctions& Kernel32() {
     static const ToolHelpFunctions functions = [] {
         ToolHelpFunctions f;
+        f.openProcess = ::OpenProcess;
+        f.terminateProcess = ::TerminateProcess;
+        f.closeHandle = ::CloseHandle;
+        f.getExitCodeProcess = ::GetExitCodeProcess;
+        f.getProcessTimes = ::GetProcessTimes;
         const ::HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
         if (kernel32 == nullptr)
             return f;
@@ -92,6 +85,13 @@ const ToolHelpFunctions& ToolHelp() {
     return functions;
 }
 
+std::atomic<const ToolHelpFunctions*> replaced{nullptr};
+
+const ToolHelpFunctions& ToolHelp() {
+    const ToolHelpFunctions* functions = replaced.load(std::memory_order_acquire);
+    return functions != nullptr ? *functions : Kernel32();
+}
+
 class UniqueHandle {
 public:
     explicit UniqueHandle(::HANDLE h) : h_(h) {}
@@ -99,7 +99,7 @@ public:
     UniqueHandle& operator=(const UniqueHandle&) = delete;
     ~UniqueHandle() {
         if (h_ != nullptr)
-            ::CloseHandle(h_);
+            ToolHelp().closeHandle(h_);
     }
     ::HANDLE get() const { return h_; }
     explicit operator bool() const { return h_ != nullptr; }
@@ -217,12 +217,16 @@ BOOL WalkModules(ModuleWalkFn walk, HANDLE snapshot, MODULEENTRY32* lpme) {
 
 std::uint64_t CreationTime(::HANDLE process) {
     ::FILETIME creation{}, exit{}, kernel{}, user{};
-    if (!::GetProcessTimes(process, &creation, &exit, &kernel, &user))
+    if (!ToolHelp().getProcessTimes(process, &creation, &exit, &kernel, &user))
         return 0;
     return static_cast<std::uint64_t>(creation.dwHighDateTime) << 32 | creation.dwLowDateTime;
 }
 
 } // namespace
+
+void SetToolHelpFunctions(const ToolHelpFunctions* functions) {
+    replaced.store(functions, std::memory_order_release);
+}
 
 HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID) {
     const CreateSnapshotFn create = ToolHelp().createSnapshot;
@@ -246,25 +250,37 @@ BOOL Module32Next(HANDLE hSnapshot, MODULEENTRY32* lpme) {
 }
 
 HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId) {
-    return ::OpenProcess(dwDesiredAccess, bInheritHandle, dwProcessId);
+    const HANDLE process = ToolHelp().openProcess(dwDesiredAccess, bInheritHandle, dwProcessId);
+    // An ended process stays open to anyone while some program still holds a
+    // handle to it, but there is nothing left to end: to us it is gone. (A
+    // process that ended with the code STILL_ACTIVE itself looks alive.)
+    ::DWORD code = 0;
+    if (process != nullptr && ToolHelp().getExitCodeProcess(process, &code) &&
+        code != STILL_ACTIVE) {
+        ToolHelp().closeHandle(process);
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return process;
 }
 
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
-    return ::TerminateProcess(hProcess, uExitCode);
+    return ToolHelp().terminateProcess(hProcess, uExitCode);
 }
 
 BOOL CloseHandle(HANDLE hObject) {
     // Forgotten before it is closed: once closed, the same value can come back
     // at once as another thread's new snapshot.
     Processes().Forget(hObject);
-    return ::CloseHandle(hObject);
+    return ToolHelp().closeHandle(hObject);
 }
 
 std::uint64_t Process32StartTime(HANDLE hSnapshot) {
     const std::optional<DWORD> pid = Processes().Get(hSnapshot);
     if (!pid)
         return 0;
-    const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *pid));
+    const UniqueHandle process(
+        ToolHelp().openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *pid));
     return process ? CreationTime(process.get()) : 0;
 }
 

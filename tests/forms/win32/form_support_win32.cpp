@@ -108,6 +108,11 @@ HWND MouseTarget(ui::TControl* control, int& x, int& y) {
         target = Handle(control->Parent());
     }
     PointerTo(target);
+    // The system's pointer goes there too: the leave a window asks for with
+    // TrackMouseEvent comes at once when the pointer is elsewhere.
+    POINT at{x, y};
+    if (target && ClientToScreen(target, &at))
+        SetCursorPos(at.x, at.y);
     return target;
 }
 
@@ -149,6 +154,15 @@ Modal Describe(HWND window) {
     return modal;
 }
 
+// The window as a failure names it: its title, and a message box's message.
+std::string Described(HWND window) {
+    const Modal modal = Describe(window);
+    std::string text = "\"" + modal.title + "\"";
+    if (!modal.text.empty())
+        text += " saying \"" + modal.text + "\"";
+    return text;
+}
+
 void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
     HWND modal = ui::win32::ActiveModalWindow();
     if (!modal || modal == lastAnswered || answers.empty() || !IsWindowVisible(modal))
@@ -180,7 +194,7 @@ void CALLBACK Watch(HWND, UINT, UINT_PTR, DWORD) {
     if (std::chrono::steady_clock::now() - waitingSince < std::chrono::milliseconds(patienceMs))
         return;
     waiting = nullptr;
-    ADD_FAILURE() << "the modal window \"" << TextOf(modal) << "\" was not answered within "
+    ADD_FAILURE() << "the modal window " << Described(modal) << " was not answered within "
                   << patienceMs << " ms; closing it";
     PostMessageW(modal, WM_CLOSE, 0, 0);
 }
@@ -210,6 +224,12 @@ void MovePointer(POINT to) {
 // messages of its own between those a test posts.
 void ParkPointer() {
     MovePointer({GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
+}
+
+BOOL CALLBACK CloseShown(HWND window, LPARAM) {
+    if (IsWindowVisible(window) && ui::win32::PeerOf(window))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
 }
 
 class WindowGuard : public ::testing::EmptyTestEventListener {
@@ -326,6 +346,10 @@ void MouseEnter(ui::TControl* control) {
 void MouseLeave(ui::TControl* control) {
     auto* window = dynamic_cast<ui::TWinControl*>(control);
     if (HWND handle = Handle(window ? window : control->Parent())) {
+        // The system's pointer leaves the whole window, below its right corner.
+        RECT outside{};
+        if (GetWindowRect(GetAncestor(handle, GA_ROOT), &outside))
+            SetCursorPos(outside.right + 8, outside.bottom + 8);
         PostMessageW(handle, WM_MOUSELEAVE, 0, 0);
         if (pointerWindow == handle)
             pointerWindow = nullptr;
@@ -481,12 +505,15 @@ void CloseLeftWindows() {
         HWND modal = ui::win32::ActiveModalWindow();
         if (!modal)
             break;
-        ADD_FAILURE() << "the modal window \"" << TextOf(modal) << "\" was left open";
+        ADD_FAILURE() << "the modal window " << Described(modal) << " was left open";
         PostMessageW(modal, WM_CLOSE, 0, 0);
         ProcessEvents();
     }
     if (MainForm)
         ReleaseMainForm();
+    // Every other window of the forms still shown is closed as its close box
+    // closes it.
+    EnumThreadWindows(GetCurrentThreadId(), CloseShown, 0);
     ProcessEvents();
     waiting = nullptr;
 }

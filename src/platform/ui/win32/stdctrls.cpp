@@ -85,6 +85,10 @@ private:
 // Enter but lets Tab move on, and takes the focus without selecting its text.
 LRESULT CALLBACK MemoKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                           DWORD_PTR) {
+    // In a dialog a multiline edit turns Escape into the window's Cancel,
+    // which would close it; the memo keeps Escape as it keeps Enter.
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_ESCAPE)
+        return 0;
     if (message != WM_GETDLGCODE)
         return DefSubclassProc(window, message, wParam, lParam);
     LRESULT code = DefSubclassProc(window, message, wParam, lParam);

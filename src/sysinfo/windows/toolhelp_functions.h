@@ -1,0 +1,35 @@
+#pragma once
+// The kernel32 functions the Windows ToolHelp backend calls, as one table.
+// Tests put a table of their own in place, to serve chosen wide records through
+// the backend's own conversion; the program always runs on the real kernel32.
+// Include after sysinfo/toolhelp.h: <windows.h> defines some of its names as
+// macros.
+
+#include "common/windows_api.h"
+// <tlhelp32.h> needs the types of <windows.h>.
+#include <tlhelp32.h>
+
+namespace sysinfo {
+
+// The types are the ones the system declares for the functions, calling
+// convention included: a pointer looked up by name is called as exactly what
+// it is, and a test's stand-in must have that very type.
+struct ToolHelpFunctions {
+    decltype(&::CreateToolhelp32Snapshot) createSnapshot = nullptr;
+    decltype(&::Process32FirstW) process32First = nullptr;
+    decltype(&::Process32NextW) process32Next = nullptr;
+    decltype(&::Module32FirstW) module32First = nullptr;
+    decltype(&::Module32NextW) module32Next = nullptr;
+    decltype(&::OpenProcess) openProcess = nullptr;
+    decltype(&::TerminateProcess) terminateProcess = nullptr;
+    decltype(&::CloseHandle) closeHandle = nullptr;
+    decltype(&::GetExitCodeProcess) getExitCodeProcess = nullptr;
+    decltype(&::GetProcessTimes) getProcessTimes = nullptr;
+};
+
+// Every ToolHelp call from now on goes to `functions` (which must outlive its
+// use); nullptr puts the real kernel32 back. Set between snapshots, never
+// while one is open.
+void SetToolHelpFunctions(const ToolHelpFunctions* functions);
+
+} // namespace sysinfo
