@@ -72,10 +72,10 @@ public:
             flags |= DT_RIGHT;
         if (format & tfWordBreak)
             flags |= DT_WORDBREAK;
-        HGDIOBJ old = SelectObject(dc_, FontHandle(Font));
+        const std::wstring text = Wide(utf8);
+        HGDIOBJ old = SelectObject(dc_, FontHandleFor(Font, text));
         SetTextColor(dc_, ColorRef(Font.Color));
         RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-        const std::wstring text = Wide(utf8);
         ::DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &r, flags);
         SelectObject(dc_, old);
     }
@@ -177,10 +177,10 @@ public:
 
     TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) override {
         HDC dc = GetDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, FontHandle(font));
+        const std::wstring text = Wide(utf8);
+        HGDIOBJ old = SelectObject(dc, FontHandleFor(font, text));
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
-        const std::wstring text = Wide(utf8);
         RECT r{0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
         UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
         if (wrapWidth > 0)
@@ -363,13 +363,26 @@ std::wstring FaceFor(const std::string& name) {
         return L"MS Shell Dlg 2";
     if (name == "굴림")
         return InstalledFace({L"Gulim", L"굴림", L"Malgun Gothic", L"MS Shell Dlg 2"});
+    // Every Windows has Comic Sans MS; a Wine has it only when it was added,
+    // and its stand-in for a missing face is far wider than the title's box.
+    if (name == "Comic Sans MS")
+        return InstalledFace({L"Comic Sans MS", L"Comic Neue", L"Comic Relief",
+                              L"DejaVu Sans Condensed", L"Comic Sans MS"});
     return Wide(name);
 }
 
 } // namespace
 
-HFONT FontHandle(const TFont& font) {
-    static std::map<std::tuple<std::string, int, TFontStyles>, HFONT> fonts;
+namespace {
+
+// A layer font as asked for, and as shown when its face has no Hangul.
+struct FontPair {
+    HFONT asked = nullptr;
+    HFONT shown = nullptr;
+};
+
+const FontPair& Fonts(const TFont& font) {
+    static std::map<std::tuple<std::string, int, TFontStyles>, FontPair> fonts;
     const auto key = std::make_tuple(font.Name, font.Height, font.Style);
     auto found = fonts.find(key);
     if (found != fonts.end())
@@ -380,19 +393,50 @@ HFONT FontHandle(const TFont& font) {
                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     };
-    HFONT handle = create(FaceFor(font.Name));
+    FontPair pair;
+    pair.asked = pair.shown = create(FaceFor(font.Name));
     // The program's texts are Korean: a face without Hangul would show them
     // as boxes on a Windows (or a Wine) that links no Korean font to it.
-    if (!HasHangul(handle)) {
+    if (!HasHangul(pair.asked)) {
         static const std::wstring korean = InstalledFace(
             {L"Malgun Gothic", L"Gulim", L"Noto Sans CJK KR", L"NanumGothic", L"UnDotum", L""});
-        if (!korean.empty()) {
-            DeleteObject(handle);
-            handle = create(korean);
-        }
+        if (!korean.empty())
+            pair.shown = create(korean);
     }
-    fonts.emplace(key, handle);
-    return handle;
+    return fonts.emplace(key, pair).first->second;
+}
+
+bool HasEveryCharacter(HFONT font, std::wstring_view text) {
+    if (text.empty())
+        return true;
+    std::vector<WORD> glyphs(text.size());
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const DWORD done = GetGlyphIndicesW(dc, text.data(), static_cast<int>(text.size()),
+                                        glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    if (done == GDI_ERROR)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Line breaks and tabs are laid out, not drawn from the face.
+        if (text[i] >= L' ' && glyphs[i] == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+HFONT FontHandle(const TFont& font) {
+    return Fonts(font).shown;
+}
+
+HFONT FontHandleFor(const TFont& font, std::wstring_view text) {
+    const FontPair& pair = Fonts(font);
+    if (pair.asked == pair.shown || !HasEveryCharacter(pair.asked, text))
+        return pair.shown;
+    return pair.asked;
 }
 
 Win32PeerBase* PeerOf(HWND window) {

@@ -39,7 +39,12 @@ COLORREF ColorRef(TColor color);
 // menus take it; the caller deletes it.
 HBITMAP PictureBitmap(const TBitmap& picture);
 // A font of the layer as a GDI font, made once and kept for the program's life.
+// For a control whose texts are not known beforehand: a face without Hangul
+// gives way to an installed Korean one.
 HFONT FontHandle(const TFont& font);
+// The font for drawing `text`: the face asked for when it has every character
+// of the text, so a Latin caption keeps its own face; FontHandle otherwise.
+HFONT FontHandleFor(const TFont& font, std::wstring_view text);
 
 // What every Win32 peer has: its window, and the messages the window gets
 // (our own class) or its parent passes on (WM_COMMAND, WM_NOTIFY of a common
