@@ -172,6 +172,12 @@ struct FakeToolHelp {
         *exit = *kernel = *user = {};
         return TRUE;
     }
+    static ::DWORD WINAPI WaitForSingleObject(::HANDLE handle, ::DWORD milliseconds) {
+        const OpenedProcess* process = Find<OpenedProcess>(handle);
+        if (process == nullptr)
+            return ::WaitForSingleObject(handle, milliseconds);
+        return active->processes_.count(process->pid) != 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+    }
 };
 
 namespace {
@@ -180,7 +186,7 @@ const sysinfo::ToolHelpFunctions table = {
     FakeToolHelp::CreateSnapshot,   FakeToolHelp::Process32First, FakeToolHelp::Process32Next,
     FakeToolHelp::Module32First,    FakeToolHelp::Module32Next,   FakeToolHelp::OpenProcess,
     FakeToolHelp::TerminateProcess, FakeToolHelp::CloseHandle,    FakeToolHelp::GetExitCodeProcess,
-    FakeToolHelp::GetProcessTimes,
+    FakeToolHelp::GetProcessTimes,  FakeToolHelp::WaitForSingleObject,
 };
 
 } // namespace

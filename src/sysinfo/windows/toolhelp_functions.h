@@ -25,6 +25,7 @@ struct ToolHelpFunctions {
     decltype(&::CloseHandle) closeHandle = nullptr;
     decltype(&::GetExitCodeProcess) getExitCodeProcess = nullptr;
     decltype(&::GetProcessTimes) getProcessTimes = nullptr;
+    decltype(&::WaitForSingleObject) waitForSingleObject = nullptr;
 };
 
 // Every ToolHelp call from now on goes to `functions` (which must outlive its

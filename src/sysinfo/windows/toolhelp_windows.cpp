@@ -69,6 +69,7 @@ const ToolHelpFunctions& Kernel32() {
         f.closeHandle = ::CloseHandle;
         f.getExitCodeProcess = ::GetExitCodeProcess;
         f.getProcessTimes = ::GetProcessTimes;
+        f.waitForSingleObject = ::WaitForSingleObject;
         const ::HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
         if (kernel32 == nullptr)
             return f;
@@ -265,7 +266,13 @@ HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId
 }
 
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
-    return ToolHelp().terminateProcess(hProcess, uExitCode);
+    // The system's call only starts the end (the process still unloads its
+    // DLLs and closes its files); the caller reports an ended process and
+    // refreshes the list, so it is told of success once the process is gone,
+    // within the same bounded wait as on Linux.
+    if (!ToolHelp().terminateProcess(hProcess, uExitCode))
+        return FALSE;
+    return ToolHelp().waitForSingleObject(hProcess, 2000) == WAIT_OBJECT_0;
 }
 
 BOOL CloseHandle(HANDLE hObject) {
