@@ -52,24 +52,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits for a visible window titled exactly $1 and prints its id.
-window() { timeout "${2:-30}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
-# Waits until the program has used no processor time for half a second: a
-# picture taken while it fills a list shows stale rows.
-settle() {
-    local last="" now quiet=0
-    for _ in $(seq 600); do
-        now="$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)" || fail "the program ended"
-        if [[ "$now" == "$last" ]]; then
-            ((++quiet >= 5)) && return 0
-        else
-            quiet=0
-        fi
-        last="$now"
-        sleep 0.1
-    done
-    fail "the program stayed busy for a minute"
-}
+source "$root/tools/screenshot-common.sh"
 key() {
     xdotool key --clearmodifiers "$@"
     sleep 0.4

@@ -64,25 +64,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits for a visible window whose title is exactly $1 and prints its id.
-window() { timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n1; }
-# Waits until the program has used no processor time for a while: filling the
-# module list reads the maps of every process, which on a busy machine takes
-# longer than any fixed pause, and a picture taken meanwhile shows stale rows.
-settle() {
-    local last="" now quiet=0
-    for _ in $(seq 600); do
-        now="$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)" || fail "the program ended"
-        if [[ "$now" == "$last" ]]; then
-            ((++quiet >= 5)) && return 0
-        else
-            quiet=0
-        fi
-        last="$now"
-        sleep 0.1
-    done
-    fail "the program stayed busy for a minute"
-}
+source "$root/tools/screenshot-common.sh"
 # Clicks at a point of the main window's client area.
 click() {
     xdotool mousemove --window "$main" "$1" "$2" click 1
