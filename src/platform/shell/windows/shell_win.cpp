@@ -44,8 +44,12 @@ using ShellExecuteWFn = decltype(&::ShellExecuteW);
 ShellExecuteWFn ShellExecuteWEntry() {
     static const ShellExecuteWFn entry = []() -> ShellExecuteWFn {
         // From the system's folder only, never from the program's or the
-        // current one.
-        const ::HMODULE shell = ::LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        // current one. A Windows that predates the flag refuses it; there
+        // shell32, one of the system's known DLLs, comes from that folder
+        // by its name alone.
+        ::HMODULE shell = ::LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (shell == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER)
+            shell = ::LoadLibraryW(L"shell32.dll");
         if (shell == nullptr)
             return nullptr;
         // GetProcAddress returns one generic function type; the cast goes
