@@ -67,6 +67,15 @@ check_program() { # program, machine (hex)
 }
 check_program "$builds/win32/src/DrovikDLLInfo.exe" 014c
 check_program "$builds/win64/src/DrovikDLLInfo.exe" 8664
+# shell32 is loaded when a link is first opened: imported, it would come with
+# shlwapi and shcore at every start, for a call most runs never make.
+for exe in "$builds/win32/src/DrovikDLLInfo.exe" "$builds/win64/src/DrovikDLLInfo.exe"; do
+    imports="$(x86_64-w64-mingw32-objdump -p "$exe")"
+    if grep -qi 'DLL Name: shell32\.dll' <<<"$imports"; then
+        echo "FAIL $exe imports shell32.dll: it is to be loaded on first use" >&2
+        exit 1
+    fi
+done
 # Without its manifest (resource 1 of type 24) Windows gives the program the
 # common controls of version 5. It claims no DPI awareness: the forms are not
 # rescaled, so Windows stretches their windows on a denser screen.

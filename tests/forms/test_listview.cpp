@@ -1,5 +1,5 @@
 // The list view's in-place edit of a caption: what a commit writes and where
-// the selection is once the edit has ended.
+// the selection is once the edit has ended; where the selection is after a sort.
 
 #include "form_support.h"
 
@@ -121,6 +121,58 @@ TEST_F(ListEditTest, EndingAnEditKeepsTheEditedRowSelected) {
         KeyClick(list, kDown);
         EXPECT_EQ(list->Selected(), list->Items()->Item(2));
         EXPECT_FALSE(Editing(list));
+    }
+}
+
+using ListSortTest = ListEditTest;
+
+// A sort moves the rows under the selection: the selected row stays selected
+// and the current one wherever it lands, without a selection event, and the
+// keys move on from its new place.
+TEST_F(ListSortTest, SortKeepsTheSelectedRowCurrent) {
+    struct Case {
+        const char* selected;
+        int direction;
+        const char* below; // the row the Down key selects after the sort ("" for none)
+    } cases[] = {
+        {"first.dll", -1, ""},        // moves from the top to the bottom
+        {"third.dll", -1, "second.dll"}, // from the bottom to the top
+        {"second.dll", -1, "first.dll"}, // stays in the middle
+        {"second.dll", 1, "third.dll"},
+    };
+    int direction = 1;
+    list->OnCompare = [&direction](ui::TObject*, ui::TListItem* a, ui::TListItem* b, int,
+                                   int& compare) {
+        compare = a->Caption().compare(b->Caption()) * direction;
+    };
+    int selectionEvents = 0;
+    list->OnSelectItem = [&selectionEvents](ui::TObject*, ui::TListItem*, bool) {
+        ++selectionEvents;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selected) + (c.direction < 0 ? " descending" : " ascending"));
+        // Each case starts from the rows in ascending order.
+        direction = 1;
+        list->AlphaSort();
+        ui::TListItem* row = nullptr;
+        for (int i = 0; i < list->Items()->Count(); ++i)
+            if (list->Items()->Item(i)->Caption() == c.selected)
+                row = list->Items()->Item(i);
+        ASSERT_NE(row, nullptr);
+        ClickRow(list, row->Index());
+        ProcessEvents();
+        ASSERT_EQ(list->Selected(), row);
+        selectionEvents = 0;
+
+        direction = c.direction;
+        list->AlphaSort();
+        ProcessEvents();
+        EXPECT_EQ(selectionEvents, 0);
+        EXPECT_EQ(list->Selected(), row);
+        KeyClick(list, kDown);
+        ProcessEvents();
+        ASSERT_NE(list->Selected(), nullptr);
+        EXPECT_EQ(list->Selected()->Caption(), *c.below ? c.below : c.selected);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace platform {
 
@@ -35,6 +36,30 @@ private:
     std::optional<std::wstring> text_;
 };
 
+// shell32 is loaded when a document is first opened, not at every start: it
+// brings shlwapi and shcore with it, and under Wine the three cost a start a
+// good part of its time and memory, for a call most runs never make.
+using ShellExecuteWFn = decltype(&::ShellExecuteW);
+
+ShellExecuteWFn ShellExecuteWEntry() {
+    static const ShellExecuteWFn entry = []() -> ShellExecuteWFn {
+        // From the system's folder only, never from the program's or the
+        // current one. A Windows that predates the flag refuses it; there
+        // shell32, one of the system's known DLLs, comes from that folder
+        // by its name alone.
+        ::HMODULE shell = ::LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (shell == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER)
+            shell = ::LoadLibraryW(L"shell32.dll");
+        if (shell == nullptr)
+            return nullptr;
+        // GetProcAddress returns one generic function type; the cast goes
+        // through void(*)(), which compilers take as "any function".
+        return reinterpret_cast<ShellExecuteWFn>(
+            reinterpret_cast<void (*)()>(::GetProcAddress(shell, "ShellExecuteW")));
+    }();
+    return entry;
+}
+
 } // namespace
 
 void SetShellHandler(std::function<void(HWND owner, const std::string& file)> handler) {
@@ -49,8 +74,11 @@ HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
     }
     const WideArgument operation(lpOperation), file(lpFile), parameters(lpParameters),
         directory(lpDirectory);
-    return ::ShellExecuteW(reinterpret_cast<::HWND>(hwnd), operation.get(), file.get(),
-                           parameters.get(), directory.get(), nShowCmd);
+    const ShellExecuteWFn shellExecute = ShellExecuteWEntry();
+    if (shellExecute == nullptr)
+        return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(SE_ERR_DLLNOTFOUND));
+    return shellExecute(reinterpret_cast<::HWND>(hwnd), operation.get(), file.get(),
+                        parameters.get(), directory.get(), nShowCmd);
 }
 
 } // namespace platform

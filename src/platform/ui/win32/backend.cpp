@@ -702,15 +702,23 @@ void Install() {
 // --- WindowTip ---------------------------------------------------------------
 
 WindowTip::WindowTip(HWND window, std::function<std::string(int x, int y)> textAt)
-    : window_(window),
-      tip_(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, Instance(), nullptr)),
-      textAt_(std::move(textAt)) {
-    // The tooltip's own font may lack Hangul where no font is linked to it
-    // (Wine): the layer's font picks a face that has it.
-    if (tip_)
-        SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(TFont{})), FALSE);
+    : window_(window), tip_(nullptr), textAt_(std::move(textAt)) {}
+
+bool WindowTip::Made() {
+    // Made when the pointer first rests on a text: a form has a window of our
+    // own for each container and tool button, most of which never show a tip,
+    // and each tooltip is one more window for every start to make.
+    if (!tip_) {
+        tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                               Instance(), nullptr);
+        // The tooltip's own font may lack Hangul where no font is linked to it
+        // (Wine): the layer's font picks a face that has it.
+        if (tip_)
+            SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(TFont{})), FALSE);
+    }
+    return tip_ != nullptr;
 }
 
 WindowTip::~WindowTip() {
@@ -719,8 +727,6 @@ WindowTip::~WindowTip() {
 }
 
 void WindowTip::Relay(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!tip_)
-        return;
     if (message == WM_MOUSELEAVE) {
         // Coming back is entering anew, with the pause before the tip.
         Drop();
@@ -784,6 +790,8 @@ void WindowTip::Drop() {
 }
 
 void WindowTip::Raise(std::string text) {
+    if (!Made())
+        return;
     TOOLINFOW tool{};
     tool.cbSize = sizeof(TOOLINFOW);
     tool.hwnd = window_;

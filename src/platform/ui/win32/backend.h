@@ -144,11 +144,13 @@ public:
     void Refresh();
 
 private:
+    // Whether the tooltip window is there, made on first use.
+    bool Made();
     void Drop();
     void Raise(std::string text);
 
     HWND window_;
-    HWND tip_;
+    HWND tip_; // null until a text first shows
     std::function<std::string(int, int)> textAt_;
     POINT at_{0, 0};
     UINT_PTR tool_ = 0; // 0: no tool now

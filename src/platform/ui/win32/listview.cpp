@@ -63,21 +63,21 @@ public:
     }
     void RowChanged(int row) override { ListView_RedrawItems(window_, row, row); }
     void BeginReorder() override {
-        const int selected = ListView_GetNextItem(window_, -1, LVNI_SELECTED);
-        const int focused = ListView_GetNextItem(window_, -1, LVNI_FOCUSED);
-        selectedItem_ = selected >= 0 ? list_.Items()->Item(selected) : nullptr;
-        focusedItem_ = focused >= 0 ? list_.Items()->Item(focused) : nullptr;
+        selectedRow_ = ListView_GetNextItem(window_, -1, LVNI_SELECTED);
+        focusedRow_ = ListView_GetNextItem(window_, -1, LVNI_FOCUSED);
+        selectedItem_ = selectedRow_ >= 0 ? list_.Items()->Item(selectedRow_) : nullptr;
+        focusedItem_ = focusedRow_ >= 0 ? list_.Items()->Item(focusedRow_) : nullptr;
     }
     void EndReorder() override {
         // The selection and the focus stay on the same rows, now elsewhere.
+        // A virtual list keeps both by index: only the rows that moved are
+        // told, as a change to every row costs a call per row.
         quiet_ = true;
-        ListView_SetItemState(window_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        if (selectedItem_)
-            ListView_SetItemState(window_, selectedItem_->Index(), LVIS_SELECTED, LVIS_SELECTED);
-        if (focusedItem_)
-            ListView_SetItemState(window_, focusedItem_->Index(), LVIS_FOCUSED, LVIS_FOCUSED);
+        MoveState(selectedRow_, selectedItem_, LVIS_SELECTED);
+        MoveState(focusedRow_, focusedItem_, LVIS_FOCUSED);
         quiet_ = false;
         selectedItem_ = focusedItem_ = nullptr;
+        selectedRow_ = focusedRow_ = -1;
         InvalidateRect(window_, nullptr, FALSE);
     }
     void SelectRow(int row) override {
@@ -184,6 +184,12 @@ public:
     }
 
 private:
+    void MoveState(int from, const TListItem* item, UINT state) {
+        if (!item || item->Index() == from)
+            return;
+        ListView_SetItemState(window_, from, 0, state);
+        ListView_SetItemState(window_, item->Index(), state, state);
+    }
     void SetCount(DWORD flags) {
         ListView_SetItemCountEx(window_, list_.Items()->Announced(), flags);
     }
@@ -216,6 +222,8 @@ private:
     std::wstring text_;
     TListItem* selectedItem_ = nullptr;
     TListItem* focusedItem_ = nullptr;
+    int selectedRow_ = -1;
+    int focusedRow_ = -1;
     bool quiet_ = false;
 };
 
