@@ -12,6 +12,7 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace ui::win32 {
@@ -31,7 +32,6 @@ void RunLoop(const std::function<bool()>& done);
 
 namespace {
 
-const wchar_t kPeerProperty[] = L"DrovikPeer";
 const wchar_t kHostClass[] = L"DrovikWindow";
 const wchar_t kPostClass[] = L"DrovikPost";
 constexpr UINT kRunPosted = WM_APP + 1;
@@ -439,15 +439,30 @@ HFONT FontHandleFor(const TFont& font, std::wstring_view text) {
     return pair.asked;
 }
 
+namespace {
+// Kept in the program, not as a window property: every message to one of our
+// windows looks its peer up, and a property is a round trip to the window
+// system each time (under Wine, a request to its server). Nor in the window's
+// user data: the lookup is also asked of windows of other programs (the
+// foreground window, every top-level window while a modal one runs), whose
+// user data is theirs.
+std::unordered_map<HWND, Win32PeerBase*>& Peers() {
+    static std::unordered_map<HWND, Win32PeerBase*> peers;
+    return peers;
+}
+} // namespace
+
 Win32PeerBase* PeerOf(HWND window) {
-    return static_cast<Win32PeerBase*>(GetPropW(window, kPeerProperty));
+    const auto& peers = Peers();
+    const auto found = peers.find(window);
+    return found == peers.end() ? nullptr : found->second;
 }
 
 void TiePeer(HWND window, Win32PeerBase* peer) {
     if (peer)
-        SetPropW(window, kPeerProperty, peer);
+        Peers()[window] = peer;
     else
-        RemovePropW(window, kPeerProperty);
+        Peers().erase(window);
 }
 
 LRESULT CALLBACK PeerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
