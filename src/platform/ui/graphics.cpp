@@ -3,16 +3,12 @@
 
 #include "platform/ui/graphics.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include "common/wide_text.h"
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/version/byte_source.h"
 
 #include <bit>
+#include <cstddef>
+#include <limits>
+#include <span>
 
 namespace ui {
 
@@ -211,42 +207,18 @@ void TPicture::SetGraphic(TBitmap bitmap) {
 
 namespace {
 
-// A regular file's bytes; nothing for a folder, a device or a pipe (which
-// could block the program), or a file that cannot be read. The name is in the
-// narrow encoding (UTF-8 on Windows). Plain descriptors: the stream and file
-// system libraries would double the size of the Windows program.
+// A regular file's bytes, through the same reader as the version resources:
+// nothing for a folder, a device or a pipe (which could block the program), or
+// a file that cannot be read; the name is in the narrow encoding (UTF-8 on
+// Windows).
 std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::string& name) {
-#ifdef _WIN32
-    const int fd = _wopen(common::WideFromUtf8(name).c_str(), _O_RDONLY | _O_BINARY);
-    struct _stat64 info {};
-    const bool regular = fd >= 0 && _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFREG) != 0;
-    auto readSome = [fd](std::uint8_t* to, unsigned size) { return _read(fd, to, size); };
-    auto close = [fd] { _close(fd); };
-#else
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    const bool regular = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    auto readSome = [fd](std::uint8_t* to, unsigned size) { return ::read(fd, to, size); };
-    auto close = [fd] { ::close(fd); };
-#endif
-    if (fd < 0)
+    std::optional<platform::verinfo::FileSource> file =
+        platform::verinfo::FileSource::open(name.c_str());
+    if (!file || file->size() > std::numeric_limits<std::size_t>::max())
         return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (regular) {
-        bytes.emplace();
-        std::uint8_t chunk[65536];
-        for (;;) {
-            const auto got = readSome(chunk, sizeof chunk);
-            if (got < 0) {
-                bytes.reset();
-                break;
-            }
-            if (got == 0)
-                break;
-            bytes->insert(bytes->end(), chunk, chunk + got);
-        }
-    }
-    close();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->size()));
+    if (!file->read(0, std::as_writable_bytes(std::span(bytes))))
+        return std::nullopt;
     return bytes;
 }
 

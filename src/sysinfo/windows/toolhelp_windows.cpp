@@ -26,7 +26,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 namespace sysinfo {
@@ -53,14 +52,6 @@ using CreateSnapshotFn = decltype(ToolHelpFunctions::createSnapshot);
 using ProcessWalkFn = decltype(ToolHelpFunctions::process32First);
 using ModuleWalkFn = decltype(ToolHelpFunctions::module32First);
 
-template <class Fn> Fn Lookup(::HMODULE module, const char* name) {
-    // GetProcAddress returns one generic function type, which the caller
-    // names the looked-up function's: the one cast between function types
-    // that this lookup needs, through void(*)(), the type compilers take as
-    // "any function" and so do not warn about.
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
-}
-
 const ToolHelpFunctions& Kernel32() {
     static const ToolHelpFunctions functions = [] {
         ToolHelpFunctions f;
@@ -73,14 +64,15 @@ const ToolHelpFunctions& Kernel32() {
         const ::HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
         if (kernel32 == nullptr)
             return f;
-        f.createSnapshot = Lookup<CreateSnapshotFn>(kernel32, "CreateToolhelp32Snapshot");
+        f.createSnapshot =
+            common::ProcAddress<CreateSnapshotFn>(kernel32, "CreateToolhelp32Snapshot");
         // Without snapshots the walking functions have nothing to walk.
         if (f.createSnapshot == nullptr)
             return f;
-        f.process32First = Lookup<ProcessWalkFn>(kernel32, "Process32FirstW");
-        f.process32Next = Lookup<ProcessWalkFn>(kernel32, "Process32NextW");
-        f.module32First = Lookup<ModuleWalkFn>(kernel32, "Module32FirstW");
-        f.module32Next = Lookup<ModuleWalkFn>(kernel32, "Module32NextW");
+        f.process32First = common::ProcAddress<ProcessWalkFn>(kernel32, "Process32FirstW");
+        f.process32Next = common::ProcAddress<ProcessWalkFn>(kernel32, "Process32NextW");
+        f.module32First = common::ProcAddress<ModuleWalkFn>(kernel32, "Module32FirstW");
+        f.module32Next = common::ProcAddress<ModuleWalkFn>(kernel32, "Module32NextW");
         return f;
     }();
     return functions;

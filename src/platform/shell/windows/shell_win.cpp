@@ -13,7 +13,6 @@
 
 #include <optional>
 #include <string>
-#include <type_traits>
 
 namespace platform {
 
@@ -52,10 +51,7 @@ ShellExecuteWFn ShellExecuteWEntry() {
             shell = ::LoadLibraryW(L"shell32.dll");
         if (shell == nullptr)
             return nullptr;
-        // GetProcAddress returns one generic function type; the cast goes
-        // through void(*)(), which compilers take as "any function".
-        return reinterpret_cast<ShellExecuteWFn>(
-            reinterpret_cast<void (*)()>(::GetProcAddress(shell, "ShellExecuteW")));
+        return common::ProcAddress<ShellExecuteWFn>(shell, "ShellExecuteW");
     }();
     return entry;
 }

@@ -73,7 +73,7 @@ public:
         if (format & tfWordBreak)
             flags |= DT_WORDBREAK;
         const std::wstring text = Wide(utf8);
-        HGDIOBJ old = SelectObject(dc_, FontHandleFor(Font, text));
+        HGDIOBJ old = SelectObject(dc_, FontHandleFor(Font, text, dc_));
         SetTextColor(dc_, ColorRef(Font.Color));
         RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
         ::DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &r, flags);
@@ -178,7 +178,7 @@ public:
     TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) override {
         HDC dc = GetDC(nullptr);
         const std::wstring text = Wide(utf8);
-        HGDIOBJ old = SelectObject(dc, FontHandleFor(font, text));
+        HGDIOBJ old = SelectObject(dc, FontHandleFor(font, text, dc));
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         RECT r{0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
@@ -288,8 +288,7 @@ bool PreTranslate(MSG& msg) {
 
 // --- Services ----------------------------------------------------------------
 
-// A bitmap as a 32-bit DIB with premultiplied alpha, as GdiAlphaBlend takes it.
-HBITMAP PictureBitmap(const TBitmap& picture) {
+HBITMAP PictureBitmap(const TBitmap& picture, TAlpha alpha) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = picture.Width();
@@ -302,6 +301,10 @@ HBITMAP PictureBitmap(const TBitmap& picture) {
     if (!bitmap || !bits)
         return bitmap;
     auto* out = static_cast<std::uint32_t*>(bits);
+    if (alpha == TAlpha::Straight) {
+        std::copy(picture.Pixels().begin(), picture.Pixels().end(), out);
+        return bitmap;
+    }
     for (TPixel pixel : picture.Pixels()) {
         const std::uint32_t a = pixel >> 24;
         const std::uint32_t r = ((pixel >> 16) & 0xFF) * a / 255;
@@ -345,14 +348,28 @@ std::wstring InstalledFace(std::initializer_list<const wchar_t*> candidates) {
     return chosen;
 }
 
-bool HasHangul(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    WORD glyph = 0xFFFF;
-    GetGlyphIndicesW(dc, L"\xAC00", 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return glyph != 0xFFFF;
+// Whether `font` draws every character of `text` from its own face, asked on
+// `dc` (the screen's when null): the one check behind a font's Korean stand-in
+// and a text keeping the face it asks for.
+bool HasEveryCharacter(HFONT font, std::wstring_view text, HDC dc = nullptr) {
+    if (text.empty())
+        return true;
+    std::vector<WORD> glyphs(text.size());
+    HDC on = dc ? dc : GetDC(nullptr);
+    HGDIOBJ old = SelectObject(on, font);
+    const DWORD done = GetGlyphIndicesW(on, text.data(), static_cast<int>(text.size()),
+                                        glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(on, old);
+    if (!dc)
+        ReleaseDC(nullptr, on);
+    if (done == GDI_ERROR)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Line breaks and tabs are laid out, not drawn from the face.
+        if (text[i] >= L' ' && glyphs[i] == 0xFFFF)
+            return false;
+    }
+    return true;
 }
 
 // The Windows face for a layout's font. "MS Sans Serif" is a bitmap font
@@ -397,7 +414,7 @@ const FontPair& Fonts(const TFont& font) {
     pair.asked = pair.shown = create(FaceFor(font.Name));
     // The program's texts are Korean: a face without Hangul would show them
     // as boxes on a Windows (or a Wine) that links no Korean font to it.
-    if (!HasHangul(pair.asked)) {
+    if (!HasEveryCharacter(pair.asked, L"\xAC00")) {
         static const std::wstring korean = InstalledFace(
             {L"Malgun Gothic", L"Gulim", L"Noto Sans CJK KR", L"NanumGothic", L"UnDotum", L""});
         if (!korean.empty())
@@ -406,35 +423,15 @@ const FontPair& Fonts(const TFont& font) {
     return fonts.emplace(key, pair).first->second;
 }
 
-bool HasEveryCharacter(HFONT font, std::wstring_view text) {
-    if (text.empty())
-        return true;
-    std::vector<WORD> glyphs(text.size());
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    const DWORD done = GetGlyphIndicesW(dc, text.data(), static_cast<int>(text.size()),
-                                        glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    if (done == GDI_ERROR)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // Line breaks and tabs are laid out, not drawn from the face.
-        if (text[i] >= L' ' && glyphs[i] == 0xFFFF)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 HFONT FontHandle(const TFont& font) {
     return Fonts(font).shown;
 }
 
-HFONT FontHandleFor(const TFont& font, std::wstring_view text) {
+HFONT FontHandleFor(const TFont& font, std::wstring_view text, HDC dc) {
     const FontPair& pair = Fonts(font);
-    if (pair.asked == pair.shown || !HasEveryCharacter(pair.asked, text))
+    if (pair.asked == pair.shown || !HasEveryCharacter(pair.asked, text, dc))
         return pair.shown;
     return pair.asked;
 }
@@ -502,16 +499,16 @@ HWND CreateHostWindow(TWinControl& /*control*/, HWND parent, DWORD style, DWORD 
 }
 
 HWND CreateChild(const wchar_t* windowClass, HWND parent, DWORD style, DWORD exStyle) {
-    return CreateWindowExW(exStyle, windowClass, L"", Standalone(parent, WS_CHILD | style), 0, 0, 0, 0, parent, nullptr,
-                           Instance(), nullptr);
+    return CreateWindowExW(exStyle, windowClass, L"", Standalone(parent, WS_CHILD | style), 0, 0, 0,
+                           0, parent, nullptr, Instance(), nullptr);
 }
 
 LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                     WindowTip* tip) {
     // The tooltip learns of the mouse before the layer acts: a click may
     // close the window.
-    if (tip && ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE))
-        tip->Relay(message, wParam, lParam);
+    if (LRESULT result = 0; tip && tip->Message(message, wParam, lParam, result))
+        return result;
     switch (message) {
     case WM_ERASEBKGND:
         return 1; // the paint fills every pixel
@@ -547,11 +544,10 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK: {
-        const TMouseButton button = (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
-                                        ? mbLeft
-                                        : (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK)
-                                              ? mbRight
-                                              : mbMiddle;
+        const TMouseButton button =
+            (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)   ? mbLeft
+            : (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK) ? mbRight
+                                                                         : mbMiddle;
         const bool doubleClick = message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
                                  message == WM_MBUTTONDBLCLK;
         // The window keeps the mouse until the release, as the layer expects.
@@ -581,8 +577,6 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
         break;
     case WM_COMMAND:
     case WM_NOTIFY: {
-        if (LRESULT result = 0; message == WM_NOTIFY && tip && tip->Notify(lParam, result))
-            return result;
         HWND from = message == WM_COMMAND ? reinterpret_cast<HWND>(lParam)
                                           : reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
         if (Win32PeerBase* child = from ? PeerOf(from) : nullptr) {
@@ -724,10 +718,10 @@ bool WindowTip::Made() {
     // own for each container and tool button, most of which never show a tip,
     // and each tooltip is one more window for every start to make.
     if (!tip_) {
-        tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                               Instance(), nullptr);
+        tip_ =
+            CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, Instance(), nullptr);
         // The tooltip's own font may lack Hangul where no font is linked to it
         // (Wine): the layer's font picks a face that has it.
         if (tip_)
@@ -739,6 +733,12 @@ bool WindowTip::Made() {
 WindowTip::~WindowTip() {
     if (tip_)
         DestroyWindow(tip_);
+}
+
+bool WindowTip::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE)
+        Relay(message, wParam, lParam);
+    return message == WM_NOTIFY && Notify(lParam, result);
 }
 
 void WindowTip::Relay(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -760,7 +760,11 @@ void WindowTip::Relay(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (!tool_)
         return;
-    MSG msg{window_, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()),
+    MSG msg{window_,
+            message,
+            wParam,
+            lParam,
+            static_cast<DWORD>(GetMessageTime()),
             {X(lParam), Y(lParam)}};
     ClientToScreen(window_, &msg.pt);
     SendMessageW(tip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));

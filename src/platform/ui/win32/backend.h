@@ -35,16 +35,19 @@ inline std::string Utf8(std::wstring_view wide) {
 }
 
 COLORREF ColorRef(TColor color);
-// A picture as a 32-bit DIB with premultiplied alpha, as GdiAlphaBlend and
-// menus take it; the caller deletes it.
-HBITMAP PictureBitmap(const TBitmap& picture);
+// A picture as a 32-bit DIB; the caller deletes it. Its alpha premultiplied,
+// as GdiAlphaBlend and menus take it, or as it is (straight), as image lists
+// of 32-bit colour take it.
+enum class TAlpha { Premultiplied, Straight };
+HBITMAP PictureBitmap(const TBitmap& picture, TAlpha alpha = TAlpha::Premultiplied);
 // A font of the layer as a GDI font, made once and kept for the program's life.
 // For a control whose texts are not known beforehand: a face without Hangul
 // gives way to an installed Korean one.
 HFONT FontHandle(const TFont& font);
 // The font for drawing `text`: the face asked for when it has every character
 // of the text, so a Latin caption keeps its own face; FontHandle otherwise.
-HFONT FontHandleFor(const TFont& font, std::wstring_view text);
+// Asked on `dc`, the one the text goes to (the screen's when null).
+HFONT FontHandleFor(const TFont& font, std::wstring_view text, HDC dc = nullptr);
 
 // What every Win32 peer has: its window, and the messages the window gets
 // (our own class) or its parent passes on (WM_COMMAND, WM_NOTIFY of a common
@@ -136,14 +139,17 @@ public:
     WindowTip(const WindowTip&) = delete;
     WindowTip& operator=(const WindowTip&) = delete;
 
-    // A mouse message of the window, before the window acts on it.
-    void Relay(UINT message, WPARAM wParam, LPARAM lParam);
-    // WM_NOTIFY for the window: true when it was the tooltip asking for its text.
-    bool Notify(LPARAM lParam, LRESULT& result);
+    // A message of the window, before the window acts on it: the tooltip
+    // follows the mouse, and answers its own request for the text
+    // (WM_NOTIFY). True when the message was that request, with `result` the
+    // window's answer; the window handles every other message as it would.
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // The text may have changed without the pointer moving.
     void Refresh();
 
 private:
+    void Relay(UINT message, WPARAM wParam, LPARAM lParam);
+    bool Notify(LPARAM lParam, LRESULT& result);
     // Whether the tooltip window is there, made on first use.
     bool Made();
     void Drop();

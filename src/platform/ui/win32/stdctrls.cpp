@@ -9,35 +9,17 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <type_traits>
 
 namespace ui::win32 {
 
 namespace {
 
-// A picture as a 32-bit DIB with its alpha as it is (not premultiplied), the
-// form image lists of 32-bit colour take; the caller deletes it.
-HBITMAP StraightAlphaBitmap(const TBitmap& picture) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = picture.Width();
-    info.bmiHeader.biHeight = -picture.Height(); // top-down, as the pixels are kept
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap && bits)
-        std::copy(picture.Pixels().begin(), picture.Pixels().end(), static_cast<TPixel*>(bits));
-    return bitmap;
-}
-
 // The picture of a bkOK button: the OK glyph, left of the caption, through
 // the button's image list (common controls 6).
 HIMAGELIST GlyphList(HWND button, const TBitmap& glyph) {
     HIMAGELIST list = ImageList_Create(glyph.Width(), glyph.Height(), ILC_COLOR32, 1, 0);
-    HBITMAP bitmap = StraightAlphaBitmap(glyph);
+    HBITMAP bitmap = PictureBitmap(glyph, TAlpha::Straight);
     if (!list || !bitmap || ImageList_Add(list, bitmap, nullptr) < 0) {
         if (bitmap)
             DeleteObject(bitmap);
@@ -175,11 +157,9 @@ public:
 
     bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         result = 0;
-        if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE)
-            tip_.Relay(message, wParam, lParam);
+        if (tip_.Message(message, wParam, lParam, result))
+            return true;
         switch (message) {
-        case WM_NOTIFY:
-            return tip_.Notify(lParam, result);
         case WM_PAINT:
             Paint();
             return true;
