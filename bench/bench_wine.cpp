@@ -66,6 +66,17 @@ std::string Found(const char* name, const char* fallback) {
     return ::access(fallback, X_OK) == 0 ? fallback : "";
 }
 
+// Starts `command` (its program by path, then its arguments) without a shell,
+// its standard files as `actions` sets them; the error number of the start.
+int Spawn(const std::vector<std::string>& command, const posix_spawn_file_actions_t& actions,
+          pid_t& pid) {
+    std::vector<char*> argv;
+    for (const auto& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+}
+
 // A program under wine64; with `talk` its standard input and output are
 // pipes to us, otherwise both are /dev/null. Standard error is Wine's and
 // goes to /dev/null too.
@@ -85,12 +96,9 @@ public:
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         }
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv{const_cast<char*>(g_wine.c_str())};
-        for (const auto& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int error =
-            posix_spawn(&pid_, g_wine.c_str(), &actions, nullptr, argv.data(), environ);
+        std::vector<std::string> command{g_wine};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const int error = Spawn(command, actions, pid_);
         posix_spawn_file_actions_destroy(&actions);
         if (talk) {
             ::close(in[0]);
@@ -333,16 +341,12 @@ int Run(const Programs& programs, int starts) {
 }
 
 bool RunQuietly(const std::vector<std::string>& command) {
-    std::vector<char*> argv;
-    for (const auto& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = Spawn(command, actions, pid);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     return error == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
