@@ -22,12 +22,14 @@ using testsupport::NativePath;
 namespace {
 
 // The room the menu bar takes at the top of the client area: none on Win32,
-// where the bar is the window's own menu, in the frame.
+// where the bar is the window's own menu, in the frame, and the client area
+// is what the layout's 454 pixels give below it.
 #ifdef _WIN32
 constexpr int kMenuRoom = 0;
 #else
 constexpr int kMenuRoom = 23;
 #endif
+constexpr int kClientHeight = 454 - 23 + kMenuRoom;
 
 // A process without a file of its own: on Linux a kernel thread, named by its
 // comm; on Windows the system's process, named by the system.
@@ -203,17 +205,42 @@ TEST_F(MainFormTest, ToolbarButtonsShowTheirActions) {
     }
 }
 
-TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
+// Every pane, list and caption where the layout puts it and as large: the
+// layout's rows from the top, below the menu bar, whether the bar is in the
+// client area or in the frame; panels inset their children by their bevel.
+TEST_F(MainFormTest, PanesHaveTheLayoutsPlacesAndSizes) {
     ShowAndWait(form);
     EXPECT_EQ(form->ClientWidth(), 677);
-    EXPECT_EQ(form->ClientHeight(), 454);
-    ui::TControl* upper = form->ListView1->Parent();
+    EXPECT_EQ(form->ClientHeight(), kClientHeight);
     EXPECT_EQ(form->ActionMainMenuBar1->Height(), 23);
-    EXPECT_EQ(form->ToolBar1->Height(), 24);
-    EXPECT_EQ(upper->Height(), 186);
-    EXPECT_EQ(form->Splitter1->Height(), 7);
-    EXPECT_EQ(form->StatusBar1->Height(), 19);
-    EXPECT_EQ(form->Panel2->Height(), 454 - kMenuRoom - 24 - 186 - 7 - 19);
+    const int top = kMenuRoom; // the layout's row 23, in the client area
+    struct Case {
+        const char* name;
+        ui::TControl* control;
+        int left, top, width, height; // in the parent's client area
+    } cases[] = {
+        {"ToolBar1", form->ToolBar1, 0, top, 677, 24},
+        {"upper pane", form->ListView1->Parent(), 0, top + 24, 677, 186},
+        {"Label1", form->Label1, 1, 1, 675, 13},
+        {"ListView1", form->ListView1, 1, 14, 675, 186 - 2 - 13},
+        {"Splitter1", form->Splitter1, 0, top + 210, 677, 7},
+        {"Panel2", form->Panel2, 0, top + 217, 677, 195},
+        {"Label2", form->Label2, 1, 1, 675, 13},
+        {"ListView2", form->ListView2, 1, 14, 675, 195 - 2 - 13},
+        {"StatusBar1", form->StatusBar1, 0, top + 412, 677, 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.control->Left(), c.left);
+        EXPECT_EQ(c.control->Top(), c.top);
+        EXPECT_EQ(c.control->Width(), c.width);
+        EXPECT_EQ(c.control->Height(), c.height);
+    }
+}
+
+TEST_F(MainFormTest, LayoutKeepsEverythingButTheLowerPaneOnResize) {
+    ShowAndWait(form);
+    ui::TControl* upper = form->ListView1->Parent();
     const auto headers = [](ui::TListView* list) {
         std::vector<std::pair<std::string, int>> h;
         for (const ui::TListColumn& column : list->Columns())
@@ -278,8 +305,8 @@ TEST_F(MainFormTest, SplitterDragNeverResizesTheWindow) {
     ui::TControl* upper = form->ListView1->Parent();
     ui::TControl* lower = form->Panel2;
     ASSERT_EQ(form->ClientWidth(), 677);
-    ASSERT_EQ(form->ClientHeight(), 454);
-    const int shared = 454 - kMenuRoom - 24 - 7 - 19;
+    ASSERT_EQ(form->ClientHeight(), kClientHeight);
+    const int shared = kClientHeight - kMenuRoom - 24 - 7 - 19;
     struct Case {
         std::vector<int> moves; // offsets from the press, in order
         int upper;
@@ -304,7 +331,7 @@ TEST_F(MainFormTest, SplitterDragNeverResizesTheWindow) {
         ProcessEvents();
         const std::string drag = "drag by " + std::to_string(c.moves.back());
         EXPECT_EQ(form->ClientWidth(), 677) << drag;
-        EXPECT_EQ(form->ClientHeight(), 454) << drag;
+        EXPECT_EQ(form->ClientHeight(), kClientHeight) << drag;
         EXPECT_EQ(upper->Height(), c.upper) << drag;
         EXPECT_EQ(lower->Height(), shared - c.upper) << drag;
     }

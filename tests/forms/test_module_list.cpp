@@ -214,6 +214,45 @@ TEST_F(ModuleListTest, RefreshEmptiesTheModuleListAndClearsTheSelection) {
     EXPECT_EQ(ListView1->SelCount(), 0);
 }
 
+// A refill ends an open in-place edit without renaming anything: the editor
+// stood over a row that is gone, and a commit would rename whichever row
+// the refill put in its place.
+TEST_F(ModuleListTest, ARefillCancelsAnOpenEdit) {
+    ShowAndWait(form);
+    ASSERT_TRUE(WaitUntilActive(form)) << "the editor gets the keys of the active window";
+    struct Case {
+        const char* what;
+        bool moduleRow; // the edit is of a module's name, else of a process's
+        std::function<void()> refill;
+    } cases[] = {
+        {"F5 over a process's name", false, [] { KeyClickFocused(kF5); }},
+        {"F5 over a module's name", true, [] { KeyClickFocused(kF5); }},
+        {"another process selected", true, [this] { ListView1->SetSelected(Row("beta")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->acToolRefresh->Execute();
+        ListView1->SetSelected(Row("alpha"));
+        ui::TListView* list = c.moduleRow ? ListView2 : ListView1;
+        if (c.moduleRow)
+            list->SetSelected(list->Items()->Item(1));
+        KeyClick(list, kF2);
+        ASSERT_TRUE(Editing(list));
+        TypeText("zzz");
+        c.refill();
+        EXPECT_FALSE(Editing(list));
+        // What ends an edit: the keyboard leaving for the next control.
+        KeyClickFocused(kTab);
+        ProcessEvents();
+        EXPECT_FALSE(Editing(ListView1));
+        EXPECT_FALSE(Editing(ListView2));
+        for (ui::TListView* l : {ListView1, ListView2})
+            for (const std::string& caption : Column(l, 0))
+                EXPECT_NE(caption, "zzz") << "a row renamed by an edit of another";
+    }
+    EXPECT_EQ(Column(ListView2, 0), (std::vector<std::string>{"beta", "libc.so.6", "libm.so.6"}));
+}
+
 TEST_F(ModuleListTest, ClickingARowSelectsIt) {
     ShowAndWait(form);
     ProcessEvents();

@@ -61,7 +61,8 @@ struct FakeProcess {
 };
 // On Windows a FakeProcess is the record ToolHelp gives: szExeFile is exe (comm
 // when exe is empty), pcPriClassBase the priority, the start time its creation
-// time; heap, usage and flags are 0. Linux-only fields (kernelThread, state,
+// time, exe the image path the system gives for it (none when empty); heap,
+// usage and flags are 0. Linux-only fields (kernelThread, state,
 // maps) are not served.
 
 class FakeProc {

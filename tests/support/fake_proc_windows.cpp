@@ -29,6 +29,7 @@ struct Snapshot {
 struct OpenedProcess {
     int pid;
     std::uint64_t start;
+    std::string image; // the executable's path as the system gives it; "" for none
 };
 using Object = std::variant<Snapshot, OpenedProcess>;
 
@@ -140,7 +141,7 @@ struct FakeToolHelp {
             ::SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        return NewHandle(OpenedProcess{it->second.pid, it->second.starttime});
+        return NewHandle(OpenedProcess{it->second.pid, it->second.starttime, it->second.exe});
     }
     static ::BOOL WINAPI TerminateProcess(::HANDLE handle, ::UINT) {
         const OpenedProcess* process = Find<OpenedProcess>(handle);
@@ -172,6 +173,24 @@ struct FakeToolHelp {
         *exit = *kernel = *user = {};
         return TRUE;
     }
+    static ::BOOL WINAPI QueryFullProcessImageName(::HANDLE handle, ::DWORD flags, ::LPWSTR name,
+                                                   ::PDWORD size) {
+        const OpenedProcess* process = Find<OpenedProcess>(handle);
+        if (process == nullptr)
+            return ::QueryFullProcessImageNameW(handle, flags, name, size);
+        const std::wstring image = common::WideFromUtf8(process->image);
+        if (image.empty()) {
+            ::SetLastError(ERROR_ACCESS_DENIED); // as for the system's own processes
+            return FALSE;
+        }
+        if (image.size() >= *size) {
+            ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        std::wmemcpy(name, image.c_str(), image.size() + 1);
+        *size = static_cast<::DWORD>(image.size());
+        return TRUE;
+    }
     static ::DWORD WINAPI WaitForSingleObject(::HANDLE handle, ::DWORD milliseconds) {
         const OpenedProcess* process = Find<OpenedProcess>(handle);
         if (process == nullptr)
@@ -187,6 +206,7 @@ const sysinfo::ToolHelpFunctions table = {
     FakeToolHelp::Module32First,    FakeToolHelp::Module32Next,   FakeToolHelp::OpenProcess,
     FakeToolHelp::TerminateProcess, FakeToolHelp::CloseHandle,    FakeToolHelp::GetExitCodeProcess,
     FakeToolHelp::GetProcessTimes,  FakeToolHelp::WaitForSingleObject,
+    FakeToolHelp::QueryFullProcessImageName,
 };
 
 } // namespace

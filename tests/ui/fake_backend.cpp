@@ -97,6 +97,7 @@ public:
     void SelectRow(int) override {}
     void ColumnAdded(int) override {}
     void EditCaption(int) override {}
+    void CancelEdit() override {}
 };
 
 } // namespace

@@ -80,7 +80,8 @@ TEST(toolhelp_wine, ProcessSnapshotShowsOurChild) {
     const wintest::Child child;
     const std::optional<ProcessRow> row = FindProcess(child.Id());
     ASSERT_TRUE(row) << "child " << child.Id() << " not in the snapshot";
-    EXPECT_STREQ(row->entry.szExeFile, "toolhelp_child.exe");
+    // The full path, which the process list splits into name and folder.
+    EXPECT_TRUE(SameName(row->entry.szExeFile, wintest::ChildPath())) << row->entry.szExeFile;
     EXPECT_EQ(row->entry.th32ParentProcessID, ::GetCurrentProcessId());
     EXPECT_GE(row->entry.cntThreads, 1u);
     // The start time kept beside the row is the one the kill command compares
@@ -91,7 +92,8 @@ TEST(toolhelp_wine, ProcessSnapshotShowsOurChild) {
     // Our own process is in the same list, under its own file name.
     const std::optional<ProcessRow> self = FindProcess(::GetCurrentProcessId());
     ASSERT_TRUE(self);
-    EXPECT_STREQ(self->entry.szExeFile, "test_windows.exe");
+    EXPECT_TRUE(SameName(self->entry.szExeFile, wintest::ProgramFolder() + "test_windows.exe"))
+        << self->entry.szExeFile;
 }
 
 TEST(toolhelp_wine, SmallerRecordIsRefused) {
@@ -159,9 +161,14 @@ TEST(toolhelp_wine, NamesOutsideTheCodePageComeThroughAsUtf8) {
             << program.size() << " bytes";
         const wintest::Child child(program);
 
+        // The process list's record holds the path where it fits (the
+        // system's snapshot names the file alone), else the name alone.
         const std::optional<ProcessRow> row = FindProcess(child.Id());
         ASSERT_TRUE(row) << c.program;
-        EXPECT_EQ(std::string(row->entry.szExeFile), c.program);
+        EXPECT_EQ(std::string(row->entry.szExeFile), c.pathFits ? program : c.program);
+        const common::PathParts shown = common::SplitPath(row->entry.szExeFile);
+        EXPECT_EQ(shown.name, c.program);
+        EXPECT_EQ(shown.folder, c.pathFits ? folder.Path() + "\\" : "");
 
         const std::vector<sysinfo::MODULEENTRY32> modules = Modules(child.Id());
         ASSERT_FALSE(modules.empty()) << c.program;

@@ -3,6 +3,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/backend.h"
 
+#include <algorithm>
+
 namespace ui {
 
 TImageList::TImageList(TComponent* owner, int width, int height)
@@ -94,6 +96,16 @@ void TActionMainMenuBar::AddMenu(const std::string& caption, const std::vector<T
 
 bool TActionMainMenuBar::Placed() const {
     return TWinControl::Placed() && !(menuPeer_ && menuPeer_->InFrame());
+}
+
+void TActionMainMenuBar::Loaded() {
+    // The layout counts the bar in its parent's client area. Where the
+    // platform shows it in the window's frame, the client area is what the
+    // layout gives below the bar, so that every pane keeps the place and size
+    // the layout gives it.
+    TWinControl* parent = Parent();
+    if (parent && menuPeer_ && menuPeer_->InFrame() && Visible() && Align() == alTop)
+        parent->SetHeight(std::max(0, parent->Height() - Height()));
 }
 
 void TActionMainMenuBar::SetColorMap(TColor highlight, TColor unused, TColor buttonSelected) {

@@ -86,6 +86,7 @@ public:
 
 protected:
     bool Placed() const override;
+    void Loaded() override;
 
 private:
     TMenuBarPeer* menuPeer_ = nullptr;

@@ -90,6 +90,8 @@ public:
     virtual void ColumnAdded(int index) = 0;
     // Starts the in-place edit of a row's caption.
     virtual void EditCaption(int row) = 0;
+    // Ends an open in-place edit without a commit; nothing when none is open.
+    virtual void CancelEdit() = 0;
 };
 
 // What a plain windowed control is to the platform.

@@ -67,8 +67,12 @@ void TListView::EndInsertRows() {
         listPeer_->EndInsertRows();
 }
 void TListView::BeginReset() {
-    if (listPeer_)
-        listPeer_->BeginReset();
+    if (!listPeer_)
+        return;
+    // The editor names its row by position: left open over a refilled list,
+    // its commit would rename whatever row now stands there.
+    listPeer_->CancelEdit();
+    listPeer_->BeginReset();
 }
 void TListView::EndReset() {
     if (listPeer_)

@@ -26,6 +26,7 @@ struct ToolHelpFunctions {
     decltype(&::GetExitCodeProcess) getExitCodeProcess = nullptr;
     decltype(&::GetProcessTimes) getProcessTimes = nullptr;
     decltype(&::WaitForSingleObject) waitForSingleObject = nullptr;
+    decltype(&::QueryFullProcessImageNameW) queryFullProcessImageName = nullptr;
 };
 
 // Every ToolHelp call from now on goes to `functions` (which must outlive its

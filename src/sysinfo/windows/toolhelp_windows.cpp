@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,6 +62,7 @@ const ToolHelpFunctions& Kernel32() {
         f.getExitCodeProcess = ::GetExitCodeProcess;
         f.getProcessTimes = ::GetProcessTimes;
         f.waitForSingleObject = ::WaitForSingleObject;
+        f.queryFullProcessImageName = ::QueryFullProcessImageNameW;
         const ::HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
         if (kernel32 == nullptr)
             return f;
@@ -112,28 +114,29 @@ private:
     ::SRWLOCK& lock_;
 };
 
-// The process ID of the record that the last successful Process32First/Next
-// on each open snapshot gave out. A start time read later belongs to that
-// process only while it still runs; a snapshot does not keep one of its own.
+// The start time of the process whose record the last successful
+// Process32First/Next on each open snapshot gave out, read when the record
+// was: a snapshot does not keep one of its own, and a time read later could
+// be another process's under a reused ID.
 class LastProcesses {
 public:
-    void Set(HANDLE snapshot, DWORD pid) {
+    void Set(HANDLE snapshot, std::uint64_t startTime) {
         ExclusiveLock guard(lock_);
-        pids_[snapshot] = pid;
+        startTimes_[snapshot] = startTime;
     }
-    std::optional<DWORD> Get(HANDLE snapshot) {
+    std::optional<std::uint64_t> Get(HANDLE snapshot) {
         ExclusiveLock guard(lock_);
-        const auto it = pids_.find(snapshot);
-        return it != pids_.end() ? std::optional<DWORD>(it->second) : std::nullopt;
+        const auto it = startTimes_.find(snapshot);
+        return it != startTimes_.end() ? std::optional<std::uint64_t>(it->second) : std::nullopt;
     }
     void Forget(HANDLE handle) {
         ExclusiveLock guard(lock_);
-        pids_.erase(handle);
+        startTimes_.erase(handle);
     }
 
 private:
     ::SRWLOCK lock_ = SRWLOCK_INIT;
-    std::map<HANDLE, DWORD> pids_;
+    std::map<HANDLE, std::uint64_t> startTimes_;
 };
 
 LastProcesses& Processes() {
@@ -159,6 +162,32 @@ template <std::size_t N> void CopyPath(char (&to)[N], std::string_view utf8) {
     CopyName(to, utf8.size() < N ? utf8 : std::string_view());
 }
 
+std::uint64_t CreationTime(::HANDLE process) {
+    ::FILETIME creation{}, exit{}, kernel{}, user{};
+    if (!ToolHelp().getProcessTimes(process, &creation, &exit, &kernel, &user))
+        return 0;
+    return static_cast<std::uint64_t>(creation.dwHighDateTime) << 32 | creation.dwLowDateTime;
+}
+
+// The full path of a process's executable as the system names it, "" when
+// the process cannot be asked (the system's own) or the path is longer than
+// the record holds: UTF-8 takes at least as many bytes as UTF-16 units.
+std::string ImagePath(::HANDLE process) {
+    const auto query = ToolHelp().queryFullProcessImageName;
+    wchar_t path[MAX_PATH];
+    ::DWORD length = static_cast<::DWORD>(std::size(path));
+    if (query == nullptr || !query(process, 0, path, &length))
+        return {};
+    return common::Utf8FromWide(std::wstring_view(path, length));
+}
+
+// Whether `path` ends in the file `name`, compared as the system compares
+// file names (a process whose ID was reused meanwhile runs another file).
+bool NamesFile(std::string_view path, const wchar_t* name) {
+    const std::wstring file = common::WideFromUtf8(common::SplitPath(path).name);
+    return ::CompareStringOrdinal(file.c_str(), -1, name, -1, TRUE) == CSTR_EQUAL;
+}
+
 // The caller's dwSize speaks for our record; as the system does, a smaller
 // one is refused.
 BOOL WalkProcesses(ProcessWalkFn walk, HANDLE snapshot, PROCESSENTRY32* lppe) {
@@ -180,8 +209,26 @@ BOOL WalkProcesses(ProcessWalkFn walk, HANDLE snapshot, PROCESSENTRY32* lppe) {
     lppe->th32ParentProcessID = native.th32ParentProcessID;
     lppe->pcPriClassBase = native.pcPriClassBase;
     lppe->dwFlags = native.dwFlags;
-    CopyName(lppe->szExeFile, Utf8Of(native.szExeFile));
-    Processes().Set(snapshot, lppe->th32ProcessID);
+    const std::string name = Utf8Of(native.szExeFile);
+    std::uint64_t startTime = 0;
+    std::string path;
+    {
+        const UniqueHandle process(ToolHelp().openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                                          native.th32ProcessID));
+        if (process) {
+            startTime = CreationTime(process.get());
+            // The snapshot of this Windows names the file alone, which leaves
+            // the list's Path column empty; the system knows the folder too.
+            if (common::SplitPath(name).folder.empty())
+                path = ImagePath(process.get());
+        }
+    }
+    // The path only where it names the same file and fits the record whole;
+    // otherwise the name, as a process that cannot be asked keeps.
+    const bool usePath = !path.empty() && path.size() < sizeof lppe->szExeFile &&
+                         NamesFile(path, native.szExeFile);
+    CopyName(lppe->szExeFile, usePath ? std::string_view(path) : std::string_view(name));
+    Processes().Set(snapshot, startTime);
     return 1;
 }
 
@@ -206,13 +253,6 @@ BOOL WalkModules(ModuleWalkFn walk, HANDLE snapshot, MODULEENTRY32* lpme) {
     CopyName(lpme->szModule, Utf8Of(native.szModule));
     CopyPath(lpme->szExePath, Utf8Of(native.szExePath));
     return 1;
-}
-
-std::uint64_t CreationTime(::HANDLE process) {
-    ::FILETIME creation{}, exit{}, kernel{}, user{};
-    if (!ToolHelp().getProcessTimes(process, &creation, &exit, &kernel, &user))
-        return 0;
-    return static_cast<std::uint64_t>(creation.dwHighDateTime) << 32 | creation.dwLowDateTime;
 }
 
 } // namespace
@@ -275,12 +315,7 @@ BOOL CloseHandle(HANDLE hObject) {
 }
 
 std::uint64_t Process32StartTime(HANDLE hSnapshot) {
-    const std::optional<DWORD> pid = Processes().Get(hSnapshot);
-    if (!pid)
-        return 0;
-    const UniqueHandle process(
-        ToolHelp().openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *pid));
-    return process ? CreationTime(process.get()) : 0;
+    return Processes().Get(hSnapshot).value_or(0);
 }
 
 std::uint64_t GetProcessStartTime(HANDLE hProcess) {

@@ -73,6 +73,9 @@ echo "main window $main is shown"
 processes="$(probe rows "Drovik DLL Info" 0)"
 grep -q '^DrovikDLLInfo\.exe|' <<<"$processes" || fail "the program is not in its own process list: $processes"
 grep -qi '^notepad\.exe|' <<<"$processes" || fail "notepad is not in the process list"
+# The Path column holds the folder the system names for the executable.
+grep -Eqi '^notepad\.exe\|.*\|[a-z]:\\([^|]*\\)?windows\\(system32\\)?$' <<<"$processes" ||
+    fail "notepad's row names no folder: $(grep -i '^notepad' <<<"$processes")"
 echo "the process list shows $(wc -l <<<"$processes") Windows processes, the program and notepad among them"
 
 # The program's own row, by its first letter; its modules fill the lower list.

@@ -143,7 +143,22 @@ public:
 
     QtListModel* model_;
 
+    using QTreeView::edit;
+    void CancelEdit() {
+        if (state() != QAbstractItemView::EditingState)
+            return;
+        // The editor goes without handing its text to the model.
+        if (QWidget* editor = indexWidget(edited_))
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opened = QTreeView::edit(index, trigger, event);
+        if (opened)
+            edited_ = index;
+        return opened;
+    }
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
         // Tab and Shift+Tab end the edit as Enter does: the edited row stays the
         // selected one, so a command that follows acts on the row just renamed.
@@ -171,6 +186,8 @@ protected:
 
 private:
     TListView& list_;
+    // The row whose editor is open (the editor may open on another than the current row).
+    QPersistentModelIndex edited_;
 };
 
 class QtListViewPeer : public QtPeer<TListViewPeer> {
@@ -227,6 +244,7 @@ public:
         view_->header()->resizeSection(index, columns[static_cast<std::size_t>(index)].Width);
     }
     void EditCaption(int row) override { view_->edit(model_->index(row, 0)); }
+    void CancelEdit() override { view_->CancelEdit(); }
 
 private:
     QtListView* view_;

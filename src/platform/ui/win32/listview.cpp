@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ui::win32 {
@@ -106,6 +107,13 @@ public:
         ::SetFocus(window_);
         ListView_EditLabel(window_, row);
     }
+    void CancelEdit() override {
+        if (!edited_)
+            return;
+        // The control reports the end with no text, which commits nothing.
+        ListView_CancelEditLabel(window_);
+        edited_ = nullptr;
+    }
 
     bool Notify(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
         if (message != WM_NOTIFY)
@@ -155,13 +163,16 @@ public:
             return true;
         }
         case LVN_BEGINLABELEDITW:
+            edited_ = list_.Items()->Item(reinterpret_cast<const NMLVDISPINFOW*>(lParam)->item.iItem);
             if (HWND editor = ListView_GetEditControl(window_))
                 SetWindowSubclass(editor, EditorKeys, 1, reinterpret_cast<DWORD_PTR>(window_));
             result = FALSE; // the caption may be edited
             return true;
         case LVN_ENDLABELEDITW: {
+            // The row the edit began on, wherever a sort has moved it since:
+            // the control names the position it began at.
             const auto* edit = reinterpret_cast<const NMLVDISPINFOW*>(lParam);
-            TListItem* item = list_.Items()->Item(edit->item.iItem);
+            TListItem* item = std::exchange(edited_, nullptr);
             if (item && edit->item.pszText) {
                 // The editor started from the caption as drawn.
                 const std::wstring shown = Wide(item->Caption());
@@ -220,6 +231,8 @@ private:
 
     TListView& list_;
     std::wstring text_;
+    // The row whose caption is being edited; nullptr when no editor is open.
+    TListItem* edited_ = nullptr;
     TListItem* selectedItem_ = nullptr;
     TListItem* focusedItem_ = nullptr;
     int selectedRow_ = -1;
