@@ -72,7 +72,7 @@ public:
         }
         const std::wstring text = Wide(caption);
         AppendMenuW(menu_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), text.c_str());
-        SetMenu(form_, menu_);
+        ShowInFrame();
     }
 
     void SetColorMap(TColor, TColor unused, TColor) override {
@@ -88,6 +88,20 @@ public:
     }
 
 private:
+    // The frame makes room for a new menu bar by taking it from the client
+    // area; the window grows by it instead, so that the client area keeps the
+    // size the layout gave it.
+    void ShowInFrame() {
+        RECT client{};
+        GetClientRect(form_, &client);
+        SetMenu(form_, menu_);
+        RECT outer = client;
+        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form_, GWL_STYLE)), TRUE,
+                           static_cast<DWORD>(GetWindowLongPtrW(form_, GWL_EXSTYLE)));
+        SetWindowPos(form_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
     void Update(HMENU popup, UINT id, const TAction& action) {
         MENUITEMINFOW item{};
         item.cbSize = sizeof(MENUITEMINFOW);
