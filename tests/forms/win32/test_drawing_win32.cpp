@@ -106,16 +106,15 @@ std::uint32_t Over(ui::TPixel pixel, std::uint32_t background) {
 
 bool Near(std::uint32_t a, std::uint32_t b) {
     for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
-            2)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                     static_cast<int>((b >> shift) & 0xFF)) > 2)
             return false;
     return true;
 }
 
 // Where the picture is in a shot of its item: its red square is found, and
 // every one of its pixels must be the picture's over `background`. "" when so.
-std::string PictureProblem(const Shot& item, const ui::TBitmap& picture,
-                           std::uint32_t background) {
+std::string PictureProblem(const Shot& item, const ui::TBitmap& picture, std::uint32_t background) {
     if (item.pixels.empty())
         return "the item could not be read from the menu's window";
     int left = item.width, top = item.height, right = -1, bottom = -1;
@@ -331,8 +330,8 @@ TEST(Win32Drawing, StatusBarShowsNoGripWhereItEndedBeforeTheWindowGrew) {
         bool gripAtEnd;
     } cases[] = {
         {"widened", [](ui::TForm& form) { ResizeWindow(&form, 520, 160); }, true},
-        {"maximised",
-         [](ui::TForm& form) { ShowWindow(ui::win32::HandleOf(&form), SW_MAXIMIZE); }, false},
+        {"maximised", [](ui::TForm& form) { ShowWindow(ui::win32::HandleOf(&form), SW_MAXIMIZE); },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -356,7 +355,8 @@ TEST(Win32Drawing, StatusBarShowsNoGripWhereItEndedBeforeTheWindowGrew) {
         ASSERT_FALSE(large.pixels.empty());
         EXPECT_EQ(MarksBefore(large, before.right), 0)
             << "the grip is still drawn where the bar ended before";
-        EXPECT_EQ(MarksBefore(large, after.right) > 0, c.gripAtEnd) << "the grip at the bar's new end";
+        EXPECT_EQ(MarksBefore(large, after.right) > 0, c.gripAtEnd)
+            << "the grip at the bar's new end";
         CloseWindow(&host);
     }
 }
