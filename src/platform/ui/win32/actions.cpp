@@ -6,7 +6,11 @@
 #include "platform/ui/application.h"
 #include "platform/ui/win32/backend.h"
 
+#include <versionhelpers.h>
+
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,12 +18,29 @@ namespace ui::win32 {
 
 namespace {
 
-// Menu commands by id, with a handle that tells whether the action still exists.
-std::map<UINT, std::pair<TAction*, TAlive>>& Commands() {
-    static std::map<UINT, std::pair<TAction*, TAlive>> commands;
+// A menu command: its action, a handle that tells whether the action still
+// exists, and the item's picture (null for none), kept by the menu bar's peer.
+struct MenuCommand {
+    TAction* action;
+    TAlive alive;
+    HBITMAP picture;
+};
+std::map<UINT, MenuCommand>& Commands() {
+    static std::map<UINT, MenuCommand> commands;
     return commands;
 }
 UINT nextCommand = 1000;
+
+std::optional<bool> blendSaid; // by a test
+
+bool SystemMenusBlendPictures() {
+    // Wine tells a program it is a recent Windows, but its menus copy an
+    // item's picture as older Windows' do.
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll && GetProcAddress(ntdll, "wine_get_version"))
+        return false;
+    return IsWindowsVistaOrGreater();
+}
 
 class MenuBarPeer : public Win32Peer<TMenuBarPeer> {
 public:
@@ -52,7 +73,7 @@ public:
         HMENU popup = CreatePopupMenu();
         for (TAction* action : items) {
             const UINT id = nextCommand++;
-            Commands()[id] = {action, action->Alive()};
+            Commands()[id] = {action, action->Alive(), nullptr};
             items_.emplace_back(action, id);
             alive_[action] = action->Alive();
             MENUITEMINFOW item{};
@@ -64,8 +85,9 @@ public:
             item.fState = action->Enabled() ? MFS_ENABLED : MFS_DISABLED;
             if (const TBitmap* picture = action->Picture()) {
                 bitmaps_.push_back(PictureBitmap(*picture));
+                Commands()[id].picture = bitmaps_.back();
                 item.fMask |= MIIM_BITMAP;
-                item.hbmpItem = bitmaps_.back();
+                item.hbmpItem = MenusBlendPictures() ? bitmaps_.back() : HBMMENU_CALLBACK;
             }
             InsertMenuItemW(popup, GetMenuItemCount(popup), TRUE, &item);
             action->AddClient(this, [this, action, popup, id] { Update(popup, id, *action); });
@@ -127,9 +149,54 @@ bool RunMenuCommand(UINT id) {
     auto found = Commands().find(id);
     if (found == Commands().end())
         return false;
-    auto [action, alive] = found->second;
-    if (alive && action->Enabled())
-        action->Execute();
+    const MenuCommand& command = found->second;
+    if (command.alive && command.action->Enabled())
+        command.action->Execute();
+    return true;
+}
+
+bool MenusBlendPictures() {
+    static const bool system = SystemMenusBlendPictures();
+    return blendSaid.value_or(system);
+}
+
+void SetMenusBlendPictures(bool blend) {
+    blendSaid = blend;
+}
+
+bool MenuPictureMessage(UINT message, LPARAM lParam) {
+    // The menu asks for an item's picture by the item's command.
+    auto pictureOf = [](UINT id, BITMAP& size) -> HBITMAP {
+        auto found = Commands().find(id);
+        HBITMAP picture = found == Commands().end() ? nullptr : found->second.picture;
+        return picture && GetObjectW(picture, sizeof size, &size) ? picture : nullptr;
+    };
+    BITMAP size{};
+    if (message == WM_MEASUREITEM) {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure->CtlType != ODT_MENU || !pictureOf(measure->itemID, size))
+            return false;
+        measure->itemWidth = static_cast<UINT>(size.bmWidth);
+        measure->itemHeight = static_cast<UINT>(std::abs(size.bmHeight));
+        return true;
+    }
+    if (message != WM_DRAWITEM)
+        return false;
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    HBITMAP picture = draw->CtlType == ODT_MENU ? pictureOf(draw->itemID, size) : nullptr;
+    if (!picture)
+        return false;
+    // Blended over whatever the menu has drawn there: its colour, or the
+    // highlight's on the highlighted item.
+    const int width = size.bmWidth, height = std::abs(size.bmHeight);
+    const RECT& r = draw->rcItem;
+    HDC memory = CreateCompatibleDC(draw->hDC);
+    HGDIOBJ old = SelectObject(memory, picture);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    GdiAlphaBlend(draw->hDC, r.left, r.top + (r.bottom - r.top - height) / 2, width, height, memory,
+                  0, 0, width, height, blend);
+    SelectObject(memory, old);
+    DeleteDC(memory);
     return true;
 }
 

@@ -40,6 +40,13 @@ COLORREF ColorRef(TColor color);
 // of 32-bit colour take it.
 enum class TAlpha { Premultiplied, Straight };
 HBITMAP PictureBitmap(const TBitmap& picture, TAlpha alpha = TAlpha::Premultiplied);
+// Whether the system's menus blend a 32-bit item picture by its alpha, as
+// Windows does from Vista on. Older Windows and Wine copy an item picture's
+// pixels as they are, and invert them on the highlighted item: there the menu
+// leaves each picture to the window (HBMMENU_CALLBACK), which blends it over
+// the item. Tests say which for the menus made after.
+bool MenusBlendPictures();
+void SetMenusBlendPictures(bool blend);
 // A font of the layer as a GDI font, made once and kept for the program's life.
 // For a control whose texts are not known beforehand: a face without Hangul
 // gives way to an installed Korean one.

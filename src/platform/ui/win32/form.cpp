@@ -11,6 +11,9 @@ namespace ui::win32 {
 
 // Runs the action of a menu command (actions.cpp); false for another command.
 bool RunMenuCommand(UINT id);
+// Measures or draws the picture of a menu item that the menu leaves to the
+// window (actions.cpp); false for another item.
+bool MenuPictureMessage(UINT message, LPARAM lParam);
 
 namespace {
 
@@ -147,6 +150,13 @@ public:
             result = 0;
             return true;
         }
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM:
+            if (wParam == 0 && MenuPictureMessage(message, lParam)) {
+                result = TRUE;
+                return true;
+            }
+            break;
         case WM_COMMAND:
             if (lParam == 0 && HIWORD(wParam) == 0 && RunMenuCommand(LOWORD(wParam))) {
                 result = 0;

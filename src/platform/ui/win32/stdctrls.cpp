@@ -134,6 +134,26 @@ private:
     HBRUSH brush_ = nullptr;
 };
 
+// The status bar draws its size grip at its right end, yet its class redraws
+// only the strip a resize uncovers when the bar grows wider (Wine's has no
+// CS_HREDRAW, and with CCS_NORESIZE its WM_SIZE does nothing): the grip drawn
+// at the old end would stay beside the new one. Every new size repaints the bar.
+LRESULT CALLBACK StatusBarSized(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
+    if (message == WM_SIZE)
+        InvalidateRect(window, nullptr, TRUE);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+static_assert(std::is_same_v<decltype(&StatusBarSized), SUBCLASSPROC>);
+
+class StatusBarPeer : public Win32Peer<TControlPeer> {
+public:
+    StatusBarPeer(TWinControl& bar, HWND window) : Win32Peer(bar, window) {
+        SetWindowSubclass(window, StatusBarSized, 1, 0);
+    }
+    ~StatusBarPeer() override { RemoveWindowSubclass(window_, StatusBarSized, 1); }
+};
+
 // A flat toolbar button of our own class: the action's picture, raised while
 // the pointer is over it, sunken while pressed; a separator is an etched line.
 class ToolButtonPeer : public Win32Peer<TControlPeer> {
@@ -265,7 +285,7 @@ std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar) {
     // The layout places it: no resizing or aligning of its own.
     HWND window = CreateChild(STATUSCLASSNAMEW, ParentHandleFor(bar),
                               SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER);
-    return std::make_unique<Win32Peer<TControlPeer>>(bar, window);
+    return std::make_unique<StatusBarPeer>(bar, window);
 }
 
 std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& control) {
