@@ -18,9 +18,13 @@ jobs="$(nproc)"
 
 "$root/tools/setup.sh"
 
+# Each build states every option it relies on: a cache variable left out keeps
+# whatever an earlier configure of the same folder set, and a folder
+# configured without tests keeps running the test programs it had, never
+# rebuilt.
 echo "== build and test"
-cmake -S "$root" -B "$builds/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDROVIK_WERROR=ON -DDROVIK_BUILD_BENCH=ON
+cmake -S "$root" -B "$builds/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROVIK_WITH_QT=ON \
+    -DDROVIK_BUILD_TESTS=ON -DDROVIK_BUILD_BENCH=ON -DDROVIK_WERROR=ON -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=OFF
 cmake --build "$builds/release" -j"$jobs"
 ctest --test-dir "$builds/release" --output-on-failure -j"$jobs"
 
@@ -31,15 +35,15 @@ echo "== windows"
 "$root/tools/windows-check.sh" "$builds"
 
 echo "== sanitizers"
-cmake -S "$root" -B "$builds/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DDROVIK_WERROR=ON -DDROVIK_SANITIZE=ON
+cmake -S "$root" -B "$builds/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDROVIK_WITH_QT=ON \
+    -DDROVIK_BUILD_TESTS=ON -DDROVIK_BUILD_BENCH=OFF -DDROVIK_WERROR=ON -DDROVIK_SANITIZE=ON -DDROVIK_BUILD_FUZZ=OFF
 cmake --build "$builds/asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$builds/asan" --output-on-failure -j"$jobs"
 
 echo "== fuzz"
 CXX=clang++ cmake -S "$root" -B "$builds/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDROVIK_WITH_QT=OFF -DDROVIK_BUILD_TESTS=OFF -DDROVIK_BUILD_FUZZ=ON
+    -DDROVIK_WITH_QT=OFF -DDROVIK_BUILD_TESTS=OFF -DDROVIK_BUILD_BENCH=OFF -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=ON
 cmake --build "$builds/fuzz" -j"$jobs"
 seconds="${DROVIK_FUZZ_SECONDS:-60}"
 for target in fuzz_proc fuzz_version fuzz_bitmap; do

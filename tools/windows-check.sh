@@ -25,7 +25,9 @@ done
 configure() { # build folder, toolchain ("" for this machine), options...
     local dir="$1" toolchain="$2"
     shift 2
+    # Every option stated: a folder keeps what an earlier configure set.
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROVIK_WITH_QT=OFF \
+        -DDROVIK_BUILD_TESTS=ON -DDROVIK_BUILD_BENCH=OFF -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=OFF \
         ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain.cmake"} "$@" >/dev/null
 }
 
@@ -176,7 +178,7 @@ done
 
 echo "== windows: version fixtures"
 # The PE builder writes files the POSIX way, so the fixtures are written here.
-configure "$builds/win-fixtures" ""
+configure "$builds/win-fixtures" "" -DDROVIK_WERROR=OFF
 cmake --build "$builds/win-fixtures" -j"$jobs" --target make_pe_fixtures
 fixtures="$builds/win-fixtures/fixtures"
 rm -rf "$fixtures" && mkdir -p "$fixtures"
