@@ -2,12 +2,14 @@
 # Installs the build and test dependencies that are missing (and nothing
 # else), then builds and runs every test:
 #   1. the normal build with warnings as errors, all tests (widget tests on the
-#      offscreen platform, the end-to-end test under Xvfb);
+#      offscreen platform, the two end-to-end tests under Xvfb and openbox);
 #   2. the Debian package: built, validated, checked by lintian, unpacked into
 #      a throwaway folder and started from there; installed, started and
 #      removed again only where CI is set (tools/package-check.sh);
-#   3. the parts without Qt cross-built for 32- and 64-bit Windows with MinGW,
-#      their tests and the differential and ToolHelp tests run under Wine;
+#   3. the whole program cross-built for 32- and 64-bit Windows with MinGW on
+#      its Win32 back end (no Qt), with its tests and packages; the 64-bit
+#      tests, form tests, program and installer run under Wine
+#      (tools/windows-check.sh);
 #   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   5. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
 # DROVIK_FUZZ_SECONDS sets the fuzzing time per target (default 60).

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Windows side with MinGW-w64 and runs its tests under Wine:
-#   1. every part without Qt for 32-bit Windows (i686), the program's target;
-#   2. the same for 64-bit Windows (x86_64) with the tests, which run under
-#      wine64: ToolHelp on a child process of our own, ShellExecuteW,
-#      version.dll, the text rules in several locales (code pages and
-#      separators), and our PE reader compared query by query with version.dll
-#      on fixtures and on the DLLs Wine ships.
+# Builds the whole Windows program with MinGW-w64, on its Win32 back end (no
+# Qt), and runs its tests under Wine:
+#   1. the program, its tests and the benchmark programs for 32-bit Windows
+#      (i686), the program's first target, and for 64-bit Windows (x86_64);
+#   2. both programs checked: system DLLs only, machine, GUI subsystem, the
+#      oldest Windows in the header (Vista) and every import known to exist
+#      there (tools/windows-imports.txt), the manifest, the 32-bit size;
+#   3. the ZIP and the installer of each, and the program and the license
+#      (CR LF) in each ZIP;
+#   4. under wine64: the 64-bit tests (ToolHelp on a child process of our own,
+#      ShellExecuteW, version.dll, the text rules in several locales, our PE
+#      reader compared query by query with version.dll on fixtures and on the
+#      DLLs Wine ships), the form tests on the Win32 back end and the program
+#      end to end (Xvfb, openbox), and the 64-bit installer in a fresh prefix:
+#      its files, uninstall entry and uninstaller.
+# The 32-bit programs are built and checked, never run: wine64 alone runs no
+# 32-bit program.
 # Installs nothing: tools/setup.sh installs tools/apt-packages.txt first.
 #
 #   tools/windows-check.sh [build folder]     (default: build/)
