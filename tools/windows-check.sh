@@ -308,7 +308,7 @@ for value in DisplayName DisplayVersion Publisher UninstallString DisplayIcon; d
 done
 grep -Eq '^ +UninstallString +REG_SZ +"C:\\Program Files\\Drovik DLL Info\\Uninstall.exe"$' "$WINEPREFIX/key" ||
     { echo "FAIL the uninstall key names another uninstaller" >&2; exit 1; }
-# Windows reads these two as numbers: as text they do not hide the buttons.
+# Windows reads these two as numbers (REG_DWORD), not as text.
 for value in NoModify NoRepair; do
     grep -Eq "^ +$value +REG_DWORD +0x1$" "$WINEPREFIX/key" ||
         { echo "FAIL the uninstall key's $value is not the number 1 (REG_DWORD)" >&2; exit 1; }
