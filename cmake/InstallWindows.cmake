@@ -6,8 +6,14 @@
 # amd64-unicode stub), so it installs into the 64-bit Program Files and
 # registers in the 64-bit registry view with no redirection.
 
+# The license with Windows line ends: Notepad before Windows 10 (1809) shows
+# a text with bare line feeds as one long line.
 set(drovik_license "${PROJECT_BINARY_DIR}/LICENSE.txt")
-configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${drovik_license}" COPYONLY)
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" drovik_license_text)
+string(REPLACE "\r\n" "\n" drovik_license_text "${drovik_license_text}")
+string(REPLACE "\n" "\r\n" drovik_license_text "${drovik_license_text}")
+file(WRITE "${drovik_license}" "${drovik_license_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
 install(FILES "${drovik_license}" DESTINATION .)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -16,6 +22,9 @@ else()
     set(drovik_windows_bits 32)
 endif()
 
+# The values reach CPack as they are written here: the installer commands
+# below carry quotes, backslashes and NSIS's own ${...}.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME "DrovikDLLInfo")
 set(CPACK_PACKAGE_VENDOR "Drovik Utility")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -47,6 +56,20 @@ else()
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
     set(CPACK_NSIS_DEFINES "  Unicode true\n  Target x86-unicode")
 endif()
+# CPack's script writes NoModify and NoRepair as text, where Windows reads
+# them as numbers (REG_DWORD), and no size: these run after it, in the same
+# registry view, and replace the two values with DWORDs and add the size
+# "Programs and Features" shows, in KB, of what the installer put down.
+string(APPEND CPACK_NSIS_DEFINES "\n  !include FileFunc.nsh")
+set(drovik_uninstall_key
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
+  WriteRegDWORD SHCTX "@drovik_uninstall_key@" "NoModify" 1
+  WriteRegDWORD SHCTX "@drovik_uninstall_key@" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "@drovik_uninstall_key@" "EstimatedSize" $0
+]=])
+string(CONFIGURE "${CPACK_NSIS_EXTRA_INSTALL_COMMANDS}" CPACK_NSIS_EXTRA_INSTALL_COMMANDS @ONLY)
 
 set(CPACK_GENERATOR "ZIP;NSIS")
 include(CPack)

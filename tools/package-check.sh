@@ -28,7 +28,8 @@ fail() {
 }
 
 echo "== package: build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDROVIK_BUILD_TESTS=OFF
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDROVIK_WITH_QT=ON -DDROVIK_BUILD_TESTS=OFF \
+    -DDROVIK_BUILD_BENCH=OFF -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=OFF
 cmake --build "$build" -j"$jobs"
 build="$(cd "$build" && pwd)"
 

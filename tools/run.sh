@@ -2,7 +2,10 @@
 # Installs what is missing, builds the program and starts it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${DROVIK_BUILD_DIR:-$root/build}/release"
+# A build folder of its own: tools/test.sh builds with other options (tests,
+# benchmarks, warnings as errors) in build/release, and one folder shared by
+# both is left configured by whichever ran last.
+build="${DROVIK_BUILD_DIR:-$root/build}/run"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     echo "Drovik DLL Info is a desktop program and needs a graphical display, but neither" >&2
@@ -11,6 +14,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     exit 2
 fi
 "$root/tools/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROVIK_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROVIK_WITH_QT=ON \
+    -DDROVIK_BUILD_TESTS=OFF -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=OFF >/dev/null
 cmake --build "$build" --target DrovikDLLInfo
 exec "$build/src/DrovikDLLInfo"

@@ -2,12 +2,14 @@
 # Installs the build and test dependencies that are missing (and nothing
 # else), then builds and runs every test:
 #   1. the normal build with warnings as errors, all tests (widget tests on the
-#      offscreen platform, the end-to-end test under Xvfb);
+#      offscreen platform, the two end-to-end tests under Xvfb and openbox);
 #   2. the Debian package: built, validated, checked by lintian, unpacked into
 #      a throwaway folder and started from there; installed, started and
 #      removed again only where CI is set (tools/package-check.sh);
-#   3. the parts without Qt cross-built for 32- and 64-bit Windows with MinGW,
-#      their tests and the differential and ToolHelp tests run under Wine;
+#   3. the whole program cross-built for 32- and 64-bit Windows with MinGW on
+#      its Win32 back end (no Qt), with its tests and packages; the 64-bit
+#      tests, form tests, program and installer run under Wine
+#      (tools/windows-check.sh);
 #   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   5. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
 # DROVIK_FUZZ_SECONDS sets the fuzzing time per target (default 60).
@@ -18,9 +20,13 @@ jobs="$(nproc)"
 
 "$root/tools/setup.sh"
 
+# Each build states every option it relies on: a cache variable left out keeps
+# whatever an earlier configure of the same folder set, and a folder
+# configured without tests keeps running the test programs it had, never
+# rebuilt.
 echo "== build and test"
-cmake -S "$root" -B "$builds/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDROVIK_WERROR=ON -DDROVIK_BUILD_BENCH=ON
+cmake -S "$root" -B "$builds/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROVIK_WITH_QT=ON \
+    -DDROVIK_BUILD_TESTS=ON -DDROVIK_BUILD_BENCH=ON -DDROVIK_WERROR=ON -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=OFF
 cmake --build "$builds/release" -j"$jobs"
 ctest --test-dir "$builds/release" --output-on-failure -j"$jobs"
 
@@ -31,15 +37,15 @@ echo "== windows"
 "$root/tools/windows-check.sh" "$builds"
 
 echo "== sanitizers"
-cmake -S "$root" -B "$builds/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DDROVIK_WERROR=ON -DDROVIK_SANITIZE=ON
+cmake -S "$root" -B "$builds/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDROVIK_WITH_QT=ON \
+    -DDROVIK_BUILD_TESTS=ON -DDROVIK_BUILD_BENCH=OFF -DDROVIK_WERROR=ON -DDROVIK_SANITIZE=ON -DDROVIK_BUILD_FUZZ=OFF
 cmake --build "$builds/asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$builds/asan" --output-on-failure -j"$jobs"
 
 echo "== fuzz"
 CXX=clang++ cmake -S "$root" -B "$builds/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDROVIK_WITH_QT=OFF -DDROVIK_BUILD_TESTS=OFF -DDROVIK_BUILD_FUZZ=ON
+    -DDROVIK_WITH_QT=OFF -DDROVIK_BUILD_TESTS=OFF -DDROVIK_BUILD_BENCH=OFF -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=ON
 cmake --build "$builds/fuzz" -j"$jobs"
 seconds="${DROVIK_FUZZ_SECONDS:-60}"
 for target in fuzz_proc fuzz_version fuzz_bitmap; do

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Windows side with MinGW-w64 and runs its tests under Wine:
-#   1. every part without Qt for 32-bit Windows (i686), the program's target;
-#   2. the same for 64-bit Windows (x86_64) with the tests, which run under
-#      wine64: ToolHelp on a child process of our own, ShellExecuteW,
-#      version.dll, the text rules in several locales (code pages and
-#      separators), and our PE reader compared query by query with version.dll
-#      on fixtures and on the DLLs Wine ships.
+# Builds the whole Windows program with MinGW-w64, on its Win32 back end (no
+# Qt), and runs its tests under Wine:
+#   1. the program, its tests and the benchmark programs for 32-bit Windows
+#      (i686), the program's first target, and for 64-bit Windows (x86_64);
+#   2. both programs checked: system DLLs only, machine, GUI subsystem, the
+#      oldest Windows in the header (Vista) and every import known to exist
+#      there (tools/windows-imports.txt), the manifest, the 32-bit size;
+#   3. the ZIP and the installer of each, and the program and the license
+#      (CR LF) in each ZIP;
+#   4. under wine64: the 64-bit tests (ToolHelp on a child process of our own,
+#      ShellExecuteW, version.dll, the text rules in several locales, our PE
+#      reader compared query by query with version.dll on fixtures and on the
+#      DLLs Wine ships), the form tests on the Win32 back end and the program
+#      end to end (Xvfb, openbox), and the 64-bit installer in a fresh prefix:
+#      its files, uninstall entry and uninstaller.
+# The 32-bit programs are built and checked, never run: wine64 alone runs no
+# 32-bit program.
 # Installs nothing: tools/setup.sh installs tools/apt-packages.txt first.
 #
 #   tools/windows-check.sh [build folder]     (default: build/)
@@ -25,7 +35,9 @@ done
 configure() { # build folder, toolchain ("" for this machine), options...
     local dir="$1" toolchain="$2"
     shift 2
+    # Every option stated: a folder keeps what an earlier configure set.
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROVIK_WITH_QT=OFF \
+        -DDROVIK_BUILD_TESTS=ON -DDROVIK_BUILD_BENCH=OFF -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=OFF \
         ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain.cmake"} "$@" >/dev/null
 }
 
@@ -67,6 +79,70 @@ check_program() { # program, machine (hex)
 }
 check_program "$builds/win32/src/DrovikDLLInfo.exe" 014c
 check_program "$builds/win64/src/DrovikDLLInfo.exe" 8664
+
+# The oldest Windows the program runs on is Vista (6.0), the _WIN32_WINNT the
+# top CMakeLists.txt compiles for. Its header has to say so, so that an older
+# Windows refuses to start it instead of failing on the first missing entry
+# point, and every function it imports has to be one tools/windows-imports.txt
+# lists as there by then: a list of what is allowed, so that an import nobody
+# has looked up fails rather than passes (the list says why).
+floor=6.0
+declare -A came_with=([vista]=6.0 [7]=6.1 [8]=6.2 [8.1]=6.3 [10]=10.0)
+declare -A allowed=()
+while read -r dll function since _; do
+    [[ -z "$dll" || "$dll" == \#* ]] && continue
+    allowed["${dll,,} $function"]="${since:-xp}"
+done <"$root/tools/windows-imports.txt"
+newer_than_floor() { # major.minor
+    local major="${1%.*}" minor="${1#*.}"
+    ((major > ${floor%.*} || (major == ${floor%.*} && minor > ${floor#*.})))
+}
+imports() { # program: "dll function" per import, the DLL in lower case
+    x86_64-w64-mingw32-objdump -p "$1" | awk '
+        /^\tDLL Name: / { dll = tolower($3); next }
+        /^$/ { dll = "" }
+        dll != "" && /^\t[0-9a-f]+\t/ { print dll, ($3 == "<none>" ? "#" $2 : $3) }' | sort -u
+}
+check_floor() { # program
+    local exe="$1" header field value want since problems=() count=0
+    header="$(x86_64-w64-mingw32-objdump -p "$exe")"
+    for field in MajorOSystemVersion MinorOSystemVersion MajorSubsystemVersion MinorSubsystemVersion; do
+        value="$(awk -v field="$field" '$1 == field { print $2 }' <<<"$header")"
+        want="${floor#*.}"
+        [[ "$field" == Major* ]] && want="${floor%.*}"
+        [[ "$value" == "$want" ]] || problems+=("header: $field ${value:-missing}, not $want")
+    done
+    while read -r dll function; do
+        count=$((count + 1))
+        since="${allowed["$dll $function"]:-}"
+        if [[ -z "$since" ]]; then
+            problems+=("$dll $function: not in tools/windows-imports.txt (look up the Windows it came with)")
+        elif [[ "$since" != xp && -z "${came_with[$since]:-}" ]]; then
+            problems+=("$dll $function: unknown Windows \"$since\" in tools/windows-imports.txt")
+        elif [[ "$since" != xp ]] && newer_than_floor "${came_with[$since]}"; then
+            problems+=("$dll $function: came with Windows $since, later than $floor")
+        fi
+    done < <(imports "$exe")
+    ((count > 0)) || problems+=("no imports read")
+    if ((${#problems[@]} > 0)); then
+        echo "FAIL $exe does not keep to Windows $floor:" >&2
+        printf '  %s\n' "${problems[@]}" >&2
+        exit 1
+    fi
+    echo "${exe#"$builds"/}: header and $count imports within Windows $floor"
+}
+check_floor "$builds/win32/src/DrovikDLLInfo.exe"
+check_floor "$builds/win64/src/DrovikDLLInfo.exe"
+# Notepad before Windows 10 (1809) shows a text with bare line feeds as one
+# long line: the license goes out with CR LF at the end of every line.
+check_crlf() { # text file, what it is
+    local lines bare
+    lines="$(tr -cd '\n' <"$1" | wc -c)"
+    bare="$(grep -cv $'\r$' "$1" || true)"
+    ((lines > 1 && bare == 0)) ||
+        { echo "FAIL $2: $bare of its $lines lines do not end in CR LF" >&2; exit 1; }
+    echo "$2: $lines lines, each ending in CR LF"
+}
 # shell32 is loaded when a link is first opened: imported, it would come with
 # shlwapi and shcore at every start, for a call most runs never make.
 for exe in "$builds/win32/src/DrovikDLLInfo.exe" "$builds/win64/src/DrovikDLLInfo.exe"; do
@@ -98,10 +174,21 @@ for build in win32 win64; do
 done
 check_program "$(ls "$builds"/win32/DrovikDLLInfo-*-win32.exe)" 014c
 check_program "$(ls "$builds"/win64/DrovikDLLInfo-*-win64.exe)" 8664
+# What the ZIP holds is what is run, so its program is checked as the built one.
+for build in win32 win64; do
+    zip="$(ls "$builds/$build"/DrovikDLLInfo-*-win*.zip)"
+    unpacked="$builds/$build/zip-check"
+    rm -rf "$unpacked" && mkdir -p "$unpacked" && unzip -q "$zip" -d "$unpacked"
+    for file in DrovikDLLInfo.exe LICENSE.txt; do
+        [[ -f "$(echo "$unpacked"/*/"$file")" ]] || { echo "FAIL $zip holds no $file" >&2; exit 1; }
+    done
+    check_floor "$(echo "$unpacked"/*/DrovikDLLInfo.exe)"
+    check_crlf "$(echo "$unpacked"/*/LICENSE.txt)" "LICENSE.txt in ${zip##*/}"
+done
 
 echo "== windows: version fixtures"
 # The PE builder writes files the POSIX way, so the fixtures are written here.
-configure "$builds/win-fixtures" ""
+configure "$builds/win-fixtures" "" -DDROVIK_WERROR=OFF
 cmake --build "$builds/win-fixtures" -j"$jobs" --target make_pe_fixtures
 fixtures="$builds/win-fixtures/fixtures"
 rm -rf "$fixtures" && mkdir -p "$fixtures"
@@ -209,6 +296,8 @@ done
 grep -q '/Start Menu/Programs/.*/Drovik DLL Info\.lnk$' "$WINEPREFIX/installed" ||
     { echo "FAIL no Start-menu entry" >&2; exit 1; }
 check_program "$folder/DrovikDLLInfo.exe" 8664
+check_floor "$folder/DrovikDLLInfo.exe"
+check_crlf "$folder/LICENSE.txt" "the installed LICENSE.txt"
 run C "$builds/win64/tests/windows/check_file_version.exe" 'C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe'
 # "Programs and Features" lists what this key says.
 "$wine" reg query "$key" | tr -d '\r' >"$WINEPREFIX/key"
@@ -219,6 +308,20 @@ for value in DisplayName DisplayVersion Publisher UninstallString DisplayIcon; d
 done
 grep -Eq '^ +UninstallString +REG_SZ +"C:\\Program Files\\Drovik DLL Info\\Uninstall.exe"$' "$WINEPREFIX/key" ||
     { echo "FAIL the uninstall key names another uninstaller" >&2; exit 1; }
+# Windows reads these two as numbers (REG_DWORD), not as text.
+for value in NoModify NoRepair; do
+    grep -Eq "^ +$value +REG_DWORD +0x1$" "$WINEPREFIX/key" ||
+        { echo "FAIL the uninstall key's $value is not the number 1 (REG_DWORD)" >&2; exit 1; }
+done
+# The size "Programs and Features" shows, in KB: that of the installed files,
+# give or take the rounding of each file to whole KB.
+estimated="$(sed -nE 's/^ +EstimatedSize +REG_DWORD +0x([0-9a-fA-F]+)$/\1/p' "$WINEPREFIX/key")"
+[[ -n "$estimated" ]] || { echo "FAIL the uninstall key has no EstimatedSize (REG_DWORD)" >&2; exit 1; }
+estimated=$((16#$estimated))
+read -r bytes count < <(find "$folder" -type f -printf '%s\n' | awk '{ s += $1; n++ } END { print s, n }')
+echo "EstimatedSize: $estimated KB for $count files of $bytes bytes"
+((estimated > 0 && estimated * 1024 >= bytes - count * 1024 && estimated * 1024 <= bytes + count * 1024)) ||
+    { echo "FAIL EstimatedSize $estimated KB is not the size of the installed files ($bytes bytes)" >&2; exit 1; }
 
 # The installed program starts and shows its main window: on a display of its
 # own, as the Start-menu entry would start it. The prefix's wine server then
