@@ -25,10 +25,11 @@ namespace {
 
 // Waits for an X11 window manager to put a window in its frame, which it does
 // some time after the window was shown (later still on a busy machine), and
-// then runs `framed` once. Qt tells nothing when the frame appears, so the
+// then runs `framed`. Qt tells nothing when the frame appears, so the
 // frame is looked at whenever the window is exposed, moved or resized, and a
 // few times a second besides, for up to half a minute; a window that has no
-// frame by then gets none. It also goes when `stillWanted` says the wait is
+// frame by then gets none. A frame that changes again shortly after it seemed
+// settled runs `framed` again. It also goes when `stillWanted` says the wait is
 // pointless (the window was hidden meanwhile).
 class FrameWatch : public QObject {
 public:
@@ -69,10 +70,16 @@ private:
             return;
         }
         if (seen_ && *seen_ == *frame) {
-            if (now - seenAt_ >= kSettleMs) {
-                Finish();
+            if (now - seenAt_ >= kSettleMs && applied_ != frame) {
+                applied_ = frame;
+                appliedAt_ = now;
                 framed_(*frame);
             }
+            // On a busy machine a part of the frame can stay for longer than
+            // the settling time: a frame that changes soon after is the one
+            // the window keeps, and it is placed again for that one.
+            if (applied_ && now - appliedAt_ >= kFollowMs)
+                Finish();
             return;
         }
         seen_ = frame;
@@ -86,6 +93,7 @@ private:
 
     static constexpr qint64 kPatienceMs = 30000;
     static constexpr qint64 kSettleMs = 100;
+    static constexpr qint64 kFollowMs = 2000;
     std::function<std::optional<FrameMargins>()> frame_;
     std::function<bool()> stillWanted_;
     std::function<void(FrameMargins)> framed_;
@@ -93,6 +101,8 @@ private:
     QElapsedTimer clock_;
     std::optional<FrameMargins> seen_;
     qint64 seenAt_ = 0;
+    std::optional<FrameMargins> applied_;
+    qint64 appliedAt_ = 0;
     bool done_ = false;
 };
 
