@@ -89,18 +89,26 @@ export APT_CONFIG="$work/apt.conf"
 echo "wine32-setup: fetching the package lists ($backports among them)" >&2
 apt-get update -qq >"$work/update.log" 2>&1 || {
     cat "$work/update.log" >&2
-    fail "apt could not read the package lists (no network, or no $backports suite): the 32-bit Windows tests cannot run"
+    fail "apt could not read the package lists (no network, or no $backports suite):" \
+        "the 32-bit Windows tests cannot run"
 }
+# apt goes on without the lists it could not fetch, and says so only in warnings.
 grep -h '^[EW]:' "$work/update.log" >&2 || true
+if grep -Eq "^[EW]:.*/dists/($VERSION_CODENAME|$backports)/" "$work/update.log"; then
+    fail "apt could not fetch the lists of $VERSION_CODENAME or $backports from Debian's archive" \
+        "(no network?): the 32-bit Windows tests cannot run"
+fi
 policy="$(apt-cache policy qemu-user:amd64)"
 grep -q "$backports" <<<"$policy" ||
     fail "no qemu-user in $backports: the 32-bit Windows tests cannot run without it"
 
 echo "wine32-setup: downloading wine32 $release (i386) and qemu-user from $backports" >&2
-# The same release as the host's wine64, whose wineserver the tree uses; the
-# Korean face for the program's Korean texts.
+# The same release as the host's wine64, whose wineserver the tree uses, and
+# the faces the tests find on the host (tools/apt-packages.txt): the tree's
+# fontconfig sees only the tree's fonts. Noto Sans CJK for the Korean texts,
+# Comic Neue for the About box's Comic Sans MS.
 apt-get install -qq --download-only -y "wine32:i386=$release" "libwine:i386=$release" \
-    fonts-noto-cjk >"$work/install.log" 2>&1 || {
+    fonts-noto-cjk fonts-comic-neue >"$work/install.log" 2>&1 || {
     cat "$work/install.log" >&2
     fail "apt could not download wine32 $release for i386"
 }
@@ -150,6 +158,14 @@ sed -i -e "s|<cachedir>/var/cache/fontconfig</cachedir>|<cachedir>$root/var/cach
     -e "s|<cachedir>~/.fontconfig</cachedir>||" "$root/etc/fonts/fonts.conf"
 grep -q "<cachedir>$root/var/cache/fontconfig</cachedir>" "$root/etc/fonts/fonts.conf" ||
     fail "could not point fontconfig's cache into the tree"
+# The packages link their fontconfig rules into conf.d by absolute paths,
+# which the kernel would follow on the host: into the tree instead.
+for link in "$root"/etc/fonts/conf.d/*; do
+    target="$(readlink "$link")" || continue
+    if [[ "$target" == /* ]]; then
+        ln -sfn "$root$target" "$link"
+    fi
+done
 
 # Wine starts every Windows process by running its loader again, which the
 # kernel refuses for i386: the loader becomes a script that runs it under QEMU.
