@@ -34,8 +34,11 @@ fi
 
 # shellcheck disable=SC1091
 . /etc/os-release
+# Made and tried on Debian 12 only: elsewhere there is no Debian backports
+# suite to take QEMU from, and no tree of the host's Wine release.
 [[ "${ID:-}" == debian && -n "${VERSION_CODENAME:-}" ]] ||
-    fail "the 32-bit Wine is made from Debian's packages; this is ${PRETTY_NAME:-an unknown system}"
+    fail "the 32-bit Wine is made from Debian's packages and its backports suite;" \
+        "this is ${PRETTY_NAME:-an unknown system}: the 32-bit Windows tests cannot run"
 backports="$VERSION_CODENAME-backports"
 
 # Trees of other Wine releases are of no more use: about a gigabyte each.
