@@ -142,17 +142,21 @@ run() { # locale, program, arguments...
 
 # The same tests for both widths: $1 is 64 or 32.
 windows_tests() {
-    local width="$1" build="$builds/win$1" dlls machine started=$SECONDS
+    local width="$1" build="$builds/win$1" dlls machine under started=$SECONDS
     if [[ "$width" == 64 ]]; then
         wine="$wine64" dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows machine=8664
+        under="$("$wine64" --version)"
         unset WINEARCH
     else
         wine="$wine32" dlls="$wine32_root/usr/lib/i386-linux-gnu/wine/i386-windows" machine=014c
+        # The tree's loader runs with WINELOADERNOEXEC, with which it takes
+        # --version for a program's name: the release is the host's.
+        under="i386 $("$wine64" --version) through $("${wine32_root%/root}/qemu-i386" --version | head -n1)"
         export WINEARCH=win32
     fi
     [[ -d "$dlls" ]] || { echo "FAIL missing $dlls, Wine's $width-bit DLLs" >&2; exit 1; }
 
-    echo "== windows: $width-bit tests under $("$wine" --version)"
+    echo "== windows: $width-bit tests under $under"
     # The PE builder writes files the POSIX way, so the fixtures are written here.
     local fixtures="$builds/win-fixtures/fixtures-$width"
     rm -rf "$fixtures" && mkdir -p "$fixtures"
