@@ -7,7 +7,10 @@
 #      a throwaway folder and started from there; installed, started and
 #      removed again only where CI is set (tools/package-check.sh);
 #   3. the parts without Qt cross-built for 32- and 64-bit Windows with MinGW,
-#      their tests and the differential and ToolHelp tests run under Wine;
+#      and for both widths their tests, the differential and ToolHelp tests,
+#      the forms, the program end to end and the installer run under Wine (the
+#      32-bit ones under Debian's i386 Wine through QEMU, which
+#      tools/wine32-setup.sh makes once into a cache folder);
 #   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   5. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
 # DROVIK_FUZZ_SECONDS sets the fuzzing time per target (default 60).
