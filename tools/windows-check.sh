@@ -126,7 +126,7 @@ cleanup() {
     done
 }
 trap cleanup EXIT
-new_prefix() { # a fresh prefix of the width being tested, made without a display
+new_prefix() { # a fresh prefix of the width being tested (WINEARCH), made ready
     export WINEPREFIX="$(mktemp -d)"
     prefixes+=("$WINEPREFIX")
     LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
