@@ -31,6 +31,15 @@ if [[ -f "$cache/complete" ]]; then
     echo "$loader"
     exit 0
 fi
+# Test runs of several work trees share the cache: one makes it, the others
+# wait for it.
+mkdir -p "$(dirname "$cache")"
+exec 9>"$cache.lock"
+flock 9
+if [[ -f "$cache/complete" ]]; then
+    echo "$loader"
+    exit 0
+fi
 
 # shellcheck disable=SC1091
 . /etc/os-release
@@ -43,7 +52,7 @@ backports="$VERSION_CODENAME-backports"
 
 # Trees of other Wine releases are of no more use: about a gigabyte each.
 if [[ -z "${DROVIK_WINE32_CACHE:-}" && -d "$base" ]]; then
-    find "$base" -maxdepth 1 -name 'wine32-*' ! -path "$cache" -exec rm -rf {} +
+    find "$base" -maxdepth 1 -name 'wine32-*' ! -path "$cache" ! -path "$cache.lock" -exec rm -rf {} +
 fi
 rm -rf "$cache"
 mkdir -p "$cache"
