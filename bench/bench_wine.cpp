@@ -1,5 +1,4 @@
-// The Windows program under Wine (wine64, the x86_64 build), against floors
-// measured in the same run:
+// The Windows program under Wine, against floors measured in the same run:
 //   - start-up to a shown, filled and drawn process list, against a bare
 //     Win32 program that shows the same rows in one list view (bare_list.exe),
 //     and the resident memory of both once started;
@@ -8,7 +7,12 @@
 //     cells with the same comparison (sort_list.exe times both itself, in
 //     turns, and this program reports its pairs).
 //
-//   bench_wine <Windows build folder> [--prefix=DIR] [--starts=N] [Google Benchmark flags]
+//   bench_wine <Windows build folder> [--wine=LOADER] [--prefix=DIR] [--starts=N] [Google Benchmark flags]
+//
+// An x86_64 build runs under wine64; an i686 build under the 32-bit Wine that
+// tools/wine32-setup.sh makes (Debian's i386 Wine through qemu-i386), whose
+// loader it prints and --wine names, in a 32-bit prefix. Under QEMU every
+// figure includes the emulation, so the 32-bit ratios have no target.
 //
 // Needs a display with a window manager (see bench/CMakeLists.txt). Without
 // --prefix a Wine prefix is made for the run and removed after it; either way
@@ -31,6 +35,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <poll.h>
 #include <spawn.h>
@@ -50,6 +55,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_wine;
 std::string g_wineserver;
+std::string g_group = "wine"; // the cases' prefix: "wine32" for an i686 build
 
 std::string Found(const char* name, const char* fallback) {
     if (const char* path = std::getenv("PATH")) {
@@ -77,7 +83,7 @@ int Spawn(const std::vector<std::string>& command, const posix_spawn_file_action
     return posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
 }
 
-// A program under wine64; with `talk` its standard input and output are
+// A program under Wine; with `talk` its standard input and output are
 // pipes to us, otherwise both are /dev/null. Standard error is Wine's and
 // goes to /dev/null too.
 class WineProcess {
@@ -242,7 +248,7 @@ private:
 std::vector<long> g_floorRss, g_programRss;
 
 void RegisterStartup(const Programs& programs, WineProcess& watch, int starts) {
-    const std::string name = "wine/Startup_vs_BareList";
+    const std::string name = g_group + "/Startup_vs_BareList";
     benchmark::RegisterBenchmark(
         name.c_str(),
         [name, &programs, &watch](benchmark::State& state) {
@@ -290,7 +296,7 @@ private:
 };
 
 void RegisterSort(Sorter& sorter, const std::string& verb, int column) {
-    const std::string name = std::string("wine/") +
+    const std::string name = g_group + "/" +
                              (verb == "sort" ? "Sort10000_" : "FillSort10000_") +
                              (column == 4 ? "Number" : "Text") + "_vs_StableSort";
     const std::string command = verb + " " + std::to_string(column);
@@ -317,7 +323,7 @@ void RegisterSort(Sorter& sorter, const std::string& verb, int column) {
         ->Unit(benchmark::kMillisecond);
 }
 
-int Run(const Programs& programs, int starts) {
+int Run(const Programs& programs, int starts, bool targets) {
     // Made first, so that the wine server and the prefix's own processes run
     // for every start.
     WineProcess watch({programs.watch}, true);
@@ -327,17 +333,34 @@ int Run(const Programs& programs, int starts) {
         for (int column : {4, 7})
             RegisterSort(sorter, verb, column);
     benchmark::RunSpecifiedBenchmarks();
-    benchsupport::PrintSummary({{"Startup_vs_BareList", "<= 1.3"},
-                                {"Sort10000_Number_vs_StableSort", "<= 1.5"},
-                                {"Sort10000_Text_vs_StableSort", "<= 1.5"},
-                                {"FillSort10000_Number_vs_StableSort", "<= 1.5"},
-                                {"FillSort10000_Text_vs_StableSort", "<= 1.5"}});
+    std::map<std::string, std::string> goals;
+    if (targets)
+        goals = {{"Startup_vs_BareList", "<= 1.3"},
+                 {"Sort10000_Number_vs_StableSort", "<= 1.5"},
+                 {"Sort10000_Text_vs_StableSort", "<= 1.5"},
+                 {"FillSort10000_Number_vs_StableSort", "<= 1.5"},
+                 {"FillSort10000_Text_vs_StableSort", "<= 1.5"}};
+    benchsupport::PrintSummary(goals);
     if (!g_programRss.empty())
         std::printf("\nresident memory once started (median of %zu starts): program %.0f KiB, "
-                    "bare list %.0f KiB, ratio %.3f (target <= 1.3)\n",
+                    "bare list %.0f KiB, ratio %.3f%s\n",
                     g_programRss.size(), Median(g_programRss), Median(g_floorRss),
-                    Median(g_programRss) / Median(g_floorRss));
+                    Median(g_programRss) / Median(g_floorRss), targets ? " (target <= 1.3)" : "");
     return 0;
+}
+
+// The machine field of a PE file's COFF header (0x14c i386, 0x8664 x86_64),
+// 0 when the file is no PE file.
+std::uint16_t Machine(const std::string& exe) {
+    std::ifstream file(exe, std::ios::binary);
+    std::uint32_t pe = 0, signature = 0;
+    std::uint16_t machine = 0;
+    file.seekg(0x3c);
+    file.read(reinterpret_cast<char*>(&pe), 4);
+    file.seekg(pe);
+    file.read(reinterpret_cast<char*>(&signature), 4);
+    file.read(reinterpret_cast<char*>(&machine), 2);
+    return file && signature == 0x4550 ? machine : 0;
 }
 
 bool RunQuietly(const std::vector<std::string>& command) {
@@ -356,13 +379,15 @@ bool RunQuietly(const std::vector<std::string>& command) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string prefix;
+    std::string prefix, wine;
     int starts = 10;
     std::vector<char*> kept{argv[0]};
     std::string build;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--prefix=", 9) == 0)
             prefix = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--wine=", 7) == 0)
+            wine = argv[i] + 7;
         else if (std::strncmp(argv[i], "--starts=", 9) == 0)
             starts = std::atoi(argv[i] + 9);
         else if (argv[i][0] != '-' && build.empty())
@@ -376,7 +401,7 @@ int main(int argc, char** argv) {
         return 1;
     if (build.empty() || starts < 1) {
         std::fprintf(stderr,
-                     "usage: %s <Windows build folder> [--prefix=DIR] [--starts=N] "
+                     "usage: %s <Windows build folder> [--wine=LOADER] [--prefix=DIR] [--starts=N] "
                      "[Google Benchmark flags]\n",
                      argv[0]);
         return 1;
@@ -388,7 +413,7 @@ int main(int argc, char** argv) {
     for (const std::string& exe : {programs.program, programs.bare, programs.watch, programs.sort})
         if (!fs::exists(exe)) {
             std::fprintf(stderr,
-                         "%s is missing: build the x86_64 Windows build first "
+                         "%s is missing: build the Windows build first "
                          "(tools/windows-check.sh)\n",
                          exe.c_str());
             return 1;
@@ -399,11 +424,30 @@ int main(int argc, char** argv) {
                          "warning: %s carries its symbols; the figures hold for a release "
                          "build (-DCMAKE_BUILD_TYPE=Release), stripped as it ships\n",
                          exe.c_str());
-    g_wine = Found("wine64", "/usr/lib/wine/wine64");
-    g_wineserver = Found("wineserver", "/usr/lib/wine/wineserver");
-    if (g_wine.empty() || g_wineserver.empty()) {
-        std::fprintf(stderr, "wine64 is not installed (Debian package wine64)\n");
+    const std::uint16_t machine = Machine(programs.program);
+    if (machine != 0x8664 && machine != 0x14c) {
+        std::fprintf(stderr, "%s is no x86_64 or i386 Windows program\n",
+                     programs.program.c_str());
         return 1;
+    }
+    const bool wide = machine == 0x8664;
+    g_wine = !wine.empty() ? wine : wide ? Found("wine64", "/usr/lib/wine/wine64") : "";
+    // Both widths' prefixes are served by the host's wine server, of the
+    // release the 32-bit tree is made for.
+    g_wineserver = Found("wineserver", "/usr/lib/wine/wineserver");
+    if (!wide && wine.empty()) {
+        std::fprintf(stderr, "an i686 build runs under the 32-bit Wine: --wine=\"$(tools/"
+                             "wine32-setup.sh)\"\n");
+        return 1;
+    }
+    if (g_wine.empty() || ::access(g_wine.c_str(), X_OK) != 0 || g_wineserver.empty()) {
+        std::fprintf(stderr, "wine64 is not installed (Debian package wine64), or no %s\n",
+                     g_wine.c_str());
+        return 1;
+    }
+    if (!wide) {
+        g_group = "wine32";
+        ::setenv("WINEARCH", "win32", 1);
     }
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
@@ -429,7 +473,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wineboot failed in %s\n", prefix.c_str());
     } else {
         try {
-            status = Run(programs, starts);
+            status = Run(programs, starts, wide);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench_wine: %s\n", e.what());
         }

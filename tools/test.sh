@@ -7,9 +7,10 @@
 #      a throwaway folder and started from there; installed, started and
 #      removed again only where CI is set (tools/package-check.sh);
 #   3. the whole program cross-built for 32- and 64-bit Windows with MinGW on
-#      its Win32 back end (no Qt), with its tests and packages; the 64-bit
-#      tests, form tests, program and installer run under Wine
-#      (tools/windows-check.sh);
+#      its Win32 back end (no Qt), with its tests and packages; for both widths
+#      the tests, form tests, program and installer run under Wine (the 32-bit
+#      ones under Debian's i386 Wine through QEMU, which tools/wine32-setup.sh
+#      makes once into a cache folder; tools/windows-check.sh);
 #   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   5. the fuzz targets: each stored corpus replayed, then a bounded fuzzing run.
 # DROVIK_FUZZ_SECONDS sets the fuzzing time per target (default 60).

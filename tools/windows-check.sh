@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Builds the whole Windows program with MinGW-w64, on its Win32 back end (no
-# Qt), and runs its tests under Wine:
+# Qt), and runs its tests under Wine, the same tests for both widths:
 #   1. the program, its tests and the benchmark programs for 32-bit Windows
-#      (i686), the program's first target, and for 64-bit Windows (x86_64);
+#      (i686), the program's first target, and for 64-bit Windows (x86_64),
+#      with warnings as errors;
 #   2. both programs checked: system DLLs only, machine, GUI subsystem, the
 #      oldest Windows in the header (Vista) and every import known to exist
 #      there (tools/windows-imports.txt), the manifest, the 32-bit size;
 #   3. the ZIP and the installer of each, and the program and the license
 #      (CR LF) in each ZIP;
-#   4. under wine64: the 64-bit tests (ToolHelp on a child process of our own,
-#      ShellExecuteW, version.dll, the text rules in several locales, our PE
-#      reader compared query by query with version.dll on fixtures and on the
-#      DLLs Wine ships), the form tests on the Win32 back end and the program
-#      end to end (Xvfb, openbox), and the 64-bit installer in a fresh prefix:
-#      its files, uninstall entry and uninstaller.
-# The 32-bit programs are built and checked, never run: wine64 alone runs no
-# 32-bit program.
-# Installs nothing: tools/setup.sh installs tools/apt-packages.txt first.
+#   4. for each width under a Wine of that width (wine64 for x86_64; for i686
+#      Debian's i386 Wine run through user-mode QEMU, made once into a cache
+#      folder by tools/wine32-setup.sh): ToolHelp on a child process of our
+#      own, ShellExecuteW, version.dll, the text rules in several locales
+#      (code pages and separators), our PE reader compared query by query with
+#      version.dll on fixtures and on the DLLs Wine ships, the forms on the
+#      Win32 back end and the program end to end (Xvfb, openbox), and the
+#      installer in a fresh prefix: its files, uninstall entry and uninstaller.
+# Installs nothing into the system: tools/setup.sh installs
+# tools/apt-packages.txt first. The 32-bit Wine needs the network (Debian's
+# archive and its backports suite) the first time.
 #
 #   tools/windows-check.sh [build folder]     (default: build/)
 set -euo pipefail
@@ -24,10 +27,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 builds="$(mkdir -p "${1:-$root/build}" && cd "${1:-$root/build}" && pwd)"
 jobs="$(nproc)"
 
-wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+wine64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
-for tool in "$wine" "$wineserver"; do
+for tool in "$wine64" "$wineserver"; do
     [[ -x "$tool" ]] || { echo "missing $tool: run tools/setup.sh (package wine64)" >&2; exit 1; }
 done
 [[ -d "$wine_dlls" ]] || { echo "missing $wine_dlls (package wine64)" >&2; exit 1; }
@@ -41,9 +44,7 @@ configure() { # build folder, toolchain ("" for this machine), options...
         ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain.cmake"} "$@" >/dev/null
 }
 
-# The tests are built for 32-bit too, so every program links there; only the
-# 64-bit ones run, since wine64 alone runs no 32-bit programs.
-echo "== windows: 32-bit build (i686)"
+echo "== windows: 32-bit build with tests (i686)"
 configure "$builds/win32" mingw-i686 -DDROVIK_WERROR=ON
 cmake --build "$builds/win32" -j"$jobs"
 
@@ -186,20 +187,21 @@ for build in win32 win64; do
     check_crlf "$(echo "$unpacked"/*/LICENSE.txt)" "LICENSE.txt in ${zip##*/}"
 done
 
-echo "== windows: version fixtures"
-# The PE builder writes files the POSIX way, so the fixtures are written here.
-configure "$builds/win-fixtures" "" -DDROVIK_WERROR=OFF
-cmake --build "$builds/win-fixtures" -j"$jobs" --target make_pe_fixtures
-fixtures="$builds/win-fixtures/fixtures"
-rm -rf "$fixtures" && mkdir -p "$fixtures"
-"$builds/win-fixtures/tests/windows/make_pe_fixtures" "$fixtures"
-cp "$builds/win64/tests/windows/rc_probe.exe" "$fixtures/"
+echo "== windows: the 32-bit Wine"
+# The i686 programs run under Debian's i386 Wine started through user-mode
+# QEMU, since this machine's kernel runs no 32-bit code; the tree is made once
+# into a cache folder. Without it the 32-bit tests cannot run, and that fails
+# the check: the 32-bit program is the one that ships first.
+started=$SECONDS
+wine32="$("$root/tools/wine32-setup.sh")" ||
+    { echo "FAIL no 32-bit Wine (see above): the 32-bit programs cannot be tested" >&2; exit 1; }
+wine32_root="${wine32%/usr/lib/wine/wine}"
+echo "$wine32 (ready in $((SECONDS - started)) s)"
 
-echo "== windows: tests under $("$wine" --version)"
-# A prefix of our own, without the desktop integration and the downloads
-# (Mono, Gecko) that a console test never needs; its processes end with it.
-export WINEPREFIX="$(mktemp -d)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-prefixes=("$WINEPREFIX")
+# Prefixes of our own, without the desktop integration and the downloads
+# (Mono, Gecko) that a console test never needs; their processes end with them.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+prefixes=()
 cleanup() {
     for prefix in "${prefixes[@]}"; do
         WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
@@ -207,152 +209,195 @@ cleanup() {
     done
 }
 trap cleanup EXIT
+new_prefix() { # a fresh prefix of the width being tested (WINEARCH), made ready
+    export WINEPREFIX="$(mktemp -d)"
+    prefixes+=("$WINEPREFIX")
+    LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
+    "$wineserver" -w
+}
 run() { # locale, program, arguments...
-    local locale="$1"
+    local locale="$1" started=$SECONDS
     shift
     echo "-- LANG=$locale ${1#"$builds"/} ${*:2}"
     LANG="$locale" LC_ALL="$locale" timeout 600 "$wine" "$@"
+    echo "   ($((SECONDS - started)) s)"
 }
-LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
 
-# The forms' tests need a display; they run apart, below.
-mapfile -t tests < <(find "$builds/win64/tests" -name 'test_*.exe' ! -name 'test_forms_win32.exe' | sort)
-if ((${#tests[@]} == 0)); then
-    echo "FAIL no test programs (test_*.exe) in $builds/win64/tests" >&2
-    exit 1
-fi
-# Wine keeps file names on the disk in the locale's character set, so the
-# tests that name files in Korean and Greek need a UTF-8 locale; the ANSI code
-# page of this one (1252) has neither.
-for test in "${tests[@]}"; do
-    run C.UTF-8 "$test" --gtest_brief=1
-done
-# Names outside the ANSI code page (Korean and Greek in a German one) must
-# still pass the program's UTF-8 calls whole.
-run de_DE.UTF-8 "$builds/win64/tests/windows/test_windows.exe" --gtest_brief=1
-# The code page and the thousands separator follow the locale.
-for locale in de_DE.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8 fr_FR.UTF-8 ru_RU.UTF-8; do
-    run "$locale" "$builds/win64/tests/windows/test_windows_text.exe" --gtest_brief=1
-done
-# The language entry our reader picks must be the one version.dll picks.
-for locale in C.UTF-8 ko_KR.UTF-8 de_DE.UTF-8; do
-    run "$locale" "$builds/win64/tests/windows/version_diff.exe" "Z:$fixtures" \
-        "Z:$fixtures/버전-έκδοση" "Z:$wine_dlls"
-done
-# The language our reader takes from the locale must be Wine's, and so must
-# the entry it picks: kernel32.dll carries its version resource in the
-# languages below (most of them with a neutral sublanguage), and in English.
-# Estonian and Latvian it lacks, so both must fall back to the same entry.
-# Serbian names its script: Wine takes a bare sr_RS for English, where the
-# reader takes the script glibc writes it in (Cyrillic).
-for locale in ar_SA ca_ES ca_ES.UTF-8@valencia cs_CZ da_DK de_AT de_CH de_DE en_GB en_US es_ES \
-    es_MX fi_FI fr_CA fr_FR he_IL hu_HU it_IT ja_JP ko_KR nl_NL nb_NO pl_PL pt_BR pt_PT ro_RO \
-    ru_RU hr_HR sk_SK sv_SE tr_TR uk_UA sl_SI lt_LT si_LK zh_CN zh_TW sr_RS.UTF-8@cyrillic \
-    sr_RS.UTF-8@latin sr_ME.UTF-8@latin et_EE lv_LV; do
-    [[ "$locale" == *.* ]] || locale+=.UTF-8
-    run "$locale" "$builds/win64/tests/windows/version_diff.exe" "Z:$wine_dlls/kernel32.dll"
-done
+# The same tests for both widths: $1 is 64 or 32.
+windows_tests() {
+    local width="$1" build="$builds/win$1" dlls machine under started=$SECONDS
+    if [[ "$width" == 64 ]]; then
+        wine="$wine64" dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows machine=8664
+        under="$("$wine64" --version)"
+        unset WINEARCH
+    else
+        wine="$wine32" dlls="$wine32_root/usr/lib/i386-linux-gnu/wine/i386-windows" machine=014c
+        # The tree's loader runs with WINELOADERNOEXEC, with which it takes
+        # --version for a program's name: the release is the host's.
+        under="i386 $("$wine64" --version) through $("${wine32_root%/root}/qemu-i386" --version | head -n1)"
+        export WINEARCH=win32
+    fi
+    [[ -d "$dlls" ]] || { echo "FAIL missing $dlls, Wine's $width-bit DLLs" >&2; exit 1; }
 
-echo "== windows: the forms on the Win32 back end (Xvfb, openbox)"
-# The same form tests as on Linux, on the system's own windows; a window
-# manager activates the windows as a desktop does.
-forms="$builds/win64/tests/forms/test_forms_win32.exe"
-[[ -f "$forms" ]] || { echo "FAIL no $forms" >&2; exit 1; }
-# The prefix's desktop was made without a display for the console tests:
-# windows need one made anew, on this display.
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -w 2>/dev/null || true
-LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    openbox --sm-disable >/dev/null 2>&1 & wm=$!
-    for _ in $(seq 300); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
-    "$0" "$1" --gtest_brief=1; status=$?
-    kill "$wm"; exit "$status"' "$wine" "$forms"
+    echo "== windows: $width-bit tests under $under"
+    # The PE builder writes files the POSIX way, so the fixtures are written here.
+    local fixtures="$builds/win-fixtures/fixtures-$width"
+    rm -rf "$fixtures" && mkdir -p "$fixtures"
+    "$builds/win-fixtures/tests/windows/make_pe_fixtures" "$fixtures"
+    cp "$build/tests/windows/rc_probe.exe" "$fixtures/"
+    new_prefix
 
-echo "== windows: the program end to end under Wine"
-# Real keys on the real program; the lists and dialogs read from outside.
-"$root/tests/e2e/wine/smoke.sh" "$builds/win64/src/DrovikDLLInfo.exe" "$builds/win64/tests/probe.exe"
-
-echo "== windows: the 64-bit installer in a fresh prefix"
-# A prefix that has seen nothing else, so that what the installer leaves
-# behind cannot hide among the files of the tests.
-WINEPREFIX="$(mktemp -d)"
-prefixes+=("$WINEPREFIX")
-LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
-"$wineserver" -w
-drive="$WINEPREFIX/drive_c"
-folder="$drive/Program Files/Drovik DLL Info"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Drovik DLL Info'
-files() { (cd "$drive" && find . -type f | sort); }
-files >"$WINEPREFIX/before"
-# /S installs without a window; the installer and what it starts are done
-# when the prefix's wine server has no process left.
-timeout 600 "$wine" "$(ls "$builds"/win64/DrovikDLLInfo-*-win64.exe)" /S
-timeout 600 "$wineserver" -w
-files | comm -13 "$WINEPREFIX/before" - >"$WINEPREFIX/installed"
-echo "installed:" && sed 's/^/  /' "$WINEPREFIX/installed"
-for file in DrovikDLLInfo.exe LICENSE.txt Uninstall.exe; do
-    [[ -f "$folder/$file" ]] || { echo "FAIL the installer put no $file into $folder" >&2; exit 1; }
-done
-grep -q '/Start Menu/Programs/.*/Drovik DLL Info\.lnk$' "$WINEPREFIX/installed" ||
-    { echo "FAIL no Start-menu entry" >&2; exit 1; }
-check_program "$folder/DrovikDLLInfo.exe" 8664
-check_floor "$folder/DrovikDLLInfo.exe"
-check_crlf "$folder/LICENSE.txt" "the installed LICENSE.txt"
-run C "$builds/win64/tests/windows/check_file_version.exe" 'C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe'
-# "Programs and Features" lists what this key says.
-"$wine" reg query "$key" | tr -d '\r' >"$WINEPREFIX/key"
-sed 's/^/  /' "$WINEPREFIX/key"
-for value in DisplayName DisplayVersion Publisher UninstallString DisplayIcon; do
-    grep -Eq "^ +$value +REG_SZ +[^ ]" "$WINEPREFIX/key" ||
-        { echo "FAIL the uninstall key has no $value" >&2; exit 1; }
-done
-grep -Eq '^ +UninstallString +REG_SZ +"C:\\Program Files\\Drovik DLL Info\\Uninstall.exe"$' "$WINEPREFIX/key" ||
-    { echo "FAIL the uninstall key names another uninstaller" >&2; exit 1; }
-# Windows reads these two as numbers (REG_DWORD), not as text.
-for value in NoModify NoRepair; do
-    grep -Eq "^ +$value +REG_DWORD +0x1$" "$WINEPREFIX/key" ||
-        { echo "FAIL the uninstall key's $value is not the number 1 (REG_DWORD)" >&2; exit 1; }
-done
-# The size "Programs and Features" shows, in KB: that of the installed files,
-# give or take the rounding of each file to whole KB.
-estimated="$(sed -nE 's/^ +EstimatedSize +REG_DWORD +0x([0-9a-fA-F]+)$/\1/p' "$WINEPREFIX/key")"
-[[ -n "$estimated" ]] || { echo "FAIL the uninstall key has no EstimatedSize (REG_DWORD)" >&2; exit 1; }
-estimated=$((16#$estimated))
-read -r bytes count < <(find "$folder" -type f -printf '%s\n' | awk '{ s += $1; n++ } END { print s, n }')
-echo "EstimatedSize: $estimated KB for $count files of $bytes bytes"
-((estimated > 0 && estimated * 1024 >= bytes - count * 1024 && estimated * 1024 <= bytes + count * 1024)) ||
-    { echo "FAIL EstimatedSize $estimated KB is not the size of the installed files ($bytes bytes)" >&2; exit 1; }
-
-# The installed program starts and shows its main window: on a display of its
-# own, as the Start-menu entry would start it. The prefix's wine server then
-# ends it, with everything else this check started in the prefix.
-echo "-- the installed program starts"
-timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    "$1" "C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe" &
-    for _ in $(seq 120); do
-        if window="$(xdotool search --onlyvisible --name "^Drovik DLL Info\$" 2>/dev/null)"; then
-            echo "main window $window: $(xdotool getwindowgeometry "$window" | tr -s "\n " " ")"
-            "$2" -k
-            exit 0
-        fi
-        sleep 0.5
+    # The forms' tests need a display; they run apart, below.
+    mapfile -t tests < <(find "$build/tests" -name 'test_*.exe' ! -name 'test_forms_win32.exe' | sort)
+    if ((${#tests[@]} == 0)); then
+        echo "FAIL no test programs (test_*.exe) in $build/tests" >&2
+        exit 1
+    fi
+    # Wine keeps file names on the disk in the locale's character set, so the
+    # tests that name files in Korean and Greek need a UTF-8 locale; the ANSI code
+    # page of this one (1252) has neither.
+    for test in "${tests[@]}"; do
+        run C.UTF-8 "$test" --gtest_brief=1
     done
-    "$2" -k
-    echo "FAIL the installed program showed no main window within 60 seconds" >&2
-    exit 1' _ "$wine" "$wineserver"
-"$wineserver" -w
+    # Names outside the ANSI code page (Korean and Greek in a German one) must
+    # still pass the program's UTF-8 calls whole.
+    run de_DE.UTF-8 "$build/tests/windows/test_windows.exe" --gtest_brief=1
+    # The code page and the thousands separator follow the locale.
+    for locale in de_DE.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8 fr_FR.UTF-8 ru_RU.UTF-8; do
+        run "$locale" "$build/tests/windows/test_windows_text.exe" --gtest_brief=1
+    done
+    # The language entry our reader picks must be the one version.dll picks.
+    for locale in C.UTF-8 ko_KR.UTF-8 de_DE.UTF-8; do
+        run "$locale" "$build/tests/windows/version_diff.exe" "Z:$fixtures" \
+            "Z:$fixtures/버전-έκδοση" "Z:$dlls"
+    done
+    # The language our reader takes from the locale must be Wine's, and so must
+    # the entry it picks: kernel32.dll carries its version resource in the
+    # languages below (most of them with a neutral sublanguage), and in English.
+    # Estonian and Latvian it lacks, so both must fall back to the same entry.
+    # Serbian names its script: Wine takes a bare sr_RS for English, where the
+    # reader takes the script glibc writes it in (Cyrillic).
+    for locale in ar_SA ca_ES ca_ES.UTF-8@valencia cs_CZ da_DK de_AT de_CH de_DE en_GB en_US es_ES \
+        es_MX fi_FI fr_CA fr_FR he_IL hu_HU it_IT ja_JP ko_KR nl_NL nb_NO pl_PL pt_BR pt_PT ro_RO \
+        ru_RU hr_HR sk_SK sv_SE tr_TR uk_UA sl_SI lt_LT si_LK zh_CN zh_TW sr_RS.UTF-8@cyrillic \
+        sr_RS.UTF-8@latin sr_ME.UTF-8@latin et_EE lv_LV; do
+        [[ "$locale" == *.* ]] || locale+=.UTF-8
+        run "$locale" "$build/tests/windows/version_diff.exe" "Z:$dlls/kernel32.dll"
+    done
 
-timeout 600 "$wine" 'C:\Program Files\Drovik DLL Info\Uninstall.exe' /S
-timeout 600 "$wineserver" -w
-if left="$(files | comm -12 "$WINEPREFIX/installed" -)" && [[ -n "$left" ]]; then
-    echo "FAIL the uninstaller left files it installed:" >&2
-    echo "$left" >&2
-    exit 1
-fi
-[[ ! -e "$folder" ]] || { echo "FAIL the uninstaller left $folder" >&2; exit 1; }
-if "$wine" reg query "$key" >/dev/null 2>&1; then
-    echo "FAIL the uninstaller left the key $key" >&2
-    exit 1
-fi
-echo "uninstalled: no file and no uninstall key left"
+    echo "== windows: $width-bit, the forms on the Win32 back end (Xvfb, openbox)"
+    # The same form tests as on Linux, on the system's own windows; a window
+    # manager activates the windows as a desktop does.
+    local forms="$build/tests/forms/test_forms_win32.exe"
+    [[ -f "$forms" ]] || { echo "FAIL no $forms" >&2; exit 1; }
+    # The prefix's desktop was made without a display for the console tests:
+    # windows need one made anew, on this display.
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+    local forms_started=$SECONDS
+    LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        openbox --sm-disable >/dev/null 2>&1 & wm=$!
+        for _ in $(seq 300); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
+        "$0" "$1" --gtest_brief=1; status=$?
+        kill "$wm"; exit "$status"' "$wine" "$forms"
+    echo "   ($((SECONDS - forms_started)) s)"
+
+    echo "== windows: $width-bit, the program end to end under Wine"
+    # Real keys on the real program; the lists and dialogs read from outside,
+    # by a probe of the same width.
+    local smoke_started=$SECONDS
+    DROVIK_WINE="$wine" "$root/tests/e2e/wine/smoke.sh" "$build/src/DrovikDLLInfo.exe" "$build/tests/probe.exe"
+    echo "   ($((SECONDS - smoke_started)) s)"
+
+    echo "== windows: the $width-bit installer in a fresh prefix"
+    # A prefix that has seen nothing else, so that what the installer leaves
+    # behind cannot hide among the files of the tests.
+    local installer_started=$SECONDS
+    new_prefix
+    local drive="$WINEPREFIX/drive_c"
+    local folder="$drive/Program Files/Drovik DLL Info"
+    local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Drovik DLL Info'
+    files() { (cd "$drive" && find . -type f | sort); }
+    files >"$WINEPREFIX/before"
+    # /S installs without a window; the installer and what it starts are done
+    # when the prefix's wine server has no process left.
+    timeout 600 "$wine" "$(ls "$build"/DrovikDLLInfo-*-win"$width".exe)" /S
+    timeout 600 "$wineserver" -w
+    files | comm -13 "$WINEPREFIX/before" - >"$WINEPREFIX/installed"
+    echo "installed:" && sed 's/^/  /' "$WINEPREFIX/installed"
+    for file in DrovikDLLInfo.exe LICENSE.txt Uninstall.exe; do
+        [[ -f "$folder/$file" ]] || { echo "FAIL the installer put no $file into $folder" >&2; exit 1; }
+    done
+    grep -q '/Start Menu/Programs/.*/Drovik DLL Info\.lnk$' "$WINEPREFIX/installed" ||
+        { echo "FAIL no Start-menu entry" >&2; exit 1; }
+    check_program "$folder/DrovikDLLInfo.exe" "$machine"
+    check_floor "$folder/DrovikDLLInfo.exe"
+    check_crlf "$folder/LICENSE.txt" "the installed LICENSE.txt"
+    run C "$build/tests/windows/check_file_version.exe" 'C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe'
+    # "Programs and Features" lists what this key says.
+    "$wine" reg query "$key" | tr -d '\r' >"$WINEPREFIX/key"
+    sed 's/^/  /' "$WINEPREFIX/key"
+    for value in DisplayName DisplayVersion Publisher UninstallString DisplayIcon; do
+        grep -Eq "^ +$value +REG_SZ +[^ ]" "$WINEPREFIX/key" ||
+            { echo "FAIL the uninstall key has no $value" >&2; exit 1; }
+    done
+    grep -Eq '^ +UninstallString +REG_SZ +"C:\\Program Files\\Drovik DLL Info\\Uninstall.exe"$' "$WINEPREFIX/key" ||
+        { echo "FAIL the uninstall key names another uninstaller" >&2; exit 1; }
+    # Windows reads these two as numbers (REG_DWORD), not as text.
+    for value in NoModify NoRepair; do
+        grep -Eq "^ +$value +REG_DWORD +0x1$" "$WINEPREFIX/key" ||
+            { echo "FAIL the uninstall key's $value is not the number 1 (REG_DWORD)" >&2; exit 1; }
+    done
+    # The size "Programs and Features" shows, in KB: that of the installed files,
+    # give or take the rounding of each file to whole KB.
+    estimated="$(sed -nE 's/^ +EstimatedSize +REG_DWORD +0x([0-9a-fA-F]+)$/\1/p' "$WINEPREFIX/key")"
+    [[ -n "$estimated" ]] || { echo "FAIL the uninstall key has no EstimatedSize (REG_DWORD)" >&2; exit 1; }
+    estimated=$((16#$estimated))
+    read -r bytes count < <(find "$folder" -type f -printf '%s\n' | awk '{ s += $1; n++ } END { print s, n }')
+    echo "EstimatedSize: $estimated KB for $count files of $bytes bytes"
+    ((estimated > 0 && estimated * 1024 >= bytes - count * 1024 && estimated * 1024 <= bytes + count * 1024)) ||
+        { echo "FAIL EstimatedSize $estimated KB is not the size of the installed files ($bytes bytes)" >&2; exit 1; }
+
+    # The installed program starts and shows its main window: on a display of its
+    # own, as the Start-menu entry would start it. The prefix's wine server then
+    # ends it, with everything else this check started in the prefix.
+    echo "-- the installed program starts"
+    timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        "$1" "C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe" &
+        for _ in $(seq 240); do
+            if window="$(xdotool search --onlyvisible --name "^Drovik DLL Info\$" 2>/dev/null)"; then
+                echo "main window $window: $(xdotool getwindowgeometry "$window" | tr -s "\n " " ")"
+                "$2" -k
+                exit 0
+            fi
+            sleep 0.5
+        done
+        "$2" -k
+        echo "FAIL the installed program showed no main window within 120 seconds" >&2
+        exit 1' _ "$wine" "$wineserver"
+    "$wineserver" -w
+
+    timeout 600 "$wine" 'C:\Program Files\Drovik DLL Info\Uninstall.exe' /S
+    timeout 600 "$wineserver" -w
+    if left="$(files | comm -12 "$WINEPREFIX/installed" -)" && [[ -n "$left" ]]; then
+        echo "FAIL the uninstaller left files it installed:" >&2
+        echo "$left" >&2
+        exit 1
+    fi
+    [[ ! -e "$folder" ]] || { echo "FAIL the uninstaller left $folder" >&2; exit 1; }
+    if "$wine" reg query "$key" >/dev/null 2>&1; then
+        echo "FAIL the uninstaller left the key $key" >&2
+        exit 1
+    fi
+    echo "uninstalled: no file and no uninstall key left"
+    echo "   (installer: $((SECONDS - installer_started)) s)"
+    echo "== windows: the $width-bit tests passed in $((SECONDS - started)) s"
+}
+
+echo "== windows: version fixtures"
+configure "$builds/win-fixtures" "" -DDROVIK_WERROR=OFF
+cmake --build "$builds/win-fixtures" -j"$jobs" --target make_pe_fixtures
+
+windows_tests 64
+windows_tests 32
 echo "== windows: all passed"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# End-to-end on Windows: the real DrovikDLLInfo.exe under wine64, on Xvfb with
+# End-to-end on Windows: the real DrovikDLLInfo.exe under Wine, on Xvfb with
 # openbox, driven with real X11 keys; what it shows is read from outside, as a
 # Windows tester would: window titles, and the list views' rows and the
-# dialogs' texts through their own messages (probe.exe).
+# dialogs' texts through their own messages (probe.exe, of the program's width).
 #   smoke.sh <DrovikDLLInfo.exe> <probe.exe>
+# DROVIK_WINE names the wine to run them with (wine64 when unset); WINEARCH
+# passes to it, so a 32-bit Wine gets a 32-bit prefix.
 # Runs itself again inside xvfb-run when no display is set.
 set -euo pipefail
 [[ -n "${WINE_SMOKE_TRACE:-}" ]] && set -x
@@ -14,7 +16,7 @@ if [[ -z "${WINE_SMOKE_INNER:-}" ]]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
-wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+wine="${DROVIK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 export WINEPREFIX="$(mktemp -d)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wm=""
