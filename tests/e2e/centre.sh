@@ -61,6 +61,10 @@ check_centred() {
         fi
         sleep 0.1
     done
+    echo "what the window manager says of the window:" >&2
+    xwininfo -id "$win" | sed -n 's/^ *\(Absolute\|Width\|Height\)/  \1/p' >&2
+    xprop -id "$win" _NET_FRAME_EXTENTS WM_STATE _NET_WM_STATE >&2
+    pgrep -a openbox >&2 || echo "  no openbox runs" >&2
     fail "$name is not centred with its frame (left top right bottom title: ${where:-no frame})"
 }
 

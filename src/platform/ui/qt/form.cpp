@@ -29,14 +29,17 @@ namespace {
 // frame is looked at whenever the window is exposed, moved or resized, and a
 // few times a second besides, for up to half a minute; a window that has no
 // frame by then gets none. A frame that changes again shortly after it seemed
-// settled runs `framed` again. It also goes when `stillWanted` says the wait is
-// pointless (the window was hidden meanwhile).
+// settled (or after the one the window was first placed for) runs `framed`
+// again. It also goes when `stillWanted` says the wait is pointless (the
+// window was hidden meanwhile).
 class FrameWatch : public QObject {
 public:
+    // `applied`: the frame the window was placed for already, if any.
     FrameWatch(QWindow* window, std::function<std::optional<FrameMargins>()> frame,
-               std::function<bool()> stillWanted, std::function<void(FrameMargins)> framed)
+               std::function<bool()> stillWanted, std::function<void(FrameMargins)> framed,
+               std::optional<FrameMargins> applied)
         : QObject(window), frame_(std::move(frame)), stillWanted_(std::move(stillWanted)),
-          framed_(std::move(framed)) {
+          framed_(std::move(framed)), applied_(applied) {
         window->installEventFilter(this);
         timer_.setInterval(40);
         connect(&timer_, &QTimer::timeout, this, &FrameWatch::Check);
@@ -93,7 +96,7 @@ private:
 
     static constexpr qint64 kPatienceMs = 30000;
     static constexpr qint64 kSettleMs = 100;
-    static constexpr qint64 kFollowMs = 2000;
+    static constexpr qint64 kFollowMs = 5000;
     std::function<std::optional<FrameMargins>()> frame_;
     std::function<bool()> stillWanted_;
     std::function<void(FrameMargins)> framed_;
@@ -143,9 +146,11 @@ protected:
         const FrameMargins frame = Frame();
         CentreOnScreen(frame);
         // Under an X11 window manager the frame exists only once the manager
-        // has put the window in it: centre it again then, frame included. The
-        // user cannot have moved it before: the frame is what one drags.
-        if (!HasFrame(frame) && windowHandle())
+        // has put the window in it, and what Qt knows of it at first can be a
+        // part of it: centre it again once the frame has settled, frame
+        // included. The user cannot have moved it before: the frame is what
+        // one drags.
+        if (windowHandle())
             new FrameWatch(
                 windowHandle(),
                 [this]() -> std::optional<FrameMargins> {
@@ -155,7 +160,11 @@ protected:
                     return std::nullopt;
                 },
                 [this] { return isVisible(); },
-                [this](FrameMargins known) { CentreOnScreen(known); });
+                [this](FrameMargins known) {
+                    if (!isMaximized() && !isFullScreen())
+                        CentreOnScreen(known);
+                },
+                HasFrame(frame) ? std::optional<FrameMargins>(frame) : std::nullopt);
     }
 
     void keyPressEvent(QKeyEvent* event) override {
