@@ -117,10 +117,8 @@ private:
         RECT client{};
         GetClientRect(form_, &client);
         SetMenu(form_, menu_);
-        RECT outer = client;
-        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form_, GWL_STYLE)), TRUE,
-                           static_cast<DWORD>(GetWindowLongPtrW(form_, GWL_EXSTYLE)));
-        SetWindowPos(form_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+        const SIZE outer = WindowSizeFor(form_, client.right, client.bottom, true);
+        SetWindowPos(form_, nullptr, 0, 0, outer.cx, outer.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
@@ -190,13 +188,8 @@ bool MenuPictureMessage(UINT message, LPARAM lParam) {
     // highlight's on the highlighted item.
     const int width = size.bmWidth, height = std::abs(size.bmHeight);
     const RECT& r = draw->rcItem;
-    HDC memory = CreateCompatibleDC(draw->hDC);
-    HGDIOBJ old = SelectObject(memory, picture);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    GdiAlphaBlend(draw->hDC, r.left, r.top + (r.bottom - r.top - height) / 2, width, height, memory,
-                  0, 0, width, height, blend);
-    SelectObject(memory, old);
-    DeleteDC(memory);
+    const int top = r.top + (r.bottom - r.top - height) / 2;
+    BlendBitmap(draw->hDC, {r.left, top, r.left + width, top + height}, picture, {width, height});
     return true;
 }
 

@@ -86,13 +86,8 @@ public:
         if (picture.Empty())
             return;
         HBITMAP bitmap = PictureBitmap(picture);
-        HDC memory = CreateCompatibleDC(dc_);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        GdiAlphaBlend(dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), memory, 0, 0,
-                      picture.Width(), picture.Height(), blend);
-        SelectObject(memory, old);
-        DeleteDC(memory);
+        BlendBitmap(dc_, {rect.Left, rect.Top, rect.Right, rect.Bottom}, bitmap,
+                    {picture.Width(), picture.Height()});
         DeleteObject(bitmap);
     }
     void PushClip(const TRect& rect) override {
@@ -313,6 +308,23 @@ HBITMAP PictureBitmap(const TBitmap& picture, TAlpha alpha) {
         *out++ = (a << 24) | (r << 16) | (g << 8) | b;
     }
     return bitmap;
+}
+
+void BlendBitmap(HDC dc, const RECT& to, HBITMAP bitmap, SIZE size, BYTE opacity) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
+    GdiAlphaBlend(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, memory, 0, 0,
+                  size.cx, size.cy, blend);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
+SIZE WindowSizeFor(HWND window, int width, int height, bool withMenu) {
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), withMenu,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    return {r.right - r.left, r.bottom - r.top};
 }
 
 COLORREF ColorRef(TColor color) {

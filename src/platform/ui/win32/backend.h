@@ -40,6 +40,12 @@ COLORREF ColorRef(TColor color);
 // of 32-bit colour take it.
 enum class TAlpha { Premultiplied, Straight };
 HBITMAP PictureBitmap(const TBitmap& picture, TAlpha alpha = TAlpha::Premultiplied);
+// Blends a premultiplied 32-bit DIB of `size` over what `dc` holds at `to`,
+// stretched to fit, with this much opacity on top of its own alpha.
+void BlendBitmap(HDC dc, const RECT& to, HBITMAP bitmap, SIZE size, BYTE opacity = 255);
+// The size of `window` whose client area is width by height, frame and the
+// window's menu bar (`withMenu`) included.
+SIZE WindowSizeFor(HWND window, int width, int height, bool withMenu);
 // Whether the system's menus blend a 32-bit item picture by its alpha, as
 // Windows does from Vista on. Older Windows and Wine copy an item picture's
 // pixels as they are, and invert them on the highlighted item: there the menu

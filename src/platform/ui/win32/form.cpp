@@ -203,11 +203,7 @@ private:
     }
 
     SIZE OuterSize(int width, int height) const {
-        RECT r{0, 0, width, height};
-        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)),
-                           GetMenu(window_) != nullptr,
-                           static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
-        return {r.right - r.left, r.bottom - r.top};
+        return WindowSizeFor(window_, width, height, GetMenu(window_) != nullptr);
     }
 
     void Centre() {

@@ -255,17 +255,12 @@ private:
                 DrawEdge(dc, &r, pressed_ ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
             if (const TBitmap* picture = button_.Action() ? button_.Action()->Picture() : nullptr) {
                 HBITMAP bitmap = PictureBitmap(*picture);
-                HDC memory = CreateCompatibleDC(dc);
-                HGDIOBJ old = SelectObject(memory, bitmap);
                 const int x = (r.right - picture->Width()) / 2 + (pressed_ ? 1 : 0);
                 const int y = (r.bottom - picture->Height()) / 2 + (pressed_ ? 1 : 0);
                 // A disabled button's picture is faded.
-                BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(enabled ? 255 : 96),
-                                    AC_SRC_ALPHA};
-                GdiAlphaBlend(dc, x, y, picture->Width(), picture->Height(), memory, 0, 0,
-                              picture->Width(), picture->Height(), blend);
-                SelectObject(memory, old);
-                DeleteDC(memory);
+                BlendBitmap(dc, {x, y, x + picture->Width(), y + picture->Height()}, bitmap,
+                            {picture->Width(), picture->Height()},
+                            static_cast<BYTE>(enabled ? 255 : 96));
                 DeleteObject(bitmap);
             }
         }
