@@ -362,6 +362,11 @@ windows_tests() {
     # own, as the Start-menu entry would start it. The prefix's wine server then
     # ends it, with everything else this check started in the prefix.
     echo "-- the installed program starts"
+    # The console checks above ran in this prefix without a display, and what
+    # they started can hold its desktop: the program's windows need one made
+    # anew, on the display below, as for the form tests.
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
     timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         "$1" "C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe" &
         for _ in $(seq 240); do
