@@ -367,19 +367,39 @@ windows_tests() {
     # anew, on the display below, as for the form tests.
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
-    timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-        "$1" "C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe" &
-        for _ in $(seq 240); do
-            if window="$(xdotool search --onlyvisible --name "^Drovik DLL Info\$" 2>/dev/null)"; then
-                echo "main window $window: $(xdotool getwindowgeometry "$window" | tr -s "\n " " ")"
-                "$2" -k
-                exit 0
-            fi
-            sleep 0.5
-        done
-        "$2" -k
-        echo "FAIL the installed program showed no main window within 120 seconds" >&2
-        exit 1' _ "$wine" "$wineserver"
+    # Under QEMU a start has once shown nothing for two minutes on a CI machine
+    # while it takes seconds here: what was running then is printed, and the
+    # start is tried once more on a display and a wine server made anew.
+    local attempt
+    for attempt in 1 2; do
+        if timeout 400 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+            openbox --sm-disable >/dev/null 2>&1 & wm=$!
+            for _ in $(seq 300); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
+            "$1" "C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe" & started=$SECONDS
+            for _ in $(seq 360); do
+                if window="$(xdotool search --onlyvisible --name "^Drovik DLL Info\$" 2>/dev/null)"; then
+                    echo "main window $window after $((SECONDS - started)) s: $(xdotool getwindowgeometry "$window" | tr -s "\n " " ")"
+                    "$2" -k; kill "$wm"
+                    exit 0
+                fi
+                sleep 0.5
+            done
+            echo "FAIL the installed program showed no main window within 180 seconds" >&2
+            echo "windows on the display:" >&2
+            for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+                echo "  $w \"$(xdotool getwindowname "$w" 2>/dev/null)\"" >&2
+            done
+            echo "processes (elapsed, CPU time):" >&2
+            ps -eo pid,ppid,stat,etime,time,args | grep -E "wine|qemu|\.exe" | grep -v grep | cut -c1-220 >&2
+            "$2" -k; kill "$wm"
+            exit 1' _ "$wine" "$wineserver"; then
+            break
+        fi
+        "$wineserver" -k 2>/dev/null || true
+        "$wineserver" -w 2>/dev/null || true
+        ((attempt == 1)) || exit 1
+        echo "-- the installed program starts: once more"
+    done
     "$wineserver" -w
 
     timeout 600 "$wine" 'C:\Program Files\Drovik DLL Info\Uninstall.exe' /S
