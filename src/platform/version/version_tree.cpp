@@ -333,17 +333,18 @@ std::optional<QueryResult> narrowValueAt(const std::byte* versionInfo, std::uint
                        (found.valueEnd - found.valueBegin) / 2};
 }
 
-std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_view path) {
-    if (versionInfo == nullptr)
-        return std::nullopt;
-    const std::uint16_t rootLength = static_cast<std::uint16_t>(
-        std::to_integer<unsigned>(versionInfo[0]) | std::to_integer<unsigned>(versionInfo[1]) << 8);
-    const ByteView tree(std::span(versionInfo, rootLength));
-    Block block;
-    if (!parseBlock(tree, 0, rootLength, block))
-        return std::nullopt;
+namespace {
 
-    bool isRoot = true;
+std::uint16_t rootLengthOf(const std::byte* versionInfo) {
+    return static_cast<std::uint16_t>(std::to_integer<unsigned>(versionInfo[0]) |
+                                      std::to_integer<unsigned>(versionInfo[1]) << 8);
+}
+
+// The block a path names; isRoot tells the root, whose value is read apart.
+bool findPath(ByteView tree, std::string_view path, Block& block, bool& isRoot) {
+    if (!parseBlock(tree, 0, static_cast<std::uint32_t>(tree.size()), block))
+        return false;
+    isRoot = true;
     std::size_t depth = 0;
     while (!path.empty()) {
         const std::size_t separator = path.find('\\');
@@ -353,24 +354,69 @@ std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_
         if (part.empty())
             continue;
         if (++depth > kMaxDepth)
-            return std::nullopt;
+            return false;
         Block found;
         if (!findChild(tree, block, part, found))
-            return std::nullopt;
+            return false;
         block = found;
         isRoot = false;
     }
+    return true;
+}
 
+QueryResult valueOf(const std::byte* versionInfo, std::uint16_t rootLength, const Block& block) {
     const std::uint32_t valueBytes = block.valueEnd - block.valueBegin;
-    if (isRoot) {
-        if (valueBytes < sizeof(VS_FIXEDFILEINFO))
-            return std::nullopt;
-        return QueryResult{versionInfo + block.valueBegin, valueBytes};
-    }
     if (block.isText())
         return QueryResult{versionInfo + align4(rootLength) + 2u * block.valueBegin,
                            valueBytes / 2};
     return QueryResult{versionInfo + block.valueBegin, valueBytes};
+}
+
+} // namespace
+
+std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_view path) {
+    if (versionInfo == nullptr)
+        return std::nullopt;
+    const std::uint16_t rootLength = rootLengthOf(versionInfo);
+    const ByteView tree(std::span(versionInfo, rootLength));
+    Block block;
+    bool isRoot = true;
+    if (!findPath(tree, path, block, isRoot))
+        return std::nullopt;
+    if (isRoot) {
+        const std::uint32_t valueBytes = block.valueEnd - block.valueBegin;
+        if (valueBytes < sizeof(VS_FIXEDFILEINFO))
+            return std::nullopt;
+        return QueryResult{versionInfo + block.valueBegin, valueBytes};
+    }
+    return valueOf(versionInfo, rootLength, block);
+}
+
+std::vector<Child> listChildren(const std::byte* versionInfo, std::string_view path) {
+    std::vector<Child> children;
+    if (versionInfo == nullptr)
+        return children;
+    const std::uint16_t rootLength = rootLengthOf(versionInfo);
+    const ByteView tree(std::span(versionInfo, rootLength));
+    Block parent;
+    bool isRoot = true;
+    if (!findPath(tree, path, parent, isRoot))
+        return children;
+    forEachChild(tree, parent, [&](const Block& child) {
+        if (!child.keyTerminated) // matches no path, so it has no value to give either
+            return true;
+        Child entry;
+        decodeUtf16(tree, child.keyBegin, child.keyEnd, [&](char32_t c) {
+            std::array<char, 4> bytes{};
+            entry.key.append(bytes.data(), encodeUtf8(c, bytes));
+            return true;
+        });
+        entry.text = child.isText();
+        entry.value = valueOf(versionInfo, rootLength, child);
+        children.push_back(std::move(entry));
+        return true;
+    });
+    return children;
 }
 
 } // namespace platform::verinfo

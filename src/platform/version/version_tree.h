@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::verinfo {
 
@@ -57,5 +59,16 @@ std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_
 // value's block; nothing when no text value begins there. For a query answered
 // elsewhere (version.dll's wide call) with a pointer into the same tree.
 std::optional<QueryResult> narrowValueAt(const std::byte* versionInfo, std::uint32_t valueOffset);
+
+// The children of the block a path names (as queryValue walks it), in the
+// tree's order: each key in UTF-8 and each value as queryValue gives it for
+// that child. Empty when the path names no block. Lets a caller list what a
+// tree holds (its translations' string tables) without knowing the keys.
+struct Child {
+    std::string key;
+    bool text = false;
+    QueryResult value;
+};
+std::vector<Child> listChildren(const std::byte* versionInfo, std::string_view path);
 
 } // namespace platform::verinfo

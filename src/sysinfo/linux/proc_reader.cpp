@@ -112,6 +112,63 @@ void ProcessList::Fill(std::size_t i, PROCESSENTRY32& pe) const {
     CopyText(pe.szExeFile, std::string_view(names).substr(r.nameOffset, r.nameLength));
 }
 
+namespace {
+
+// Adds the row of one process to out; false when it could not be read whole
+// or ended meanwhile.
+bool ReadProcessRow(int rootFd, const char* dirName, pid_t pid, Buffer& buf, std::string& exe,
+                    ProcessList& out) {
+    // stat and exe are read through one handle on the folder: if the PID is
+    // reused meanwhile, lookups through it fail instead of reaching the new
+    // process, so one record never mixes two processes.
+    UniqueFd dir = OpenAt(rootFd, dirName, O_PATH | O_DIRECTORY);
+    if (!dir)
+        return false;
+    std::string_view text;
+    if (!linuxio::ReadLineFileAt(dir.Get(), "stat", buf, text))
+        return false;
+    const std::optional<procfs::StatFields> stat = procfs::ParseStat(text);
+    if (!stat || stat->pid != pid)
+        return false;
+
+    // The full path only when it plausibly names what runs: an interpreter's
+    // path would misname a script, and a Wine program shows as its loader.
+    // A path longer than the record holds is left out whole, since a cut
+    // one would name a folder, and a file, that are not the executable's.
+    std::string_view name = stat->comm;
+    const bool zombie = stat->state == 'Z';
+    if (zombie || (stat->flags & procfs::kPfKthread)) {
+        // No executable to look for: it went with the rest of the process.
+    } else if (linuxio::ReadLinkAt(dir.Get(), "exe", exe)) {
+        if (Basename(exe).starts_with(stat->comm) && exe.size() < MAX_PATH)
+            name = exe;
+    } else if (linuxio::FromErrno(errno) == linuxio::Error::Gone &&
+               ::faccessat(dir.Get(), "stat", F_OK, 0) != 0) {
+        // A process without exe and stat ended while we read it.
+        return false;
+    }
+
+    // A zombie is named as ps names it, so that a row that stays after its
+    // process was ended explains itself. Only what fits the record is kept.
+    const std::size_t nameOffset = out.names.size();
+    out.names.append(name);
+    if (zombie)
+        out.names.append(" <defunct>");
+    out.names.resize(std::min<std::size_t>(out.names.size(), nameOffset + MAX_PATH - 1));
+    out.rows.push_back(ProcessList::Row{
+        static_cast<DWORD>(pid),
+        ClampToDword(static_cast<std::uint64_t>(stat->ppid)),
+        ClampToDword(static_cast<std::uint64_t>(stat->numThreads)),
+        static_cast<LONG>(std::clamp<std::int64_t>(stat->priority, INT32_MIN, INT32_MAX)),
+        stat->startTime,
+        static_cast<std::uint32_t>(nameOffset),
+        static_cast<std::uint32_t>(out.names.size() - nameOffset),
+    });
+    return true;
+}
+
+} // namespace
+
 std::optional<ProcessList> ReadProcesses(const std::string& root) {
     DirPtr listing = OpenRoot(root);
     if (!listing)
@@ -123,54 +180,8 @@ std::optional<ProcessList> ReadProcesses(const std::string& root) {
     ProcessList out;
     while (const dirent* e = ::readdir(listing.get())) {
         const pid_t pid = PidFromName(e->d_name);
-        if (pid <= 0)
-            continue;
-        // stat and exe are read through one handle on the folder: if the PID is
-        // reused meanwhile, lookups through it fail instead of reaching the new
-        // process, so one record never mixes two processes.
-        UniqueFd dir = OpenAt(rootFd, e->d_name, O_PATH | O_DIRECTORY);
-        if (!dir)
-            continue;
-        std::string_view text;
-        if (!linuxio::ReadLineFileAt(dir.Get(), "stat", buf, text))
-            continue;
-        const std::optional<procfs::StatFields> stat = procfs::ParseStat(text);
-        if (!stat || stat->pid != pid)
-            continue;
-
-        // The full path only when it plausibly names what runs: an interpreter's
-        // path would misname a script, and a Wine program shows as its loader.
-        // A path longer than the record holds is left out whole, since a cut
-        // one would name a folder, and a file, that are not the executable's.
-        std::string_view name = stat->comm;
-        const bool zombie = stat->state == 'Z';
-        if (zombie || (stat->flags & procfs::kPfKthread)) {
-            // No executable to look for: it went with the rest of the process.
-        } else if (linuxio::ReadLinkAt(dir.Get(), "exe", exe)) {
-            if (Basename(exe).starts_with(stat->comm) && exe.size() < MAX_PATH)
-                name = exe;
-        } else if (linuxio::FromErrno(errno) == linuxio::Error::Gone &&
-                   ::faccessat(dir.Get(), "stat", F_OK, 0) != 0) {
-            // A process without exe and stat ended while we read it.
-            continue;
-        }
-
-        // A zombie is named as ps names it, so that a row that stays after its
-        // process was ended explains itself. Only what fits the record is kept.
-        const std::size_t nameOffset = out.names.size();
-        out.names.append(name);
-        if (zombie)
-            out.names.append(" <defunct>");
-        out.names.resize(std::min<std::size_t>(out.names.size(), nameOffset + MAX_PATH - 1));
-        out.rows.push_back(ProcessList::Row{
-            static_cast<DWORD>(pid),
-            ClampToDword(static_cast<std::uint64_t>(stat->ppid)),
-            ClampToDword(static_cast<std::uint64_t>(stat->numThreads)),
-            static_cast<LONG>(std::clamp<std::int64_t>(stat->priority, INT32_MIN, INT32_MAX)),
-            stat->startTime,
-            static_cast<std::uint32_t>(nameOffset),
-            static_cast<std::uint32_t>(out.names.size() - nameOffset),
-        });
+        if (pid > 0)
+            ReadProcessRow(rootFd, e->d_name, pid, buf, exe, out);
     }
     // The kernel lists /proc in PID order; other trees (fixtures, other file
     // systems) come in any order, and the list should not depend on that.
@@ -181,8 +192,34 @@ std::optional<ProcessList> ReadProcesses(const std::string& root) {
     return out;
 }
 
+std::optional<ProcessList> ReadProcess(const std::string& root, pid_t pid) {
+    UniqueFd rootFd = OpenAt(AT_FDCWD, root.c_str(), O_PATH | O_DIRECTORY);
+    if (!rootFd)
+        return std::nullopt;
+    Buffer buf(4096);
+    std::string exe;
+    ProcessList out;
+    char name[32];
+    std::snprintf(name, sizeof name, "%d", static_cast<int>(pid));
+    ReadProcessRow(rootFd.Get(), name, pid, buf, exe, out);
+    return out;
+}
+
 std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, pid_t pid,
                                                       const FileUsersSource& users) {
+    std::optional<ModuleFiles> files = ReadModuleFiles(root, pid, users);
+    if (!files)
+        return std::nullopt;
+    std::vector<MODULEENTRY32> modules;
+    modules.reserve(files->modules.size());
+    for (const ModuleFile& f : files->modules)
+        modules.push_back(f.entry);
+    return modules;
+}
+
+std::optional<ModuleFiles> ReadModuleFiles(const std::string& root, pid_t pid,
+                                           const FileUsersSource& users,
+                                           const KeepFile& keepReadOnly) {
     DirPtr listing = OpenRoot(root);
     if (!listing)
         return std::nullopt;
@@ -190,16 +227,22 @@ std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, p
     if (pid == 0)
         pid = ::getpid();
 
-    std::vector<MODULEENTRY32> modules;
+    ModuleFiles out;
     char name[32];
     std::snprintf(name, sizeof name, "%d", static_cast<int>(pid));
     UniqueFd dir = OpenAt(rootFd, name, O_PATH | O_DIRECTORY);
-    if (!dir)
-        return modules;
+    if (!dir) {
+        out.access = linuxio::FromErrno(errno) == linuxio::Error::Denied ? Access::Denied
+                                                                          : Access::Gone;
+        return out;
+    }
     Buffer own;
     std::string_view text;
-    if (!linuxio::ReadFileAt(dir.Get(), "maps", own, text))
-        return modules;
+    if (!linuxio::ReadFileAt(dir.Get(), "maps", own, text)) {
+        out.access = linuxio::FromErrno(errno) == linuxio::Error::Denied ? Access::Denied
+                                                                          : Access::Gone;
+        return out;
+    }
 
     // Group the mappings by file.
     std::vector<MappedFile> files;
@@ -223,7 +266,9 @@ std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, p
         f.exec = f.exec || m.exec;
     });
     // A module is code: a file only read (a font, a locale archive) is not one.
-    std::erase_if(files, [](const MappedFile& f) { return !f.exec; });
+    std::erase_if(files, [&keepReadOnly](const MappedFile& f) {
+        return !f.exec && !(keepReadOnly && keepReadOnly(procfs::DecodeMapsPath(f.path)));
+    });
     std::stable_sort(files.begin(), files.end(),
                      [](const MappedFile& a, const MappedFile& b) { return a.low < b.low; });
 
@@ -244,10 +289,10 @@ std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, p
         std::rotate(files.begin(), exeIt, exeIt + 1);
 
     if (files.empty()) // a kernel thread, say: no need to look at anyone else
-        return modules;
+        return out;
 
     const std::shared_ptr<const FileUsers> count = users ? users() : nullptr;
-    modules.reserve(files.size());
+    out.modules.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const MappedFile& f = files[i];
         MODULEENTRY32 m{};
@@ -264,10 +309,11 @@ std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, p
         // A cut path would name another folder: one that does not fit is left
         // out, and the name alone says which file it is.
         CopyText(m.szExePath, path.size() < sizeof m.szExePath ? std::string_view(path) : "");
-        modules.push_back(m);
+        out.modules.push_back(ModuleFile{m, path, f.key.dev, f.key.inode});
     }
-    return modules;
+    return out;
 }
+
 
 namespace {
 

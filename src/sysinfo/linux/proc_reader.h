@@ -36,6 +36,8 @@ struct ProcessList {
 
 // Every process that could be read whole; nothing when the root cannot be read.
 std::optional<ProcessList> ReadProcesses(const std::string& root);
+// The one process, as ReadProcesses reads it; an empty list when it has ended.
+std::optional<ProcessList> ReadProcess(const std::string& root, pid_t pid);
 
 // How many processes map each file, from one pass over the maps of every
 // process that can be read. Counting every file, not only those of one
@@ -75,6 +77,31 @@ using FileUsersSource = std::function<std::shared_ptr<const FileUsers>()>;
 // process cannot be read or has ended; nothing when the root cannot be read.
 std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, pid_t pid,
                                                       const FileUsersSource& users);
+
+// A module with what its record cannot hold: the path whole (the kernel's
+// escape undone, its " (deleted)" mark kept) and the file's identity.
+struct ModuleFile {
+    MODULEENTRY32 entry;
+    std::string path;
+    std::uint64_t dev = 0;
+    std::uint64_t inode = 0;
+};
+enum class Access { Ok, Gone, Denied };
+struct ModuleFiles {
+    Access access = Access::Ok;
+    std::vector<ModuleFile> modules;
+};
+// The modules as ReadModules reads them: the files mapped executable, and of
+// the files mapped only for reading those that keepReadOnly, when given,
+// keeps (Wine maps a Windows DLL whose sections are not page-aligned that way:
+// it copies them into memory of its own and maps the file's header alone).
+using KeepFile = std::function<bool(const std::string& path)>;
+// The count of users that the ModuleUsageScopes open now share (made if
+// needed), as the module snapshots use it; kept by the ToolHelp backend.
+std::shared_ptr<const FileUsers> SharedFileUsers(const std::string& root);
+std::optional<ModuleFiles> ReadModuleFiles(const std::string& root, pid_t pid,
+                                           const FileUsersSource& users,
+                                           const KeepFile& keepReadOnly = {});
 
 // stat (22) of one process as the tree shows it now; 0 when it cannot be read.
 std::uint64_t ReadStartTime(const std::string& root, pid_t pid);

@@ -259,6 +259,14 @@ std::uint64_t GetProcessStartTime(HANDLE hProcess) {
         });
 }
 
+namespace linuxproc {
+
+std::shared_ptr<const FileUsers> SharedFileUsers(const std::string& root) {
+    return Usage().For(root);
+}
+
+} // namespace linuxproc
+
 ModuleUsageScope::ModuleUsageScope() {
     Usage().Open();
 }

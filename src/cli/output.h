@@ -1,0 +1,38 @@
+#pragma once
+// The console program's results as a table, written in one of three forms:
+// text aligned in columns under a header (as ps prints, nothing ever cut),
+// JSON (an array of objects, one per row) and CSV (RFC 4180, with a header).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace cli {
+
+enum class Format { Text, Json, Csv };
+
+struct Column {
+    std::string header; // text and CSV
+    std::string key;    // JSON, snake_case
+};
+
+// An empty cell: JSON null, blank in text and CSV.
+using Cell = std::variant<std::monostate, std::string, std::int64_t>;
+using Row = std::vector<Cell>;
+
+struct Table {
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+};
+
+std::string Render(const Table& table, Format format);
+
+// The columns a text takes in a terminal: East Asian wide characters take
+// two, a byte that is not UTF-8 one.
+std::size_t DisplayWidth(std::string_view text);
+// One CSV field, quoted when it must be.
+std::string CsvField(std::string_view text);
+
+} // namespace cli

@@ -1,0 +1,38 @@
+#pragma once
+// Everything a file's version resource holds, read through the same three
+// version-library calls as the report: the fixed part and each translation with
+// every string of its table, for the console program's JSON and CSV.
+
+#include "platform/version/version.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct VersionTranslation {
+    std::uint16_t language = 0;
+    std::uint16_t codePage = 0;
+    // Named in \VarFileInfo\Translation; a string table that the list leaves
+    // out is still given, after the listed ones.
+    bool listed = false;
+    // The table's strings in its own order; a listed translation without a
+    // table has none.
+    std::vector<std::pair<std::string, std::string>> strings;
+};
+
+struct VersionDetails {
+    std::optional<VS_FIXEDFILEINFO> fixed;
+    std::vector<VersionTranslation> translations;
+};
+
+// Nothing when the file has no version resource or cannot be read.
+std::optional<VersionDetails> ReadVersionDetails(const std::string& fileName);
+
+// "major.minor.build.revision" of a version's two halves.
+std::string FormatVersion(DWORD ms, DWORD ls);
+
+} // namespace platform
