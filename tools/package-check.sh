@@ -135,18 +135,22 @@ console_commands() {
 # The manual pages below $1 render without a groff warning, and the console
 # program's page has an entry for every command and option its --help lists.
 check_manual_pages() {
-    local page warnings text command option
+    local page warnings text commands options command option
     for page in "$1"/usr/share/man/man1/*.1.gz; do
         warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
         [[ -z "$warnings" ]] || fail "$page has groff warnings:"$'\n'"$warnings"
     done
-    text="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$1/usr/share/man/man1/drovik-dllinfo.1.gz" 2>/dev/null | col -b)"
+    # Sections as variables: grep -q at the end of a pipe would end the
+    # writer early, and pipefail would take that for a failure.
+    text="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$1/usr/share/man/man1/drovik-dllinfo.1.gz" | col -b)"
+    commands="$(sed -n '/^COMMANDS$/,/^OPTIONS$/p' <<<"$text")"
+    options="$(sed -n '/^OPTIONS$/,/^OUTPUT$/p' <<<"$text")"
     for command in $(console_commands "$2"); do
-        sed -n '/^COMMANDS$/,/^OPTIONS$/p' <<<"$text" | grep -qE "^ {7}$command( |$)" ||
+        grep -qE "^ {7}$command( |$)" <<<"$commands" ||
             fail "drovik-dllinfo(1) has no entry for the command $command"
     done
     for option in $("$2" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
-        sed -n '/^OPTIONS$/,/^OUTPUT$/p' <<<"$text" | grep -qE -- "^ {7}(-[a-z], )?$option( |$)" ||
+        grep -qE -- "^ {7}(-[a-z], )?$option( |$)" <<<"$options" ||
             fail "drovik-dllinfo(1) has no entry for the option $option"
     done
     echo "the manual pages have no groff warnings; drovik-dllinfo(1) names every command and option"
@@ -230,10 +234,15 @@ check_completion() {
         sleep 0.1
     done
     expect_completion 'drovik\ probe' -- modules 'drovik\ '
-    complete_line modules "$probe" | grep -qxF "$probe" ||
-        fail "completing \"drovik-dllinfo modules $probe\" does not offer that PID"
-    complete_line modules 'drovik\ ' | grep -qxF "$probe" &&
-        fail "completing a process name offers PIDs"
+    local got
+    got="$(complete_line modules "$probe")"
+    grep -qxF "$probe" <<<"$got" ||
+        fail "completing \"drovik-dllinfo modules $probe\" does not offer that PID: [${got//$'\n'/, }]"
+    # Before a digit is typed, names alone: PIDs would bury them.
+    got="$(complete_line modules "")"
+    grep -qxF 'drovik\ probe' <<<"$got" ||
+        fail "completing \"drovik-dllinfo modules \" does not offer the name drovik\\ probe"
+    grep -qxF "$probe" <<<"$got" && fail "completing \"drovik-dllinfo modules \" offers PIDs"
     kill "$probe"
     wait "$probe" 2>/dev/null || true
     probe=""
