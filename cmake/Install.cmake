@@ -83,7 +83,7 @@ foreach(page IN ITEMS DrovikDLLInfo.1 drovik-dllinfo.1)
     configure_file("${drovik_packaging_source}/${page}.in" "${drovik_packaging_binary}/${page}" @ONLY)
 endforeach()
 
-# The changelog and the manual page are installed compressed, as Debian's
+# The changelog and the manual pages are installed compressed, as Debian's
 # policy has it; -n leaves the name and time out, so the same input always
 # makes the same file.
 find_program(DROVIK_GZIP gzip REQUIRED)
