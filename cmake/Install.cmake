@@ -1,7 +1,8 @@
 # Installing on Linux desktops: the program, its desktop entry, its icons in
 # the hicolor theme, its AppStream metadata, its manual page, its license and
-# changelog; and the Debian package of all
-# of them, made by CPack in the build folder:
+# changelog; the console program drovik-dllinfo (installed by src/cli), its
+# manual page and its bash completion; and the Debian package of all of them,
+# made by CPack in the build folder:
 #   cmake --install <build> [--prefix <folder>]
 #   cd <build> && cpack -G DEB
 
@@ -45,6 +46,9 @@ configure_file("${drovik_packaging_source}/${DROVIK_APP_ID}.desktop"
 # none, and from /usr/bin that path would only make the loader look in
 # /usr/bin first.
 set_target_properties(DrovikDLLInfo PROPERTIES INSTALL_RPATH "")
+# The console program links no Qt at all, but Qt's set-up gives every target
+# made after it the same run path.
+set_target_properties(drovik-dllinfo PROPERTIES INSTALL_RPATH "")
 
 install(FILES "${drovik_packaging_binary}/${DROVIK_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
@@ -75,15 +79,17 @@ string(STRIP "${drovik_license}" drovik_license)
 string(REPLACE "\n\n" "\n.\n" drovik_license "${drovik_license}")
 string(REPLACE "\n" "\n " DROVIK_LICENSE_TEXT " ${drovik_license}")
 configure_file("${drovik_packaging_source}/copyright.in" "${drovik_packaging_binary}/copyright" @ONLY)
-configure_file("${drovik_packaging_source}/DrovikDLLInfo.1.in" "${drovik_packaging_binary}/DrovikDLLInfo.1"
-               @ONLY)
+foreach(page IN ITEMS DrovikDLLInfo.1 drovik-dllinfo.1)
+    configure_file("${drovik_packaging_source}/${page}.in" "${drovik_packaging_binary}/${page}" @ONLY)
+endforeach()
 
-# The changelog and the manual page are installed compressed, as Debian's
+# The changelog and the manual pages are installed compressed, as Debian's
 # policy has it; -n leaves the name and time out, so the same input always
 # makes the same file.
 find_program(DROVIK_GZIP gzip REQUIRED)
 set(drovik_compressed "")
-foreach(file IN ITEMS "${drovik_packaging_source}/changelog" "${drovik_packaging_binary}/DrovikDLLInfo.1")
+foreach(file IN ITEMS "${drovik_packaging_source}/changelog" "${drovik_packaging_binary}/DrovikDLLInfo.1"
+                     "${drovik_packaging_binary}/drovik-dllinfo.1")
     get_filename_component(name "${file}" NAME)
     add_custom_command(OUTPUT "${drovik_packaging_binary}/${name}.gz"
         COMMAND "${DROVIK_GZIP}" -9n -c "${file}" > "${drovik_packaging_binary}/${name}.gz"
@@ -94,7 +100,14 @@ add_custom_target(drovik_compressed_docs ALL DEPENDS ${drovik_compressed})
 
 install(FILES "${drovik_packaging_binary}/copyright" "${drovik_packaging_binary}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${DROVIK_PACKAGE_NAME}")
-install(FILES "${drovik_packaging_binary}/DrovikDLLInfo.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${drovik_packaging_binary}/DrovikDLLInfo.1.gz" "${drovik_packaging_binary}/drovik-dllinfo.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# bash-completion loads a command's completion when it is first completed,
+# from a file named after the command in bash-completion/completions of the
+# data folders: those of XDG_DATA_DIRS (/usr/local/share and /usr/share) and
+# the user's ~/.local/share, so every prefix the README installs into works.
+install(FILES "${drovik_packaging_source}/drovik-dllinfo.bash-completion"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME drovik-dllinfo)
 
 # The Debian package.
 set(CPACK_GENERATOR "DEB")
@@ -109,7 +122,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "process, the modules it has loaded: its executable and its shared"
     "libraries. It shows the version information of a module's file and"
     "ends a process after asking for confirmation. Both lists sort by any"
-    "column.")
+    "column."
+    "."
+    "The console program drovik-dllinfo answers the same questions in a"
+    "terminal or a script: the modules of a process, the processes that"
+    "have a file loaded, those still running deleted or replaced files,"
+    "and a file's version resource, as text, JSON or CSV.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")

@@ -5,10 +5,12 @@
 #   2. the desktop entry and the AppStream metadata through their validators;
 #   3. cpack -G DEB, and the package through lintian: any error or warning fails;
 #   4. the package unpacked into a throwaway folder: its file list, the
-#      changelog's version, its dependencies resolved by apt-get --simulate,
-#      and the unpacked program started on Qt's offscreen platform;
+#      changelog's version, the manual pages through man's groff warnings,
+#      the bash completion run on a table of command lines, its dependencies
+#      resolved by apt-get --simulate, the unpacked program started on Qt's
+#      offscreen platform and the unpacked console program run;
 #   5. only where CI is set (a throwaway machine): the package installed with
-#      apt-get, the installed program started, its files checked, and the
+#      apt-get, the installed programs started, their files checked, and the
 #      package removed again, also when a step fails.
 #
 #   tools/package-check.sh [build folder]      (default build/package)
@@ -59,12 +61,16 @@ lintian --display-info --fail-on error,warning "$deb" || fail "lintian reports e
 
 scratch="$(mktemp -d)"
 pid=""
+probe=""
 installed=""
 cleanup() {
-    if [[ -n "$pid" ]]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    local started
+    for started in "$pid" "$probe"; do
+        if [[ -n "$started" ]]; then
+            kill "$started" 2>/dev/null || true
+            wait "$started" 2>/dev/null || true
+        fi
+    done
     if [[ -n "$installed" ]]; then
         echo "== package: remove"
         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y -qq "$package"
@@ -102,9 +108,153 @@ start_program() {
     echo "$program ran for 3 seconds with Qt Widgets loaded"
 }
 
-# The files a desktop, man and apt look for, as paths below the root.
+# Runs the console program $1: --version must name the package's version, and
+# processes, run in a shell that execs it so that its PID is known beforehand,
+# must list the program itself under that PID.
+run_console_program() {
+    local program="$1" said listing
+    [[ -x "$program" ]] || fail "$program is missing or not executable"
+    said="$("$program" --version)" || fail "$program --version failed"
+    [[ "$said" == "drovik-dllinfo $version" ]] ||
+        fail "$program --version says \"$said\", not \"drovik-dllinfo $version\""
+    listing="$(bash -c 'echo "$$"; exec "$0" --format csv processes' "$program")" ||
+        fail "$program processes failed"
+    awk -F, 'NR == 1 { pid = $0; next }
+             NR == 2 { if ($0 != "pid,ppid,threads,priority,name,path\r") exit 1; next }
+             $1 == pid && $5 == "drovik-dllinfo" { found = 1 }
+             END { exit !found }' <<<"$listing" ||
+        fail "$program processes does not list itself (its PID came first):"$'\n'"$listing"
+    echo "$said; its processes lists itself"
+}
+
+# The commands the console program's --help lists, one a line.
+console_commands() {
+    "$1" --help | awk '/^Subcommands:/ { on = 1; next } on && NF { print $1 } on && !NF { on = 0 }'
+}
+
+# The manual pages below $1 render without a groff warning, and the console
+# program's page has an entry for every command and option its --help lists.
+check_manual_pages() {
+    local page warnings text commands options command option
+    for page in "$1"/usr/share/man/man1/*.1.gz; do
+        warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
+        [[ -z "$warnings" ]] || fail "$page has groff warnings:"$'\n'"$warnings"
+    done
+    # Sections as variables: grep -q at the end of a pipe would end the
+    # writer early, and pipefail would take that for a failure.
+    text="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$1/usr/share/man/man1/drovik-dllinfo.1.gz" | col -b)"
+    commands="$(sed -n '/^COMMANDS$/,/^OPTIONS$/p' <<<"$text")"
+    options="$(sed -n '/^OPTIONS$/,/^OUTPUT$/p' <<<"$text")"
+    for command in $(console_commands "$2"); do
+        grep -qE "^ {7}$command( |$)" <<<"$commands" ||
+            fail "drovik-dllinfo(1) has no entry for the command $command"
+    done
+    for option in $("$2" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+        grep -qE -- "^ {7}(-[a-z], )?$option( |$)" <<<"$options" ||
+            fail "drovik-dllinfo(1) has no entry for the option $option"
+    done
+    echo "the manual pages have no groff warnings; drovik-dllinfo(1) names every command and option"
+}
+
+# Completes the command line "$program WORD..." (the last word the one being
+# typed) with the completion in $completion, as bash calls the function that
+# file registers, in a child shell with none of this script's settings.
+# Prints the candidates, one a line, sorted.
+complete_line() {
+    (
+        set +euo pipefail
+        # shellcheck source=/dev/null
+        source "$completion"
+        spec="$(complete -p drovik-dllinfo)" || exit 1
+        [[ "$spec" =~ -F\ ([^ ]+) ]] || exit 1
+        COMP_WORDS=("$program" "$@")
+        COMP_CWORD=$#
+        COMP_LINE="${COMP_WORDS[*]}"
+        COMP_POINT=${#COMP_LINE}
+        "${BASH_REMATCH[1]}" "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}"
+    ) | LC_ALL=C sort
+}
+
+# expect_completion CANDIDATE... -- WORD...: the line completes to exactly
+# these candidates (none when none are given).
+expect_completion() {
+    local -a want=()
+    while [[ "$1" != "--" ]]; do
+        want+=("$1")
+        shift
+    done
+    shift
+    local got wanted=""
+    got="$(complete_line "$@")"
+    ((${#want[@]} == 0)) || wanted="$(printf '%s\n' "${want[@]}" | LC_ALL=C sort)"
+    [[ "$got" == "$wanted" ]] ||
+        fail "completing \"drovik-dllinfo $*\" gives [${got//$'\n'/, }], not [${wanted//$'\n'/, }]"
+}
+
+# The completion file $1 with the console program $2, on a table of command
+# lines; a process of its own with a blank in its name and a folder of its own
+# with a blank in a file name are the fixtures.
+check_completion() {
+    local completion="$1" program="$2" files="$scratch/completion files"
+    local -a commands
+    bash -n "$completion" || fail "$completion is not valid bash"
+    # The commands as the program lists them, so a command added without its
+    # completion fails here.
+    mapfile -t commands < <(console_commands "$program")
+    ((${#commands[@]} > 0)) || fail "$program --help lists no commands"
+    expect_completion "${commands[@]}" -- ""
+    expect_completion who-uses -- w
+    expect_completion --format --help --version -- --
+    # --version belongs before the command.
+    expect_completion --format --help -- modules --
+    expect_completion csv json text -- --format ""
+    expect_completion json -- -f j
+    # Where "=" breaks words, as in bash's default COMP_WORDBREAKS, and where not.
+    expect_completion json -- --format = j
+    expect_completion csv json text -- --format =
+    expect_completion --format=csv -- --format=c
+    # A format's value is not the command, and options may follow the command.
+    expect_completion processes -- -f json pro
+    expect_completion csv -- version --format c
+    expect_completion -- processes ""
+    expect_completion -- stale ""
+
+    mkdir -p "$files/a folder"
+    touch "$files/a one.dll" "$files/a2.so" "$files/b.dll"
+    expect_completion "$files/a folder" "$files/a one.dll" "$files/a2.so" -- who-uses "$files/a"
+    expect_completion "$files/b.dll" -- version "$files/b"
+
+    cp "$(command -v sleep)" "$scratch/drovik probe"
+    "$scratch/drovik probe" 60 &
+    probe=$!
+    # The name is the program's file name once the process has executed it.
+    for _ in $(seq 50); do
+        [[ "$(readlink "/proc/$probe/exe" 2>/dev/null)" == "$scratch/drovik probe" ]] && break
+        sleep 0.1
+    done
+    expect_completion 'drovik\ probe' -- modules 'drovik\ '
+    local got
+    got="$(complete_line modules "$probe")"
+    grep -qxF "$probe" <<<"$got" ||
+        fail "completing \"drovik-dllinfo modules $probe\" does not offer that PID: [${got//$'\n'/, }]"
+    # Before a digit is typed, names alone: PIDs would bury them.
+    got="$(complete_line modules "")"
+    grep -qxF 'drovik\ probe' <<<"$got" ||
+        fail "completing \"drovik-dllinfo modules \" does not offer the name drovik\\ probe"
+    grep -qxF "$probe" <<<"$got" && fail "completing \"drovik-dllinfo modules \" offers PIDs"
+    kill "$probe"
+    wait "$probe" 2>/dev/null || true
+    probe=""
+    echo "the bash completion completes ${#commands[@]} commands, --format, options, files and processes"
+}
+
+# The files a desktop, man, bash and apt look for, as paths below the root.
 expected=(
     /usr/bin/DrovikDLLInfo
+    /usr/bin/drovik-dllinfo
+    /usr/share/man/man1/drovik-dllinfo.1.gz
+    /usr/share/bash-completion/completions/drovik-dllinfo
     "/usr/share/applications/$app_id.desktop"
     "/usr/share/metainfo/$app_id.metainfo.xml"
     "/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
@@ -134,6 +284,12 @@ gzip -dc "$scratch/root/usr/share/doc/$package/changelog.gz" >"$scratch/changelo
 changelog_version="$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)"
 [[ "$changelog_version" == "$version" ]] ||
     fail "the changelog's latest entry is $changelog_version, the package is $version"
+
+echo "== package: the unpacked console program, its manual page and its completion"
+run_console_program "$scratch/root/usr/bin/drovik-dllinfo"
+check_manual_pages "$scratch/root" "$scratch/root/usr/bin/drovik-dllinfo"
+check_completion "$scratch/root/usr/share/bash-completion/completions/drovik-dllinfo" \
+    "$scratch/root/usr/bin/drovik-dllinfo"
 
 echo "== package: dependencies (apt-get --simulate)"
 # Resolves the Depends field against this machine's package lists, as an
@@ -170,8 +326,11 @@ fi
 installed=1
 (cd "$build" && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "./$(basename "$deb")")
 
-echo "== package: start the installed program"
+echo "== package: start the installed programs"
 start_program /usr/bin/DrovikDLLInfo
+run_console_program /usr/bin/drovik-dllinfo
+# As a login shell finds it: by name, and its completion where bash looks.
+check_completion /usr/share/bash-completion/completions/drovik-dllinfo drovik-dllinfo
 
 echo "== package: installed files"
 # The installed copies are the ones desktops read.
