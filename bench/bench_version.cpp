@@ -26,6 +26,7 @@
 
 #include "platform/version/version.h"
 #include "platform/version/version_reader.h"
+#include "pe_reads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +66,9 @@ void* operator new(std::size_t size) {
     return p;
 }
 namespace {
-void Release(void* p) noexcept {
+// Not inlined: GCC would then see a pointer from operator new reach free()
+// and warn of a mismatch that the replaced operators make right.
+[[gnu::noinline]] void Release(void* p) noexcept {
     if (p != nullptr)
         g_live -= ::malloc_usable_size(p);
     std::free(p);
@@ -93,11 +96,7 @@ std::string g_dll;
 std::string g_sparse;
 
 // The byte ranges the least reading takes: the headers, the resource span.
-struct Range {
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-};
-std::vector<Range> g_leastReads;
+std::vector<benchsupport::Range> g_leastReads;
 
 int Run(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -156,54 +155,10 @@ void Report(const char* path) {
     benchmark::DoNotOptimize(value);
 }
 
-template <class T> T Field(const std::vector<char>& bytes, std::uint64_t offset) {
-    T value{};
-    if (offset > bytes.size() || sizeof value > bytes.size() - offset)
-        std::abort();
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
-// Where the headers end and where the resources lie, read from the PE header
-// the way the format defines them, with no help from the reader.
-std::vector<Range> LeastReadRanges(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    const auto pe = Field<std::uint32_t>(bytes, 0x3C);
-    const auto sections = Field<std::uint16_t>(bytes, pe + 6);
-    const auto optionalSize = Field<std::uint16_t>(bytes, pe + 20);
-    const std::uint64_t optional = pe + 24;
-    const bool pe32plus = Field<std::uint16_t>(bytes, optional) == 0x20B;
-    const std::uint64_t resourceEntry = optional + (pe32plus ? 112 : 96) + 2 * 8;
-    const auto resourceRva = Field<std::uint32_t>(bytes, resourceEntry);
-    const auto resourceSize = Field<std::uint32_t>(bytes, resourceEntry + 4);
-    const std::uint64_t table = optional + optionalSize;
-    for (std::uint16_t i = 0; i < sections; ++i) {
-        const std::uint64_t header = table + 40u * i;
-        const auto address = Field<std::uint32_t>(bytes, header + 12);
-        const auto rawSize = Field<std::uint32_t>(bytes, header + 16);
-        const auto rawOffset = Field<std::uint32_t>(bytes, header + 20);
-        if (resourceRva >= address && resourceRva - address < rawSize)
-            return {{0, table + 40u * sections},
-                    {rawOffset + (resourceRva - address), resourceSize}};
-    }
-    std::abort();
-}
-
 // The least reading of the bytes one of the two calls needs, and nothing else.
 void LeastReadsOnce(const char* path) {
-    static char bytes[1 << 16];
-    const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
+    if (!benchsupport::LeastReadsOnce(path, g_leastReads))
         std::abort();
-    for (const auto& [offset, length] : g_leastReads)
-        if (length > sizeof bytes ||
-            ::pread(fd, bytes, length, static_cast<off_t>(offset)) != static_cast<ssize_t>(length))
-            std::abort();
-    ::close(fd);
-    benchmark::DoNotOptimize(bytes);
 }
 
 // The size call, then the data call.
@@ -295,7 +250,10 @@ int main(int argc, char** argv) {
     if (needed == 0 ||
         !platform::verinfo::fileVersionInfo(g_dll.c_str(), 0x0412, buffer, &dataTrace))
         return 1;
-    g_leastReads = LeastReadRanges(g_dll);
+    const auto leastReads = benchsupport::LeastReadRanges(g_dll);
+    if (!leastReads)
+        return 1;
+    g_leastReads = *leastReads;
     std::uint64_t furthest = 0;
     std::uint64_t bytesRead = 0;
     for (const auto& [offset, length] : dataTrace) {

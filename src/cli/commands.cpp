@@ -120,20 +120,23 @@ bool IsImage(const std::string& path) {
     return kind != platform::FileKind::Unknown && kind != platform::FileKind::Elf;
 }
 
-// The process names of the PIDs in a search, each read once.
+// The process names of the PIDs a search found, read together.
 class ProcessNames {
 public:
-    Cell Of(DWORD pid) {
-        auto it = names_.find(pid);
-        if (it == names_.end()) {
-            const auto name = sysinfo::ReadProcessName(pid);
-            it = names_.emplace(pid, name ? name->name : std::string()).first;
-        }
-        return TextCell(it->second);
+    explicit ProcessNames(const sysinfo::Search& search) {
+        std::vector<DWORD> pids;
+        for (const sysinfo::LoadedFile& f : search.found)
+            if (pids.empty() || pids.back() != f.pid)
+                pids.push_back(f.pid);
+        names_ = sysinfo::ReadProcessNames(pids);
+    }
+    Cell Of(DWORD pid) const {
+        const auto it = names_.find(pid);
+        return it == names_.end() ? Cell{} : TextCell(it->second.name);
     }
 
 private:
-    std::map<DWORD, std::string> names_;
+    std::map<DWORD, sysinfo::ProcessName> names_;
 };
 
 } // namespace
@@ -264,7 +267,7 @@ int WhoUses(const std::vector<std::string>& files, Format format, Streams io) {
             return kFailed;
         }
         FileFacts facts;
-        ProcessNames names;
+        const ProcessNames names(search);
         for (const sysinfo::LoadedFile& f : search.found)
             table.rows.push_back({std::int64_t{f.pid}, names.Of(f.pid), TextCell(f.path),
                                   TextCell(facts.Version(f.path))});
@@ -282,7 +285,7 @@ int Stale(Format format, Streams io) {
     }
     Table table{{{"PID", "pid"}, {"PROCESS", "process"}, {"PATH", "path"}, {"STATE", "state"}},
                 {}};
-    ProcessNames names;
+    const ProcessNames names(search);
     for (const sysinfo::LoadedFile& f : search.found)
         table.rows.push_back({std::int64_t{f.pid}, names.Of(f.pid), TextCell(f.path),
                               TextCell(sysinfo::FileStateName(f.state))});

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,13 +76,14 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage& isI
 // Every module whose file was deleted or replaced after it was loaded.
 Search FindStaleFiles();
 
-// The name and program path of one process as the process list shows them;
-// nothing when it has ended.
+// The name and program path of processes as the process list shows them, for
+// the processes a search found, read together; those that have ended are
+// left out.
 struct ProcessName {
     std::string name;
     std::string path;
 };
-std::optional<ProcessName> ReadProcessName(DWORD pid);
+std::map<DWORD, ProcessName> ReadProcessNames(const std::vector<DWORD>& pids);
 // The same split of a process record: the path only when it names a folder.
 ProcessName ProcessNameOf(const PROCESSENTRY32& process);
 

@@ -21,7 +21,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
-#include <tuple>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -69,72 +69,75 @@ bool IsMemoryFile(std::string_view path) {
     return path.starts_with("/memfd:");
 }
 
-// Files are looked at as the process sees them: through its own root, which
-// in a container is not ours. A tree without the root link (a fixture) is
-// taken as sharing ours. What a path names is asked once per root and path:
-// thousands of processes map the same few hundred files.
+// Files are looked at as the process sees them, through its own root, which
+// in a container is not ours. Most processes share ours, and thousands of them
+// map the same few hundred files: each mapped path is first asked about once
+// in our own view, and only a file that differs there is looked at through the
+// process's root. A tree without the root link (a fixture) shares ours.
 class FileViews {
 public:
     explicit FileViews(std::string root) : root_(std::move(root)) {}
 
-    // Switches to the root of process pid.
-    void Enter(pid_t pid) {
-        prefix_ = root_ + "/" + std::to_string(pid) + "/root";
-        struct stat st {};
-        if (::stat(prefix_.c_str(), &st) != 0) {
-            prefix_.clear();
-            rootId_ = {0, 0};
-        } else {
-            rootId_ = {st.st_dev, st.st_ino};
-        }
-    }
-    // The inode at path, or nothing when no file is there.
-    std::optional<std::uint64_t> InodeAt(std::string_view path) {
-        Key key{rootId_.first, rootId_.second, std::string(path)};
-        const auto it = cache_.find(key);
-        if (it != cache_.end())
+    // The inode at a path as the kernel printed it in a maps line, in our view.
+    std::optional<std::uint64_t> OwnInode(std::string_view rawPath) {
+        const auto it = own_.find(rawPath);
+        if (it != own_.end())
             return it->second;
-        struct stat st {};
-        const std::string full = prefix_ + key.path;
-        std::optional<std::uint64_t> inode;
-        if (::stat(full.c_str(), &st) == 0)
-            inode = st.st_ino;
-        cache_.emplace(std::move(key), inode);
+        const std::optional<std::uint64_t> inode = InodeAt(procfs::DecodeMapsPath(rawPath));
+        own_.emplace(std::string(rawPath), inode);
         return inode;
+    }
+    // The inode at a path as process pid sees it.
+    std::optional<std::uint64_t> InodeIn(pid_t pid, const std::string& path) const {
+        const std::string processRoot = root_ + "/" + std::to_string(pid) + "/root";
+        struct stat st {};
+        if (::stat(processRoot.c_str(), &st) != 0)
+            return InodeAt(path);
+        return InodeAt(processRoot + path);
     }
 
 private:
-    struct Key {
-        std::uint64_t dev;
-        std::uint64_t ino;
-        std::string path;
-        bool operator<(const Key& o) const {
-            return std::tie(dev, ino, path) < std::tie(o.dev, o.ino, o.path);
-        }
+    static std::optional<std::uint64_t> InodeAt(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return std::nullopt;
+        return st.st_ino;
+    }
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::string root_;
-    std::string prefix_;
-    std::pair<std::uint64_t, std::uint64_t> rootId_{0, 0};
-    std::map<Key, std::optional<std::uint64_t>> cache_;
+    std::unordered_map<std::string, std::optional<std::uint64_t>, Hash, std::equal_to<>> own_;
 };
 
-// What the file at a mapped path is now, against the file that was mapped.
-// The kernel marks a mapping whose file was unlinked; another file may since
-// have taken its name (as an update puts one there), which makes it replaced.
-// A name that really ends in the mark is told apart by its inode. The device
-// is not compared: stacked file systems show another one in the maps than
-// stat() gives.
-FileState StateOf(FileViews& views, std::string_view path, std::uint64_t inode,
+// What the file at a mapped path (as the kernel printed it) is now, against
+// the file that was mapped; shown gets the path to report. The kernel marks a
+// mapping whose file was unlinked; another file may since have taken its name
+// (as an update puts one there), which makes it replaced. A name that really
+// ends in the mark is told apart by its inode. The device is not compared:
+// stacked file systems show another one in the maps than stat() gives.
+FileState StateOf(FileViews& views, pid_t pid, std::string_view rawPath, std::uint64_t inode,
                   std::string& shown) {
-    shown = std::string(path);
-    if (path.ends_with(kDeletedMark)) {
-        if (views.InodeAt(path) == inode)
+    if (rawPath.ends_with(kDeletedMark)) {
+        shown = procfs::DecodeMapsPath(rawPath);
+        if (views.InodeIn(pid, shown) == inode)
             return FileState::Current;
-        shown = std::string(path.substr(0, path.size() - kDeletedMark.size()));
-        return views.InodeAt(shown) ? FileState::Replaced : FileState::Deleted;
+        shown.resize(shown.size() - kDeletedMark.size());
+        return views.InodeIn(pid, shown) ? FileState::Replaced : FileState::Deleted;
     }
-    const std::optional<std::uint64_t> now = views.InodeAt(path);
+    shown.clear();
+    if (views.OwnInode(rawPath) == inode)
+        return FileState::Current;
+    shown = procfs::DecodeMapsPath(rawPath);
+    const std::optional<std::uint64_t> now = views.InodeIn(pid, shown);
     return now && *now != inode ? FileState::Replaced : FileState::Current;
+}
+
+// The path to report for a mapping: StateOf's, or the decoded one when StateOf
+// found no need to decode it.
+std::string ShownPath(std::string& shown, std::string_view rawPath) {
+    return shown.empty() ? procfs::DecodeMapsPath(rawPath) : std::move(shown);
 }
 
 template <class PerProcess> bool ForEachProcessMaps(const std::string& root, Search& search,
@@ -180,11 +183,11 @@ Access ReadModuleFiles(DWORD pid, std::vector<ModuleFile>& out, const IsImage& i
     if (!files)
         return Access::Gone;
     FileViews views(root);
-    views.Enter(static_cast<pid_t>(pid));
     for (const linuxproc::ModuleFile& f : files->modules) {
         ModuleFile m;
         m.pid = pid;
-        m.state = StateOf(views, f.path, f.inode, m.path);
+        m.state = StateOf(views, static_cast<pid_t>(pid), f.rawPath, f.inode, m.path);
+        m.path = ShownPath(m.path, f.rawPath);
         m.name = std::string(Basename(m.path));
         m.size = f.entry.modBaseSize;
         m.mappings = f.entry.ProccntUsage;
@@ -221,28 +224,32 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage& isI
     // A name that matches only when case is ignored is asked about once per
     // file: the answer (is it a Windows image) does not change within a search.
     std::map<std::string, bool, std::less<>> imageAnswers;
-    const auto caseFoldedMatch = [&](std::string_view path) {
+    const auto isImageFile = [&](std::string_view rawPath) {
         if (!isImage)
             return false;
-        auto it = imageAnswers.find(path);
+        auto it = imageAnswers.find(rawPath);
         if (it == imageAnswers.end())
-            it = imageAnswers.emplace(std::string(path), isImage(std::string(path))).first;
+            it = imageAnswers.emplace(std::string(rawPath), isImage(procfs::DecodeMapsPath(rawPath)))
+                     .first;
         return it->second;
     };
-    const auto matches = [&](const procfs::Mapping& m, std::string_view path) {
+    // Most lines answer no query: they are told so from the raw line, and
+    // only an answer's path is decoded.
+    const auto matches = [&](const procfs::Mapping& m) {
         for (const FileQuery& q : queries) {
             if (q.isPath) {
                 if (m.inode == q.inode &&
-                    (m.dev == q.dev || (!q.fullPath.empty() && path == q.fullPath)))
+                    (m.dev == q.dev ||
+                     (!q.fullPath.empty() && procfs::DecodeMapsPath(m.path) == q.fullPath)))
                     return true;
                 continue;
             }
-            std::string_view name = Basename(path);
+            std::string_view name = Basename(m.path);
             if (name.ends_with(kDeletedMark))
                 name.remove_suffix(kDeletedMark.size());
             if (name == q.argument)
                 return true;
-            if (EqualsIgnoringCase(name, q.argument) && caseFoldedMatch(path))
+            if (EqualsIgnoringCase(name, q.argument) && isImageFile(m.path))
                 return true;
         }
         return false;
@@ -251,28 +258,25 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage& isI
     FileViews views(root);
     search.ok = ForEachProcessMaps(root, search, [&](pid_t pid, std::string_view text) {
         std::uint64_t lastDev = 0, lastInode = 0;
-        std::vector<std::pair<std::string, std::uint64_t>> hits;
+        std::vector<std::pair<std::string_view, std::uint64_t>> hits;
         procfs::ForEachMapping(text, [&](const procfs::Mapping& m) {
             if (!procfs::IsFileMapping(m) || (m.inode == lastInode && m.dev == lastDev))
                 return;
             lastDev = m.dev;
             lastInode = m.inode;
-            const std::string path = procfs::DecodeMapsPath(m.path);
-            if (!matches(m, path))
+            if (!matches(m))
                 return;
             const bool seen = std::any_of(hits.begin(), hits.end(), [&](const auto& h) {
-                return h.second == m.inode && h.first == path;
+                return h.second == m.inode && h.first == m.path;
             });
             if (!seen)
-                hits.emplace_back(path, m.inode);
+                hits.emplace_back(m.path, m.inode);
         });
-        if (hits.empty())
-            return;
-        views.Enter(pid);
-        for (const auto& [path, inode] : hits) {
+        for (const auto& [rawPath, inode] : hits) {
             LoadedFile f;
             f.pid = static_cast<DWORD>(pid);
-            f.state = StateOf(views, path, inode, f.path);
+            f.state = StateOf(views, pid, rawPath, inode, f.path);
+            f.path = ShownPath(f.path, rawPath);
             search.found.push_back(std::move(f));
         }
     });
@@ -284,9 +288,9 @@ Search FindStaleFiles() {
     const std::string& root = ProcRoot();
     FileViews views(root);
     search.ok = ForEachProcessMaps(root, search, [&](pid_t pid, std::string_view text) {
-        bool entered = false; // only the processes that map a file need their root
         std::uint64_t lastDev = 0, lastInode = 0;
         std::vector<std::uint64_t> seen;
+        std::string shown;
         procfs::ForEachMapping(text, [&](const procfs::Mapping& m) {
             if (!m.exec || !procfs::IsFileMapping(m) || (m.inode == lastInode && m.dev == lastDev))
                 return;
@@ -295,32 +299,31 @@ Search FindStaleFiles() {
             if (std::find(seen.begin(), seen.end(), m.inode) != seen.end())
                 return;
             seen.push_back(m.inode);
-            const std::string path = procfs::DecodeMapsPath(m.path);
-            if (IsMemoryFile(path))
+            if (IsMemoryFile(m.path))
                 return;
-            if (!entered) {
-                views.Enter(pid);
-                entered = true;
-            }
-            LoadedFile f;
-            f.pid = static_cast<DWORD>(pid);
-            f.state = StateOf(views, path, m.inode, f.path);
-            if (f.state != FileState::Current)
-                search.found.push_back(std::move(f));
+            const FileState state = StateOf(views, pid, m.path, m.inode, shown);
+            if (state != FileState::Current)
+                search.found.push_back({static_cast<DWORD>(pid), ShownPath(shown, m.path), state});
         });
     });
     return search;
 }
 
-std::optional<ProcessName> ReadProcessName(DWORD pid) {
-    if (pid > static_cast<DWORD>(INT_MAX))
-        return std::nullopt;
-    const auto list = linuxproc::ReadProcess(ProcRoot(), static_cast<pid_t>(pid));
-    if (!list || list->rows.empty())
-        return std::nullopt;
+std::map<DWORD, ProcessName> ReadProcessNames(const std::vector<DWORD>& pids) {
+    std::map<DWORD, ProcessName> names;
+    std::vector<pid_t> wanted;
+    for (const DWORD pid : pids)
+        if (pid <= static_cast<DWORD>(INT_MAX))
+            wanted.push_back(static_cast<pid_t>(pid));
+    const auto list = linuxproc::ReadProcessesOf(ProcRoot(), wanted);
+    if (!list)
+        return names;
     PROCESSENTRY32 pe{};
-    list->Fill(0, pe);
-    return ProcessNameOf(pe);
+    for (std::size_t i = 0; i < list->rows.size(); ++i) {
+        list->Fill(i, pe);
+        names.emplace(pe.th32ProcessID, ProcessNameOf(pe));
+    }
+    return names;
 }
 
 } // namespace sysinfo

@@ -192,7 +192,7 @@ std::optional<ProcessList> ReadProcesses(const std::string& root) {
     return out;
 }
 
-std::optional<ProcessList> ReadProcess(const std::string& root, pid_t pid) {
+std::optional<ProcessList> ReadProcessesOf(const std::string& root, const std::vector<pid_t>& pids) {
     UniqueFd rootFd = OpenAt(AT_FDCWD, root.c_str(), O_PATH | O_DIRECTORY);
     if (!rootFd)
         return std::nullopt;
@@ -200,8 +200,10 @@ std::optional<ProcessList> ReadProcess(const std::string& root, pid_t pid) {
     std::string exe;
     ProcessList out;
     char name[32];
-    std::snprintf(name, sizeof name, "%d", static_cast<int>(pid));
-    ReadProcessRow(rootFd.Get(), name, pid, buf, exe, out);
+    for (const pid_t pid : pids) {
+        std::snprintf(name, sizeof name, "%d", static_cast<int>(pid));
+        ReadProcessRow(rootFd.Get(), name, pid, buf, exe, out);
+    }
     return out;
 }
 
@@ -309,7 +311,7 @@ std::optional<ModuleFiles> ReadModuleFiles(const std::string& root, pid_t pid,
         // A cut path would name another folder: one that does not fit is left
         // out, and the name alone says which file it is.
         CopyText(m.szExePath, path.size() < sizeof m.szExePath ? std::string_view(path) : "");
-        out.modules.push_back(ModuleFile{m, path, f.key.dev, f.key.inode});
+        out.modules.push_back(ModuleFile{m, std::string(f.path), f.key.dev, f.key.inode});
     }
     return out;
 }

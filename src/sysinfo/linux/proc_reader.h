@@ -36,8 +36,9 @@ struct ProcessList {
 
 // Every process that could be read whole; nothing when the root cannot be read.
 std::optional<ProcessList> ReadProcesses(const std::string& root);
-// The one process, as ReadProcesses reads it; an empty list when it has ended.
-std::optional<ProcessList> ReadProcess(const std::string& root, pid_t pid);
+// The given processes, as ReadProcesses reads them, in the order given; those
+// that have ended are left out.
+std::optional<ProcessList> ReadProcessesOf(const std::string& root, const std::vector<pid_t>& pids);
 
 // How many processes map each file, from one pass over the maps of every
 // process that can be read. Counting every file, not only those of one
@@ -78,11 +79,12 @@ using FileUsersSource = std::function<std::shared_ptr<const FileUsers>()>;
 std::optional<std::vector<MODULEENTRY32>> ReadModules(const std::string& root, pid_t pid,
                                                       const FileUsersSource& users);
 
-// A module with what its record cannot hold: the path whole (the kernel's
-// escape undone, its " (deleted)" mark kept) and the file's identity.
+// A module with what its record cannot hold: the path whole, as the maps
+// line gives it (escaped, with the kernel's " (deleted)" mark where it has
+// one), and the file's identity.
 struct ModuleFile {
     MODULEENTRY32 entry;
-    std::string path;
+    std::string rawPath;
     std::uint64_t dev = 0;
     std::uint64_t inode = 0;
 };
