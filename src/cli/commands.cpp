@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace cli {
 namespace {
@@ -26,12 +29,21 @@ void Message(Streams io, const std::string& about, const std::string& reason) {
     io.err += std::string(kProgram) + ": " + about + ": " + reason + "\n";
 }
 
+// Which processes these are, and how to see them, where it can be said.
+std::string UnreadableHint() {
+#ifdef _WIN32
+    return " (other users' or protected processes; run as administrator to see them)";
+#else
+    return ::geteuid() == 0 ? "" : " (other users' processes; run as root to see them)";
+#endif
+}
+
 void ReportUnreadable(Streams io, std::size_t count) {
     if (count == 0)
         return;
     io.err += std::string(kProgram) + ": " + std::to_string(count) +
-              (count == 1 ? " process" : " processes") +
-              " left out: permission denied (another user's; run as root to see them)\n";
+              (count == 1 ? " process" : " processes") + " left out: permission denied" +
+              UnreadableHint() + "\n";
 }
 
 int Worst(int a, int b) {
