@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "support/fake_proc.h"
+#include "support/forked_child.h"
 #include "support/pe_builder.h"
 #include "support/temp_dir.h"
 #include "sysinfo/procroot.h"
@@ -401,38 +402,14 @@ TEST(CliUsage, HelpVersionAndMistakes) {
 namespace {
 
 // A child of this test that maps a file as code and waits to be killed.
-class MappingChild {
+class MappingChild : public testsupport::ForkedChild {
 public:
-    explicit MappingChild(const std::string& path) {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            FILE* f = std::fopen(path.c_str(), "rb");
-            void* map = f ? ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, ::fileno(f), 0) : MAP_FAILED;
-            const char ok = map != MAP_FAILED;
-            (void)!::write(ready[1], &ok, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char ok = 0;
-        if (pid_ <= 0 || ::read(ready[0], &ok, 1) != 1 || !ok)
-            pid_ = -1;
-        ::close(ready[0]);
-    }
-    ~MappingChild() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
+    explicit MappingChild(const std::string& path)
+        : ForkedChild([&path] {
+              FILE* f = std::fopen(path.c_str(), "rb");
+              return f != nullptr && ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE,
+                                            ::fileno(f), 0) != MAP_FAILED;
+          }) {}
 };
 
 } // namespace

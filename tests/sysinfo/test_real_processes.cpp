@@ -2,6 +2,7 @@
 // ends itself.
 
 #include "support/fake_proc.h"
+#include "support/forked_child.h"
 #include "sysinfo/linux/proc_io.h"
 #include "sysinfo/procroot.h"
 #include "sysinfo/toolhelp.h"
@@ -30,51 +31,17 @@ void* Idle(void*) {
 }
 
 // A forked copy of this test that runs `threads` threads in all and waits to be
-// killed. Ended and reaped when the object goes, unless the test reaped it.
-class Child {
+// killed.
+class Child : public testsupport::ForkedChild {
 public:
-    explicit Child(int threads) {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            for (int i = 1; i < threads; ++i) {
-                pthread_t t;
-                ::pthread_create(&t, nullptr, Idle, nullptr);
-            }
-            const char byte = 1;
-            (void)!::write(ready[1], &byte, 1);
-            Idle(nullptr);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        if (pid_ > 0 && ::read(ready[0], &byte, 1) != 1)
-            pid_ = -1;
-        ::close(ready[0]);
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            Reap();
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t Pid() const { return pid_; }
-
-    // The wait status.
-    int Reap() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
+    explicit Child(int threads)
+        : ForkedChild([threads] {
+              for (int i = 1; i < threads; ++i) {
+                  pthread_t t;
+                  ::pthread_create(&t, nullptr, Idle, nullptr);
+              }
+              return true;
+          }) {}
 };
 
 std::string SelfExe() {

@@ -7,7 +7,6 @@
 #include "sysinfo/module_files.h"
 
 #include "common/text.h"
-#include "sysinfo/linux/proc_io.h"
 #include "sysinfo/linux/proc_parse.h"
 #include "sysinfo/linux/proc_reader.h"
 #include "sysinfo/procroot.h"
@@ -16,8 +15,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -29,30 +26,7 @@
 namespace sysinfo {
 namespace {
 
-using linuxio::Buffer;
-using linuxio::OpenAt;
-using linuxio::UniqueFd;
-
 constexpr std::string_view kDeletedMark = " (deleted)";
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-using DirPtr = std::unique_ptr<DIR, DirCloser>;
-
-pid_t PidFromName(const char* name) {
-    long long v = 0;
-    if (*name == '\0')
-        return 0;
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9')
-            return 0;
-        v = v * 10 + (*p - '0');
-        if (v > INT_MAX)
-            return 0;
-    }
-    return static_cast<pid_t>(v);
-}
 
 std::string_view Basename(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -140,31 +114,11 @@ std::string ShownPath(std::string& shown, std::string_view rawPath) {
     return shown.empty() ? procfs::DecodeMapsPath(rawPath) : std::move(shown);
 }
 
-template <class PerProcess> bool ForEachProcessMaps(const std::string& root, Search& search,
-                                                     PerProcess perProcess) {
-    UniqueFd rootFd = OpenAt(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY);
-    if (!rootFd)
+// Every process's maps, its search's answers sorted by PID.
+template <class PerProcess> bool SearchMaps(const std::string& root, Search& search,
+                                            PerProcess perProcess) {
+    if (!linuxproc::ForEachProcessMaps(root, perProcess, &search.unreadable))
         return false;
-    DIR* d = ::fdopendir(rootFd.Get());
-    if (d == nullptr)
-        return false;
-    const int fd = rootFd.Release();
-    DirPtr listing(d);
-    Buffer buf;
-    char mapsPath[sizeof(dirent::d_name) + 8];
-    while (const dirent* e = ::readdir(listing.get())) {
-        const pid_t pid = PidFromName(e->d_name);
-        if (pid <= 0)
-            continue;
-        std::snprintf(mapsPath, sizeof mapsPath, "%s/maps", e->d_name);
-        std::string_view text;
-        if (!linuxio::ReadFileAt(fd, mapsPath, buf, text)) {
-            if (linuxio::FromErrno(errno) == linuxio::Error::Denied)
-                ++search.unreadable;
-            continue;
-        }
-        perProcess(pid, text);
-    }
     std::stable_sort(search.found.begin(), search.found.end(),
                      [](const LoadedFile& a, const LoadedFile& b) { return a.pid < b.pid; });
     return true;
@@ -256,7 +210,7 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage& isI
     };
     const std::string& root = ProcRoot();
     FileViews views(root);
-    search.ok = ForEachProcessMaps(root, search, [&](pid_t pid, std::string_view text) {
+    search.ok = SearchMaps(root, search, [&](pid_t pid, std::string_view text) {
         std::uint64_t lastDev = 0, lastInode = 0;
         std::vector<std::pair<std::string_view, std::uint64_t>> hits;
         procfs::ForEachMapping(text, [&](const procfs::Mapping& m) {
@@ -287,7 +241,7 @@ Search FindStaleFiles() {
     Search search;
     const std::string& root = ProcRoot();
     FileViews views(root);
-    search.ok = ForEachProcessMaps(root, search, [&](pid_t pid, std::string_view text) {
+    search.ok = SearchMaps(root, search, [&](pid_t pid, std::string_view text) {
         std::uint64_t lastDev = 0, lastInode = 0;
         std::vector<std::uint64_t> seen;
         std::string shown;

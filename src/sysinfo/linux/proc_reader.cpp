@@ -344,13 +344,12 @@ std::optional<std::uint64_t> ReadFlags(const std::string& root, pid_t pid) {
     return stat ? std::optional<std::uint64_t>(stat->flags) : std::nullopt;
 }
 
-std::optional<FileUsers> FileUsers::Count(const std::string& root) {
+bool ForEachProcessMaps(const std::string& root, const MapsVisitor& visit,
+                        std::size_t* denied) {
     DirPtr listing = OpenRoot(root);
     if (!listing)
-        return std::nullopt;
+        return false;
     const int rootFd = ::dirfd(listing.get());
-    FileUsers out;
-    out.slots_.resize(4096);
     Buffer buf;
     char mapsPath[sizeof(dirent::d_name) + 8];
     while (const dirent* e = ::readdir(listing.get())) {
@@ -359,8 +358,20 @@ std::optional<FileUsers> FileUsers::Count(const std::string& root) {
             continue;
         std::snprintf(mapsPath, sizeof mapsPath, "%s/maps", e->d_name);
         std::string_view text;
-        if (!linuxio::ReadFileAt(rootFd, mapsPath, buf, text))
+        if (!linuxio::ReadFileAt(rootFd, mapsPath, buf, text)) {
+            if (denied != nullptr && linuxio::FromErrno(errno) == linuxio::Error::Denied)
+                ++*denied;
             continue;
+        }
+        visit(pid, text);
+    }
+    return true;
+}
+
+std::optional<FileUsers> FileUsers::Count(const std::string& root) {
+    FileUsers out;
+    out.slots_.resize(4096);
+    const bool read = ForEachProcessMaps(root, [&out](pid_t pid, std::string_view text) {
         out.read_.push_back(pid);
         const auto reader = static_cast<std::uint32_t>(out.read_.size());
         // A file's mappings usually come one after another: those repeats
@@ -377,7 +388,9 @@ std::optional<FileUsers> FileUsers::Count(const std::string& root) {
                 ++slot.users;
             }
         });
-    }
+    });
+    if (!read)
+        return std::nullopt;
     std::sort(out.read_.begin(), out.read_.end());
     return out;
 }

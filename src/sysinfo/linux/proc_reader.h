@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -39,6 +40,14 @@ std::optional<ProcessList> ReadProcesses(const std::string& root);
 // The given processes, as ReadProcesses reads them, in the order given; those
 // that have ended are left out.
 std::optional<ProcessList> ReadProcessesOf(const std::string& root, const std::vector<pid_t>& pids);
+
+// Reads the maps of every process under root in turn, calling visit(pid,
+// text) for each that could be read; the text lives until the next call.
+// Processes that exist but may not be looked into are counted in denied.
+// False when the root cannot be read.
+using MapsVisitor = std::function<void(pid_t pid, std::string_view text)>;
+bool ForEachProcessMaps(const std::string& root, const MapsVisitor& visit,
+                        std::size_t* denied = nullptr);
 
 // How many processes map each file, from one pass over the maps of every
 // process that can be read. Counting every file, not only those of one
