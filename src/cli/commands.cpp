@@ -14,6 +14,10 @@
 #include <map>
 #include <optional>
 
+#ifdef _WIN32
+#include "common/wide_text.h"
+#endif
+
 namespace cli {
 namespace {
 
@@ -26,12 +30,18 @@ void Message(Streams io, const std::string& about, const std::string& reason) {
     io.err += std::string(kProgram) + ": " + about + ": " + reason + "\n";
 }
 
+#ifdef _WIN32
+constexpr const char* kAllProcesses = "run as administrator to see them";
+#else
+constexpr const char* kAllProcesses = "run as root to see them";
+#endif
+
 void ReportUnreadable(Streams io, std::size_t count) {
     if (count == 0)
         return;
     io.err += std::string(kProgram) + ": " + std::to_string(count) +
               (count == 1 ? " process" : " processes") +
-              " left out: permission denied (another user's; run as root to see them)\n";
+              " left out: permission denied (another user's; " + kAllProcesses + ")\n";
 }
 
 int Worst(int a, int b) {
@@ -296,7 +306,12 @@ namespace {
 // Whether a file can be opened at all, and why not: "no version resource" is
 // an answer, a missing file is an error.
 bool CheckReadable(const std::string& file, Streams io) {
+#ifdef _WIN32
+    // The narrow fopen takes names in the ANSI code page; ours are UTF-8.
+    std::FILE* f = ::_wfopen(common::WideFromUtf8(file).c_str(), L"rb");
+#else
     std::FILE* f = std::fopen(file.c_str(), "rb");
+#endif
     if (f == nullptr) {
         Message(io, file, "cannot be opened (no such file, or no permission)");
         return false;
