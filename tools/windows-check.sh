@@ -4,10 +4,12 @@
 #   1. the program, its tests and the benchmark programs for 32-bit Windows
 #      (i686), the program's first target, and for 64-bit Windows (x86_64),
 #      with warnings as errors;
-#   2. both programs checked: system DLLs only, machine, GUI subsystem, the
-#      oldest Windows in the header (Vista) and every import known to exist
-#      there (tools/windows-imports.txt), the manifest, the 32-bit size;
-#   3. the ZIP and the installer of each, and the program and the license
+#   2. both programs of each width checked, the window program and the
+#      console program drovik-dllinfo.exe: system DLLs only, machine, the GUI
+#      or the console subsystem, the oldest Windows in the header (Vista) and
+#      every import known to exist there (tools/windows-imports.txt); the
+#      window program's manifest and its 32-bit size;
+#   3. the ZIP and the installer of each, and both programs and the license
 #      (CR LF) in each ZIP;
 #   4. for each width under a Wine of that width (wine64 for x86_64; for i686
 #      Debian's i386 Wine run through user-mode QEMU, made once into a cache
@@ -15,8 +17,10 @@
 #      own, ShellExecuteW, version.dll, the text rules in several locales
 #      (code pages and separators), our PE reader compared query by query with
 #      version.dll on fixtures and on the DLLs Wine ships, the forms on the
-#      Win32 back end and the program end to end (Xvfb, openbox), and the
-#      installer in a fresh prefix: its files, uninstall entry and uninstaller.
+#      Win32 back end and the program end to end (Xvfb, openbox), the console
+#      program (its commands on a child of our own, beside version.dll, and
+#      the program itself with Korean and Greek names), and the installer in
+#      a fresh prefix: its files, uninstall entry and uninstaller.
 # Installs nothing into the system: tools/setup.sh installs
 # tools/apt-packages.txt first. The 32-bit Wine needs the network (Debian's
 # archive and its backports suite) the first time.
@@ -62,8 +66,8 @@ pe_u16() { # file, offset from the PE signature: a 16-bit field, in hex
     pe=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
     od -An -t x2 -j $((pe + $2)) -N 2 "$1" | tr -d ' '
 }
-check_program() { # program, machine (hex)
-    local exe="$1" machine="$2" dll
+check_program() { # program, machine (hex)[, subsystem: 2 GUI (default), 3 console]
+    local exe="$1" machine="$2" subsystem="${3:-2}" dll kind
     [[ -f "$exe" ]] || { echo "FAIL no $exe" >&2; exit 1; }
     mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
     ((${#dlls[@]} > 0)) || { echo "FAIL $exe: no import table" >&2; exit 1; }
@@ -74,12 +78,16 @@ check_program() { # program, machine (hex)
     # at 68 in the optional header (PE32 and PE32+ alike), which starts at 24.
     [[ "$(pe_u16 "$exe" 4)" == "$machine" ]] ||
         { echo "FAIL $exe: machine 0x$(pe_u16 "$exe" 4), not 0x$machine" >&2; exit 1; }
-    [[ "$(pe_u16 "$exe" 92)" == 0002 ]] ||
-        { echo "FAIL $exe: subsystem $(pe_u16 "$exe" 92), not 2 (GUI)" >&2; exit 1; }
-    echo "${exe#"$builds"/}: machine 0x$machine, GUI, imports ${dlls[*]}"
+    kind=GUI
+    ((subsystem == 3)) && kind=console
+    [[ "$(pe_u16 "$exe" 92)" == "000$subsystem" ]] ||
+        { echo "FAIL $exe: subsystem $(pe_u16 "$exe" 92), not $subsystem ($kind)" >&2; exit 1; }
+    echo "${exe#"$builds"/}: machine 0x$machine, $kind, imports ${dlls[*]}"
 }
 check_program "$builds/win32/src/DrovikDLLInfo.exe" 014c
 check_program "$builds/win64/src/DrovikDLLInfo.exe" 8664
+check_program "$builds/win32/src/cli/drovik-dllinfo.exe" 014c 3
+check_program "$builds/win64/src/cli/drovik-dllinfo.exe" 8664 3
 
 # The oldest Windows the program runs on is Vista (6.0), the _WIN32_WINNT the
 # top CMakeLists.txt compiles for. Its header has to say so, so that an older
@@ -132,8 +140,10 @@ check_floor() { # program
     fi
     echo "${exe#"$builds"/}: header and $count imports within Windows $floor"
 }
-check_floor "$builds/win32/src/DrovikDLLInfo.exe"
-check_floor "$builds/win64/src/DrovikDLLInfo.exe"
+for exe in DrovikDLLInfo.exe cli/drovik-dllinfo.exe; do
+    check_floor "$builds/win32/src/$exe"
+    check_floor "$builds/win64/src/$exe"
+done
 # Notepad before Windows 10 (1809) shows a text with bare line feeds as one
 # long line: the license goes out with CR LF at the end of every line.
 check_crlf() { # text file, what it is
@@ -180,10 +190,11 @@ for build in win32 win64; do
     zip="$(ls "$builds/$build"/DrovikDLLInfo-*-win*.zip)"
     unpacked="$builds/$build/zip-check"
     rm -rf "$unpacked" && mkdir -p "$unpacked" && unzip -q "$zip" -d "$unpacked"
-    for file in DrovikDLLInfo.exe LICENSE.txt; do
+    for file in DrovikDLLInfo.exe drovik-dllinfo.exe LICENSE.txt; do
         [[ -f "$(echo "$unpacked"/*/"$file")" ]] || { echo "FAIL $zip holds no $file" >&2; exit 1; }
     done
     check_floor "$(echo "$unpacked"/*/DrovikDLLInfo.exe)"
+    check_floor "$(echo "$unpacked"/*/drovik-dllinfo.exe)"
     check_crlf "$(echo "$unpacked"/*/LICENSE.txt)" "LICENSE.txt in ${zip##*/}"
 done
 
@@ -262,6 +273,7 @@ windows_tests() {
     # Names outside the ANSI code page (Korean and Greek in a German one) must
     # still pass the program's UTF-8 calls whole.
     run de_DE.UTF-8 "$build/tests/windows/test_windows.exe" --gtest_brief=1
+    run de_DE.UTF-8 "$build/tests/windows/test_cli_windows.exe" --gtest_brief=1
     # The code page and the thousands separator follow the locale.
     for locale in de_DE.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8 fr_FR.UTF-8 ru_RU.UTF-8; do
         run "$locale" "$build/tests/windows/test_windows_text.exe" --gtest_brief=1
@@ -325,15 +337,27 @@ windows_tests() {
     timeout 600 "$wineserver" -w
     files | comm -13 "$WINEPREFIX/before" - >"$WINEPREFIX/installed"
     echo "installed:" && sed 's/^/  /' "$WINEPREFIX/installed"
-    for file in DrovikDLLInfo.exe LICENSE.txt Uninstall.exe; do
+    for file in DrovikDLLInfo.exe drovik-dllinfo.exe LICENSE.txt Uninstall.exe; do
         [[ -f "$folder/$file" ]] || { echo "FAIL the installer put no $file into $folder" >&2; exit 1; }
     done
     grep -q '/Start Menu/Programs/.*/Drovik DLL Info\.lnk$' "$WINEPREFIX/installed" ||
         { echo "FAIL no Start-menu entry" >&2; exit 1; }
     check_program "$folder/DrovikDLLInfo.exe" "$machine"
     check_floor "$folder/DrovikDLLInfo.exe"
+    check_program "$folder/drovik-dllinfo.exe" "$machine" 3
+    check_floor "$folder/drovik-dllinfo.exe"
     check_crlf "$folder/LICENSE.txt" "the installed LICENSE.txt"
     run C "$build/tests/windows/check_file_version.exe" 'C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe'
+    run C "$build/tests/windows/check_file_version.exe" 'C:\Program Files\Drovik DLL Info\drovik-dllinfo.exe'
+    # The installed console program runs where it was put: it finds the
+    # kernel32.dll it has loaded itself, and says nothing of a file nobody loads.
+    local console='C:\Program Files\Drovik DLL Info\drovik-dllinfo.exe' status=0 found
+    found="$(LANG=C timeout 600 "$wine" "$console" who-uses --format csv kernel32.dll | tr -d '\r')"
+    grep -q ',drovik-dllinfo\.exe,c:\\windows\\system32\\kernel32\.dll,' <<<"${found,,}" ||
+        { echo "FAIL the installed console program does not find its own kernel32.dll:" >&2; echo "$found" >&2; exit 1; }
+    LANG=C timeout 600 "$wine" "$console" who-uses drovik-nobody-loads-this.dll >/dev/null || status=$?
+    ((status == 1)) || { echo "FAIL the installed console program: status $status for a DLL nobody loads, not 1" >&2; exit 1; }
+    echo "the installed console program finds its own kernel32.dll; status 1 for a DLL nobody loads"
     # "Programs and Features" lists what this key says.
     "$wine" reg query "$key" | tr -d '\r' >"$WINEPREFIX/key"
     sed 's/^/  /' "$WINEPREFIX/key"
@@ -409,6 +433,9 @@ windows_tests() {
         echo "$left" >&2
         exit 1
     fi
+    for file in DrovikDLLInfo.exe drovik-dllinfo.exe; do
+        [[ ! -e "$folder/$file" ]] || { echo "FAIL the uninstaller left $file" >&2; exit 1; }
+    done
     [[ ! -e "$folder" ]] || { echo "FAIL the uninstaller left $folder" >&2; exit 1; }
     if "$wine" reg query "$key" >/dev/null 2>&1; then
         echo "FAIL the uninstaller left the key $key" >&2

@@ -17,6 +17,10 @@
 #include <unistd.h>
 #endif
 
+#ifdef _WIN32
+#include "common/wide_text.h"
+#endif
+
 namespace cli {
 namespace {
 
@@ -311,7 +315,12 @@ namespace {
 // Whether a file can be opened at all, and why not: "no version resource" is
 // an answer, a missing file is an error.
 bool CheckReadable(const std::string& file, Streams io) {
+#ifdef _WIN32
+    // The narrow fopen takes names in the ANSI code page; ours are UTF-8.
+    std::FILE* f = ::_wfopen(common::WideFromUtf8(file).c_str(), L"rb");
+#else
     std::FILE* f = std::fopen(file.c_str(), "rb");
+#endif
     if (f == nullptr) {
         Message(io, file, "cannot be opened (no such file, or no permission)");
         return false;

@@ -2,17 +2,16 @@
 // only hands it the arguments and writes what it gives back.
 
 #include "cli/cli.h"
+#include "cli/console.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = cli::CommandLine(argc, argv);
     std::string out, err;
     const int status = cli::Run(args, out, err);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-    std::fwrite(err.data(), 1, err.size(), stderr);
+    cli::Write(cli::Stream::Out, out);
+    cli::Write(cli::Stream::Err, err);
     return status;
 }

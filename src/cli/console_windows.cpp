@@ -1,0 +1,73 @@
+#include "cli/console.h"
+#include "cli/console_windows.h"
+
+#include "common/wide_text.h"
+#include "common/windows_api.h"
+// <shellapi.h> needs the types of <windows.h>.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace cli {
+namespace {
+
+bool WriteBytes(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        DWORD written = 0;
+        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+bool WriteWide(HANDLE handle, std::wstring_view text) {
+    // Older consoles refuse one large write (their buffer is 64 KB); a chunk
+    // never ends between the two halves of a surrogate pair.
+    constexpr std::size_t kChunk = 8192;
+    while (!text.empty()) {
+        std::size_t n = std::min(text.size(), kChunk);
+        if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+            --n;
+        DWORD written = 0;
+        if (!::WriteConsoleW(handle, text.data(), static_cast<DWORD>(n), &written, nullptr) ||
+            written == 0)
+            return false;
+        text.remove_prefix(std::min<std::size_t>(written, text.size()));
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteToHandle(void* handle, std::string_view utf8) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return false;
+    if (utf8.empty())
+        return true;
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode))
+        return WriteWide(handle, common::WideFromUtf8(utf8));
+    return WriteBytes(handle, utf8);
+}
+
+std::vector<std::string> CommandLine(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i)
+        args.push_back(common::Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+    return args;
+}
+
+bool Write(Stream stream, std::string_view text) {
+    return WriteToHandle(::GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE),
+                         text);
+}
+
+} // namespace cli
