@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/version_report.h"
+#include "platform/version/byte_source.h"
 #include "platform/version/file_kind.h"
 #include "platform/version/version_details.h"
 #include "sysinfo/module_files.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #ifndef _WIN32
@@ -312,21 +314,23 @@ int Stale(Format format, Streams io) {
 
 namespace {
 
-// Whether a file can be opened at all, and why not: "no version resource" is
-// an answer, a missing file is an error.
+// Whether a file can be read at all, and why not: "no version resource" is
+// an answer, a missing file is an error. The reader's own opening refuses
+// what is no regular file (a FIFO would block) the same way on every system.
 bool CheckReadable(const std::string& file, Streams io) {
-#ifdef _WIN32
-    // The narrow fopen takes names in the ANSI code page; ours are UTF-8.
-    std::FILE* f = ::_wfopen(common::WideFromUtf8(file).c_str(), L"rb");
-#else
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-#endif
-    if (f == nullptr) {
-        Message(io, file, "cannot be opened (no such file, or no permission)");
-        return false;
-    }
-    std::fclose(f);
-    return true;
+    if (platform::verinfo::FileSource::open(file.c_str()))
+        return true;
+    std::error_code error;
+    const std::filesystem::path path(std::u8string(file.begin(), file.end()));
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    const char* reason = "no permission";
+    if (type == std::filesystem::file_type::not_found)
+        reason = "no such file";
+    else if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::none &&
+             type != std::filesystem::file_type::unknown)
+        reason = "not a regular file";
+    Message(io, file, std::string("cannot be opened: ") + reason);
+    return false;
 }
 
 std::string Hex4(unsigned value) {

@@ -370,7 +370,16 @@ TEST(CliVersion, ExitStatusTellsNoResourceFromNoFile) {
 
     const Result gone = RunCli({"version", missing, plain});
     EXPECT_EQ(gone.status, 2);
-    EXPECT_NE(gone.err.find(missing + ": cannot be opened"), std::string::npos) << gone.err;
+    EXPECT_NE(gone.err.find(missing + ": cannot be opened: no such file\n"), std::string::npos)
+        << gone.err;
+    // Neither a folder nor a FIFO is a file to read; the FIFO must not block.
+    const std::string fifo = (dir.Path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& odd : {dir.Path().string(), fifo}) {
+        const Result r = RunCli({"version", odd});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "drovik-dllinfo: " + odd + ": cannot be opened: not a regular file\n");
+    }
     // The files that could be read are still reported, each under its name.
     EXPECT_NE(gone.out.find("==> " + plain + " <=="), std::string::npos);
 }

@@ -446,7 +446,7 @@ TEST(cli_windows, ProgramTakesAndWritesNamesOutsideTheCodePage) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "drovik-dllinfo: " + folder.File("없음.dll") +
-                               ": cannot be opened (no such file, or no permission)\n");
+                               ": cannot be opened: no such file\n");
     const ProgramRun nobody = RunProgram({"who-uses", "drovik-nobody-loads-this.dll"});
     EXPECT_EQ(nobody.status, 1) << nobody.err;
 }
