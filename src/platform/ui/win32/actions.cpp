@@ -58,10 +58,6 @@ public:
                 SetMenu(form_, nullptr);
             DestroyMenu(menu_);
         }
-        for (HBITMAP bitmap : bitmaps_)
-            DeleteObject(bitmap);
-        if (brush_)
-            DeleteObject(brush_);
     }
 
     // The bar itself is the frame's: this window only stands for it.
@@ -85,9 +81,9 @@ public:
             item.fState = action->Enabled() ? MFS_ENABLED : MFS_DISABLED;
             if (const TBitmap* picture = action->Picture()) {
                 bitmaps_.push_back(PictureBitmap(*picture));
-                Commands()[id].picture = bitmaps_.back();
+                Commands()[id].picture = bitmaps_.back().get();
                 item.fMask |= MIIM_BITMAP;
-                item.hbmpItem = MenusBlendPictures() ? bitmaps_.back() : HBMMENU_CALLBACK;
+                item.hbmpItem = MenusBlendPictures() ? bitmaps_.back().get() : HBMMENU_CALLBACK;
             }
             InsertMenuItemW(popup, GetMenuItemCount(popup), TRUE, &item);
             action->AddClient(this, [this, action, popup, id] { Update(popup, id, *action); });
@@ -99,14 +95,14 @@ public:
 
     void SetColorMap(TColor, TColor unused, TColor) override {
         // The bar's unused area in its colour; the items keep the system's.
-        if (brush_)
-            DeleteObject(brush_);
-        brush_ = CreateSolidBrush(ColorRef(unused));
+        OwnedBrush brush(CreateSolidBrush(ColorRef(unused)));
         MENUINFO info{};
         info.cbSize = sizeof(MENUINFO);
         info.fMask = MIM_BACKGROUND;
-        info.hbrBack = brush_;
+        info.hbrBack = brush.get();
         SetMenuInfo(menu_, &info);
+        // The menu now paints with the new brush: the old one may go.
+        brush_ = std::move(brush);
     }
 
 private:
@@ -135,10 +131,11 @@ private:
     TActionMainMenuBar& bar_;
     HMENU menu_;
     HWND form_;
-    HBRUSH brush_ = nullptr;
+    OwnedBrush brush_;
     std::vector<std::pair<TAction*, UINT>> items_;
     std::map<TAction*, TAlive> alive_;
-    std::vector<HBITMAP> bitmaps_;
+    // The items' pictures, which the menu draws from while it lives.
+    std::vector<OwnedBitmap> bitmaps_;
 };
 
 } // namespace

@@ -32,13 +32,13 @@ const wchar_t* IconName(TMsgDlgIcon icon) {
 }
 
 HFONT MessageFont() {
-    static HFONT font = [] {
+    static const OwnedFont font = [] {
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof(NONCLIENTMETRICSW);
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-        return CreateFontIndirectW(&metrics.lfMessageFont);
+        return OwnedFont(CreateFontIndirectW(&metrics.lfMessageFont));
     }();
-    return font;
+    return font.get();
 }
 
 class MessageWindow : public Win32PeerBase {
@@ -67,9 +67,6 @@ public:
 
     bool Message(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
         switch (message) {
-        case WM_APP + 2: // key preview: the box has no shortcuts
-            result = 0;
-            return true;
         case DM_GETDEFID:
             result = box_.DefaultButton >= 0
                          ? MAKELRESULT(kFirstButton + box_.DefaultButton, DC_HASDEFID)
@@ -112,18 +109,18 @@ private:
             owner_ = nullptr;
         window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kBoxClass,
                                   Wide(box_.Caption).c_str(), WS_CAPTION | WS_SYSMENU | WS_POPUP,
-                                  0, 0, 0, 0, owner_, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                  0, 0, 0, 0, owner_, nullptr, Instance(), nullptr);
         TiePeer(window_, this);
 
         // The message's size in the message font.
         const std::wstring text = Wide(box_.Text);
-        HDC dc = GetDC(window_);
-        HGDIOBJ old = SelectObject(dc, MessageFont());
         RECT measured{0, 0, 400, 0};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
-                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-        SelectObject(dc, old);
-        ReleaseDC(window_, dc);
+        {
+            const WindowDC dc(window_);
+            SelectedObject font(dc, MessageFont());
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+                      DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+        }
         const int textWidth = measured.right, textHeight = std::max<int>(measured.bottom, kIcon);
 
         const int buttons = static_cast<int>(box_.Buttons.size());
@@ -185,7 +182,7 @@ TModalResult ShowMessageBox(const TMsgDlgBox& box) {
         WNDCLASSEXW type{};
         type.cbSize = sizeof(WNDCLASSEXW);
         type.lpfnWndProc = PeerWindowProc;
-        type.hInstance = GetModuleHandleW(nullptr);
+        type.hInstance = Instance();
         type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         type.lpszClassName = kBoxClass;

@@ -17,8 +17,6 @@ bool MenuPictureMessage(UINT message, LPARAM lParam);
 
 namespace {
 
-constexpr UINT kPreviewKey = WM_APP + 2;
-
 DWORD StyleFor(TFormBorderStyle border, bool minimizeBox, bool maximizeBox) {
     DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     if (border == bsSizeable)
@@ -88,10 +86,9 @@ public:
     }
     void SetIcon(std::string_view) override {
         // The program's own icon, the first of its resources.
-        HINSTANCE instance = GetModuleHandleW(nullptr);
-        auto load = [&](int side) {
+        auto load = [](int side) {
             return static_cast<HICON>(
-                LoadImageW(instance, L"IDI_ICON1", IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+                LoadImageW(Instance(), L"IDI_ICON1", IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
         };
         if (HICON big = load(GetSystemMetrics(SM_CXICON)))
             SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
@@ -122,9 +119,6 @@ public:
 
     bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         switch (message) {
-        case kPreviewKey:
-            result = PreviewKey(*reinterpret_cast<const MSG*>(wParam));
-            return true;
         case WM_CLOSE: {
             // The layer decides; the window is never destroyed by its close box.
             Dispatch([this] { form_.CloseQuery(); });
@@ -176,22 +170,22 @@ public:
         return true;
     }
 
-private:
-    LRESULT PreviewKey(const MSG& msg) {
+    bool PreviewKey(const MSG& msg) override {
         const UINT m = msg.message;
         const int key = static_cast<int>(msg.wParam);
         if (m == WM_KEYUP || m == WM_SYSKEYUP) {
             form_.PreviewKeyUp(key);
-            return 0;
+            return false;
         }
         if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN)
-            return 0;
+            return false;
         const bool repeat = (msg.lParam & (1 << 30)) != 0;
         bool taken = false;
         Dispatch([&] { taken = form_.PreviewKey(ShortCutOf(msg.wParam), key, repeat, false); });
-        return taken ? 1 : 0;
+        return taken;
     }
 
+private:
     // The control that had the keyboard last, or the first stop in the tab
     // order: a window the user brings up is ready for keys.
     void RestoreFocus() {

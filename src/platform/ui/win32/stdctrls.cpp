@@ -19,15 +19,13 @@ namespace {
 // the button's image list (common controls 6).
 HIMAGELIST GlyphList(HWND button, const TBitmap& glyph) {
     HIMAGELIST list = ImageList_Create(glyph.Width(), glyph.Height(), ILC_COLOR32, 1, 0);
-    HBITMAP bitmap = PictureBitmap(glyph, TAlpha::Straight);
-    if (!list || !bitmap || ImageList_Add(list, bitmap, nullptr) < 0) {
-        if (bitmap)
-            DeleteObject(bitmap);
+    // The list keeps a copy of the bitmap.
+    const OwnedBitmap bitmap = PictureBitmap(glyph, TAlpha::Straight);
+    if (!list || !bitmap || ImageList_Add(list, bitmap.get(), nullptr) < 0) {
         if (list)
             ImageList_Destroy(list);
         return nullptr;
     }
-    DeleteObject(bitmap);
     BUTTON_IMAGELIST images{list, {2, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
     if (!SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images))) {
         // The buttons of the common controls 5 show text only.
@@ -116,22 +114,19 @@ public:
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetBkColor(dc, ColorRef(color_));
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        if (brush_)
-            DeleteObject(brush_);
-        brush_ = CreateSolidBrush(ColorRef(color_));
-        result = reinterpret_cast<LRESULT>(brush_);
+        // The edit paints with the brush after this returns: the peer keeps it.
+        brush_.reset(CreateSolidBrush(ColorRef(color_)));
+        result = reinterpret_cast<LRESULT>(brush_.get());
         return true;
     }
     ~MemoPeer() override {
         RemoveWindowSubclass(window_, MemoKeys, 1);
-        if (brush_)
-            DeleteObject(brush_);
     }
 
 private:
     std::wstring text_;
     std::size_t lines_ = 0;
-    HBRUSH brush_ = nullptr;
+    OwnedBrush brush_;
 };
 
 // The status bar draws its size grip at its right end, yet its class redraws
@@ -229,8 +224,7 @@ private:
     bool Inside(LPARAM lParam) const {
         RECT r;
         GetClientRect(window_, &r);
-        const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        return PtInRect(&r, p) != FALSE;
+        return PtInRect(&r, MousePoint(lParam)) != FALSE;
     }
     void Update() {
         TAction* action = button_.Action();
@@ -241,8 +235,7 @@ private:
         InvalidateRect(window_, nullptr, FALSE);
     }
     void Paint() {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window_, &paint);
+        const PaintDC dc(window_);
         RECT r;
         GetClientRect(window_, &r);
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -254,17 +247,13 @@ private:
             if (enabled && (pressed_ || hot_))
                 DrawEdge(dc, &r, pressed_ ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
             if (const TBitmap* picture = button_.Action() ? button_.Action()->Picture() : nullptr) {
-                HBITMAP bitmap = PictureBitmap(*picture);
                 const int x = (r.right - picture->Width()) / 2 + (pressed_ ? 1 : 0);
                 const int y = (r.bottom - picture->Height()) / 2 + (pressed_ ? 1 : 0);
                 // A disabled button's picture is faded.
-                BlendBitmap(dc, {x, y, x + picture->Width(), y + picture->Height()}, bitmap,
-                            {picture->Width(), picture->Height()},
-                            static_cast<BYTE>(enabled ? 255 : 96));
-                DeleteObject(bitmap);
+                BlendPicture(dc, {x, y, x + picture->Width(), y + picture->Height()}, *picture,
+                             static_cast<BYTE>(enabled ? 255 : 96));
             }
         }
-        EndPaint(window_, &paint);
     }
 
     TToolButton& button_;
