@@ -116,7 +116,7 @@ private:
         const std::wstring text = Wide(box_.Text);
         RECT measured{0, 0, 400, 0};
         {
-            const WindowDC dc(window_);
+            const ClientDC dc(window_);
             SelectedObject font(dc, MessageFont());
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
                       DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);

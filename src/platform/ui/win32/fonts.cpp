@@ -24,7 +24,7 @@ static_assert(std::is_same_v<decltype(&FaceFound), FONTENUMPROCW>);
 
 // The first face of `candidates` that is installed; the last one otherwise.
 std::wstring InstalledFace(std::initializer_list<const wchar_t*> candidates) {
-    const WindowDC screen;
+    const ClientDC screen;
     std::wstring chosen;
     for (const wchar_t* face : candidates) {
         LOGFONTW wanted{};
@@ -45,7 +45,7 @@ std::wstring InstalledFace(std::initializer_list<const wchar_t*> candidates) {
 bool HasEveryCharacter(HFONT font, std::wstring_view text, HDC dc = nullptr) {
     if (text.empty())
         return true;
-    std::optional<WindowDC> screen;
+    std::optional<ClientDC> screen;
     if (!dc)
         dc = screen.emplace();
     std::vector<WORD> glyphs(text.size());
@@ -129,7 +129,7 @@ HFONT FontHandleFor(const TFont& font, std::wstring_view text, HDC dc) {
 }
 
 TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) {
-    const WindowDC screen;
+    const ClientDC screen;
     const std::wstring text = Wide(utf8);
     SelectedObject selected(screen, FontHandleFor(font, text, screen));
     TEXTMETRICW metrics{};

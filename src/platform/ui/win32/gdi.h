@@ -36,12 +36,12 @@ private:
 };
 
 // The device context of a window's client area, or of the screen for null.
-class WindowDC {
+class ClientDC {
 public:
-    explicit WindowDC(HWND window = nullptr) : window_(window), dc_(GetDC(window)) {}
-    ~WindowDC() { ReleaseDC(window_, dc_); }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
+    explicit ClientDC(HWND window = nullptr) : window_(window), dc_(GetDC(window)) {}
+    ~ClientDC() { ReleaseDC(window_, dc_); }
+    ClientDC(const ClientDC&) = delete;
+    ClientDC& operator=(const ClientDC&) = delete;
     operator HDC() const { return dc_; }
 
 private:

@@ -9,29 +9,30 @@
 
 #include <commctrl.h>
 
+#include <memory>
 #include <type_traits>
 
 namespace ui::win32 {
 
 namespace {
 
+struct ImageListDeleter {
+    void operator()(HIMAGELIST list) const { ImageList_Destroy(list); }
+};
+using OwnedImageList = std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter>;
+
 // The picture of a bkOK button: the OK glyph, left of the caption, through
 // the button's image list (common controls 6).
-HIMAGELIST GlyphList(HWND button, const TBitmap& glyph) {
-    HIMAGELIST list = ImageList_Create(glyph.Width(), glyph.Height(), ILC_COLOR32, 1, 0);
+OwnedImageList GlyphList(HWND button, const TBitmap& glyph) {
+    OwnedImageList list(ImageList_Create(glyph.Width(), glyph.Height(), ILC_COLOR32, 1, 0));
     // The list keeps a copy of the bitmap.
     const OwnedBitmap bitmap = PictureBitmap(glyph, TAlpha::Straight);
-    if (!list || !bitmap || ImageList_Add(list, bitmap.get(), nullptr) < 0) {
-        if (list)
-            ImageList_Destroy(list);
+    if (!list || !bitmap || ImageList_Add(list.get(), bitmap.get(), nullptr) < 0)
         return nullptr;
-    }
-    BUTTON_IMAGELIST images{list, {2, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
-    if (!SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images))) {
-        // The buttons of the common controls 5 show text only.
-        ImageList_Destroy(list);
+    BUTTON_IMAGELIST images{list.get(), {2, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+    // The buttons of the common controls 5 show text only.
+    if (!SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images)))
         return nullptr;
-    }
     return list;
 }
 
@@ -42,10 +43,10 @@ public:
             glyph_ = GlyphList(window, LoadResourceBitmap("buttons/ok"));
     }
     ~ButtonPeer() override {
+        // The button lets go of the list before the list goes.
         if (glyph_) {
             BUTTON_IMAGELIST none{nullptr, {0, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
             SendMessageW(window_, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&none));
-            ImageList_Destroy(glyph_);
         }
     }
     bool Notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
@@ -58,7 +59,7 @@ public:
 
 private:
     TBitBtn& button_;
-    HIMAGELIST glyph_ = nullptr;
+    OwnedImageList glyph_;
 };
 
 // A multiline edit asks the dialog manager for every key; the memo keeps
