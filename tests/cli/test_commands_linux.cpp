@@ -3,7 +3,7 @@
 // shows), each run as a user runs it: a command line in, the two streams and
 // the exit status out.
 
-#include "cli/cli.h"
+#include "support/cli_run.h"
 #include "support/fake_proc.h"
 #include "support/forked_child.h"
 #include "support/pe_builder.h"
@@ -33,22 +33,9 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-    args.insert(args.begin(), "drovik-dllinfo");
-    Result r;
-    r.status = cli::Run(args, r.out, r.err);
-    return r;
-}
-
-nlohmann::json Json(const Result& r) {
-    return nlohmann::json::parse(r.out);
-}
+using Result = testsupport::CliResult;
+using testsupport::Json;
+using testsupport::RunCli;
 
 std::set<std::int64_t> Pids(const nlohmann::json& rows) {
     std::set<std::int64_t> pids;

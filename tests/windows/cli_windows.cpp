@@ -4,7 +4,7 @@
 // what only the program's entry does (the wide command line, the bytes it
 // writes, its exit status). Only processes these tests started are signalled.
 
-#include "cli/cli.h"
+#include "support/cli_run.h"
 #include "cli/console_windows.h"
 
 #include "child_process.h"
@@ -30,22 +30,9 @@ using common::Utf8FromWide;
 using common::WideFromUtf8;
 using nlohmann::json;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-    args.insert(args.begin(), "drovik-dllinfo");
-    Result r;
-    r.status = cli::Run(args, r.out, r.err);
-    return r;
-}
-
-json Json(const Result& r) {
-    return json::parse(r.out);
-}
+using Result = testsupport::CliResult;
+using testsupport::Json;
+using testsupport::RunCli;
 
 bool SamePath(const std::string& a, const std::string& b) {
     const std::wstring wa = WideFromUtf8(a), wb = WideFromUtf8(b);
