@@ -111,6 +111,12 @@ public:
             it = kinds_.emplace(path, platform::FileKindName(platform::ReadFileKind(path))).first;
         return it->second;
     }
+    // A PE image, of any kind: asked while the modules are read, so that the
+    // Kind column needs no second read of the same file.
+    bool IsImage(const std::string& path) {
+        const std::string& kind = Kind(path);
+        return !kind.empty() && kind != "elf";
+    }
     const std::string& Version(const std::string& path) {
         auto it = versions_.find(path);
         if (it == versions_.end()) {
@@ -236,7 +242,8 @@ int Modules(const std::vector<std::string>& targets, Format format, Streams io) 
     const sysinfo::ModuleUsageScope usage; // one count of users for every process
     std::vector<sysinfo::ModuleFile> modules;
     for (const ProcessRow* p : chosen) {
-        const sysinfo::Access access = sysinfo::ReadModuleFiles(p->pid, modules, IsImage);
+        const sysinfo::Access access = sysinfo::ReadModuleFiles(
+            p->pid, modules, [&facts](const std::string& path) { return facts.IsImage(path); });
         const bool askedByNumber = std::find(named.begin(), named.end(), p->pid) != named.end();
         if (access == sysinfo::Access::Denied) {
             if (askedByNumber) {
