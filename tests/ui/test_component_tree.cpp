@@ -5,10 +5,13 @@
 #include "fake_backend.h"
 
 #include "platform/ui/actions.h"
+#include "platform/ui/comctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -162,7 +165,11 @@ TEST_F(ComponentTree, APressHoldsTheMouseAndOnlyAReleaseInsideClicks) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"release inside", {}, {20, 20}, true, {"p enter", "p down 10,10", "p click", "p up 10,10"}},
+        {"release inside",
+         {},
+         {20, 20},
+         true,
+         {"p enter", "p down 10,10", "p click", "p up 10,10"}},
         {"out and back in",
          {{150, 80}, {20, 20}},
          {20, 20},
@@ -286,8 +293,8 @@ TEST_F(ComponentTree, ClosingAsksOnCloseAndAFreedFormGoesAfterTheEvent) {
         bool staysOpen;
         bool freed;
     };
-    for (const Case c : {Case{caNone, true, false}, Case{caHide, false, false},
-                         Case{caFree, false, true}}) {
+    for (const Case c :
+         {Case{caNone, true, false}, Case{caHide, false, false}, Case{caFree, false, true}}) {
         SCOPED_TRACE(static_cast<int>(c.action));
         auto* form = new TForm(nullptr);
         form->Show();
@@ -356,6 +363,132 @@ TEST_F(ComponentTree, AShortcutRunsItsActionOncePerPressOfTheKey) {
     action->SetEnabled(false);
     EXPECT_FALSE(form.PreviewKey(VK_F5, kKey, false, false));
     EXPECT_EQ(runs, 2);
+}
+
+// Whatever the platform reports, an error that escapes the handler it runs
+// goes to the error box once, and the next event is handled as usual.
+TEST_F(ComponentTree, AnErrorFromAnyEntryGoesToTheErrorBoxOnce) {
+    TForm form(nullptr);
+    form.SetClientSize(200, 100);
+    auto* probe = new Probe(&form, "probe", log);
+    probe->SetBounds(0, 0, 50, 20);
+    auto* ok = new TBitBtn(&form, "ok", TBitBtn::bkCustom, "OK");
+    form.SetDefaultButton(ok);
+    auto* list = new TListView(&form, "list");
+    list->AddColumn("Name", 100, taLeftJustify);
+    auto* action = new TAction(&form, "refresh");
+    action->Setup("", "&Refresh", "Refresh", -1, VK_F5, nullptr);
+    form.AddShortcutAction(action);
+    const auto fail = [](TObject*) { throw std::runtime_error("boom"); };
+    probe->OnClick = fail;
+    ok->OnClick = fail;
+    action->OnExecute = fail;
+    list->OnColumnClick = [](TObject*, TListColumn*) { throw std::runtime_error("boom"); };
+    list->OnDblClick = fail;
+    form.OnClose = [](TObject*, TCloseAction&) { throw 42; };
+
+    struct Case {
+        const char* entry;
+        std::function<void()> report;
+        const char* shown;
+    } cases[] = {
+        {"mouse",
+         [&] {
+             form.MouseDownAt(mbLeft, ssLeft, 5, 5, false);
+             form.MouseUpAt(mbLeft, 0, 5, 5);
+         },
+         "boom."},
+        {"button", [&] { ok->PeerClicked(); }, "boom."},
+        {"Enter", [&] { EXPECT_TRUE(form.DialogKey(VK_RETURN)); }, "boom."},
+        {"shortcut", [&] { EXPECT_TRUE(form.PreviewKey(VK_F5, 1, false, false)); }, "boom."},
+        {"header", [&] { list->PeerColumnClicked(0); }, "boom."},
+        {"double click", [&] { list->PeerDoubleClicked(); }, "boom."},
+        {"close box", [&] { form.CloseQuery(); }, "Unknown error."},
+        {"posted work",
+         [&] {
+             PostToLoop([] { throw std::runtime_error("late"); });
+             backend.RunPosted();
+         },
+         "late."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        backend.boxes.clear();
+        c.report();
+        ASSERT_EQ(backend.boxes.size(), 1u);
+        EXPECT_NE(backend.boxes[0].find(c.shown), std::string::npos) << backend.boxes[0];
+    }
+    backend.boxes.clear();
+    probe->OnClick = nullptr;
+    form.MouseDownAt(mbLeft, ssLeft, 5, 5, false);
+    form.MouseUpAt(mbLeft, 0, 5, 5);
+    EXPECT_TRUE(backend.boxes.empty());
+    EXPECT_EQ(log.back(), "probe up 5,5") << "the events after an error reach the controls";
+    form.OnClose = nullptr;
+}
+
+// The toolbar is one window; its buttons follow the layer's mouse sequence.
+TEST_F(ComponentTree, AToolButtonIsRaisedSunkenAndClickedByTheMouseSequence) {
+    TForm form(nullptr);
+    form.SetClientSize(200, 100);
+    auto* bar = new TToolBar(&form, "bar");
+    bar->SetAlign(alTop);
+    auto* action = new TAction(&form, "refresh");
+    action->Setup("", "새로 고침(&R)", "새로 고침", -1, VK_F5, nullptr);
+    int runs = 0;
+    action->OnExecute = [&](TObject*) { ++runs; };
+    TToolButton* separator = bar->AddSeparator("sep");
+    TToolButton* button = bar->AddButton("button", action);
+    const auto peers = backend.peers.size();
+    EXPECT_NE(backend.Peer("bar"), nullptr);
+    EXPECT_EQ(backend.Peer("button"), nullptr) << "a button is no window";
+    EXPECT_EQ(button->Caption(), "새로 고침(R)");
+    EXPECT_EQ(button->ShownHint(), "새로 고침 (F5)");
+    EXPECT_FALSE(separator->Enabled());
+
+    const int x = button->Left() + 10, y = button->Top() + 10;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool raised, sunken;
+        int runs;
+    } steps[] = {
+        {"pointer over it", [&] { bar->MouseMoveAt(0, x, y); }, true, false, 0},
+        {"pressed", [&] { bar->MouseDownAt(mbLeft, ssLeft, x, y, false); }, true, true, 0},
+        {"dragged off", [&] { bar->MouseMoveAt(ssLeft, 150, y); }, true, false, 0},
+        {"released off it", [&] { bar->MouseUpAt(mbLeft, 0, 150, y); }, false, false, 0},
+        {"back and pressed",
+         [&] {
+             bar->MouseMoveAt(0, x, y);
+             bar->MouseDownAt(mbLeft, ssLeft, x, y, false);
+         },
+         true, true, 0},
+        {"released on it", [&] { bar->MouseUpAt(mbLeft, 0, x, y); }, true, false, 1},
+        {"right button",
+         [&] {
+             bar->MouseDownAt(mbRight, ssRight, x, y, false);
+             bar->MouseUpAt(mbRight, 0, x, y);
+         },
+         true, false, 1},
+        {"action disabled", [&] { action->SetEnabled(false); }, false, false, 1},
+        {"pressed while disabled",
+         [&] {
+             bar->MouseDownAt(mbLeft, ssLeft, x, y, false);
+             bar->MouseUpAt(mbLeft, 0, x, y);
+         },
+         false, false, 1},
+        {"enabled again", [&] { action->SetEnabled(true); }, true, false, 1},
+        {"pointer gone", [&] { bar->MouseLeft(); }, false, false, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(button->Enabled(), action->Enabled());
+        EXPECT_EQ(button->Raised(), step.raised);
+        EXPECT_EQ(button->Sunken(), step.sunken);
+        EXPECT_EQ(runs, step.runs);
+    }
+    EXPECT_EQ(backend.peers.size(), peers);
 }
 
 } // namespace

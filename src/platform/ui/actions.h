@@ -92,25 +92,53 @@ private:
     TMenuBarPeer* menuPeer_ = nullptr;
 };
 
-class TToolButton : public TWinControl {
+// A flat toolbar button, or a separator, without a window of its own: the
+// toolbar paints it and hands it the mouse. It shows its action's picture,
+// raised while the pointer is over it and sunken while the left button holds
+// it there; a release over it runs the action. Its enabled state, its name
+// (the action's caption without access keys) and its tooltip (the action's)
+// follow the action.
+class TToolButton : public TGraphicControl {
 public:
     enum TToolButtonStyle { tbsButton, tbsSeparator };
     TToolButton(TWinControl* parent, std::string_view name, TToolButtonStyle style,
                 TAction* action);
+    ~TToolButton() override;
     TToolButtonStyle Style() const { return style_; }
-    TAction* Action() const { return action_; }
+    // The action; nullptr once it has gone.
+    TAction* Action() const { return actionAlive_ ? action_ : nullptr; }
     // Runs the action, as a press of the button does.
     void Click() override;
 
+    // How the button shows now: raised (the pointer is over it, or the left
+    // button holds it) and sunken (held with the pointer over it).
+    bool Raised() const { return Enabled() && (hot_ || held_); }
+    bool Sunken() const { return Enabled() && hot_ && held_; }
+
+    void Paint(TCanvas& canvas) override;
+    TAccessibleRole AccessibleRole() const override;
+
 protected:
+    void CMMouseEnter() override;
+    void CMMouseLeave() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Notification(TComponent* component) override;
 
 private:
+    void ActionChanged();
+    void SetState(bool& flag, bool on);
+
     TToolButtonStyle style_;
     TAction* action_;
+    // An owner being destroyed tells nobody of the components it frees.
+    TAlive actionAlive_;
+    bool hot_ = false;  // the pointer is over the button
+    bool held_ = false; // the left button went down on it and has not come up
 };
 
-// A flat, single-row toolbar: buttons 23 by 22 pixels, separators 8 wide.
+// A flat, single-row toolbar that shows its buttons' tooltips: buttons 23 by
+// 22 pixels, separators 8 wide.
 class TToolBar : public TWinControl {
 public:
     TToolBar(TWinControl* parent, std::string_view name);

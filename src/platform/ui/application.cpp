@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/forms.h"
 
 #include <algorithm>
@@ -49,6 +50,10 @@ void TApplication::ReleaseMainForm() {
 
 void TApplication::ShowException(const std::exception& error) {
     ShowMsgDlgBox(ErrorBox(title_, error.what()));
+}
+
+void HandleException(const std::exception& error) {
+    Application->ShowException(error);
 }
 
 void TApplication::DoApplicationIdle() {

@@ -6,9 +6,7 @@
 
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace ui {
@@ -74,17 +72,5 @@ public:
 };
 
 extern TApplication* const Application;
-
-// Runs an event handler; an error that escapes it goes to the default error box
-// and the program goes on.
-template <class F> void Dispatch(F&& handler) {
-    try {
-        std::forward<F>(handler)();
-    } catch (const std::exception& error) {
-        Application->ShowException(error);
-    } catch (...) {
-        Application->ShowException(std::runtime_error("Unknown error"));
-    }
-}
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/ui/backend.h"
 
+#include "platform/ui/dispatch.h"
+
 #include <stdexcept>
 
 namespace ui {
@@ -16,6 +18,10 @@ TBackend& Backend() {
 
 void SetBackend(TBackend* backend) {
     installed = backend;
+}
+
+void PostToLoop(std::function<void()> work) {
+    Backend().Post([work = std::move(work)] { Dispatch(work); });
 }
 
 } // namespace ui

@@ -98,8 +98,7 @@ public:
 enum TPeerKind {
     pkContainer, // a panel or any other window that only holds and paints
     pkStatusBar, // the status bar, with its sizing grip
-    pkToolButton, // a flat toolbar button or separator (TToolButton)
-    pkButton,     // a push button (TBitBtn)
+    pkButton,    // a push button (TBitBtn)
 };
 
 class TBackend {
@@ -131,5 +130,9 @@ public:
 // The back end in use. The program installs its platform's at start-up.
 TBackend& Backend();
 void SetBackend(TBackend* backend);
+
+// Runs `work` once the event that runs now is over, through the back end in
+// use; an error that escapes it goes to the error box, as from any event.
+void PostToLoop(std::function<void()> work);
 
 } // namespace ui

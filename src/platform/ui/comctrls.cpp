@@ -1,7 +1,7 @@
 #include "platform/ui/comctrls.h"
 
-#include "platform/ui/application.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/dispatch.h"
 
 namespace ui {
 
@@ -44,7 +44,7 @@ void TListView::EditCaption(TListItem* item) {
 }
 
 void TListView::PeerSelectionMoved(int row) {
-    items_.SelectionMovedTo(row < 0 ? nullptr : items_.Item(row));
+    Dispatch([&] { items_.SelectionMovedTo(row < 0 ? nullptr : items_.Item(row)); });
 }
 
 void TListView::PeerColumnClicked(int column) {
@@ -97,7 +97,7 @@ void TListView::SelectRow(int row) {
 
 void TListView::PostFlush() {
     const TAlive alive = Alive();
-    Backend().Post([this, alive] {
+    PostToLoop([this, alive] {
         if (alive)
             items_.PostedFlush();
     });

@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/dispatch.h"
 
 #include <algorithm>
 
@@ -393,13 +394,18 @@ void TWinControl::PeerResized(int width, int height) {
     const TRect& now = BoundsRect();
     if (now.Width() == width && now.Height() == height)
         return;
-    // The window has that size already: only the neutral state follows.
+    // The window has that size already: only the neutral state follows. The
+    // peer comes back even when the layout fails.
     std::unique_ptr<TControlPeer> keep = std::move(peer_);
-    SetBoundsQuiet({now.Left, now.Top, now.Left + width, now.Top + height});
+    Dispatch([&] { SetBoundsQuiet({now.Left, now.Top, now.Left + width, now.Top + height}); });
     peer_ = std::move(keep);
 }
 
 void TWinControl::PaintWindow(TCanvas& canvas, const TRect& dirty) {
+    Dispatch([&] { PaintChildren(canvas, dirty); });
+}
+
+void TWinControl::PaintChildren(TCanvas& canvas, const TRect& dirty) {
     PaintFace(canvas);
     for (TControl* control : controls_) {
         auto* graphic = dynamic_cast<TGraphicControl*>(control);
@@ -461,6 +467,11 @@ std::string TWinControl::HintAt(int x, int y) const {
 
 void TWinControl::MouseDownAt(TMouseButton button, TShiftState shift, int x, int y,
                               bool doubleClick) {
+    Dispatch([&] { RouteMouseDown(button, shift, x, y, doubleClick); });
+}
+
+void TWinControl::RouteMouseDown(TMouseButton button, TShiftState shift, int x, int y,
+                                 bool doubleClick) {
     TControl* target = captured_ ? captured_ : ControlAt(x, y);
     if (!target) {
         MouseDown(button, shift | (doubleClick ? ssDouble : 0), x, y);
@@ -478,6 +489,10 @@ void TWinControl::MouseDownAt(TMouseButton button, TShiftState shift, int x, int
 }
 
 void TWinControl::MouseMoveAt(TShiftState shift, int x, int y) {
+    Dispatch([&] { RouteMouseMove(shift, x, y); });
+}
+
+void TWinControl::RouteMouseMove(TShiftState shift, int x, int y) {
     const TAlive alive = Alive();
     TControl* target = captured_;
     if (target) {
@@ -499,6 +514,10 @@ void TWinControl::MouseMoveAt(TShiftState shift, int x, int y) {
 }
 
 void TWinControl::MouseUpAt(TMouseButton button, TShiftState shift, int x, int y) {
+    Dispatch([&] { RouteMouseUp(button, shift, x, y); });
+}
+
+void TWinControl::RouteMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     const TAlive alive = Alive();
     TControl* target = captured_ ? captured_ : ControlAt(x, y);
     if ((shift & kButtons) == 0)
@@ -524,8 +543,16 @@ void TWinControl::MouseUpAt(TMouseButton button, TShiftState shift, int x, int y
 }
 
 void TWinControl::MouseLeft() {
-    if (!captured_)
-        Hover(nullptr);
+    Dispatch([this] {
+        if (!captured_)
+            Hover(nullptr);
+    });
+}
+
+TWinControl* NativeParent(const TWinControl& control) {
+    if (control.Parent())
+        return control.Parent();
+    return dynamic_cast<TWinControl*>(control.Owner());
 }
 
 } // namespace ui

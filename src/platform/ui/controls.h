@@ -28,19 +28,9 @@ public:
 
 // What a control is to assistive technology, which cannot ask a control
 // without a window of its own.
-enum TAccessibleRole { arText, arGraphic, arLink, arPane };
+enum TAccessibleRole { arText, arGraphic, arLink, arButton, arPane };
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
-
-// A set of flags, as the library's TShiftState.
-using TShiftState = unsigned;
-inline constexpr TShiftState ssShift = 1u << 0;
-inline constexpr TShiftState ssAlt = 1u << 1;
-inline constexpr TShiftState ssCtrl = 1u << 2;
-inline constexpr TShiftState ssLeft = 1u << 3;
-inline constexpr TShiftState ssRight = 1u << 4;
-inline constexpr TShiftState ssMiddle = 1u << 5;
-inline constexpr TShiftState ssDouble = 1u << 6;
 
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
@@ -215,7 +205,8 @@ public:
     TControlPeer* Peer() const { return peer_.get(); }
 
     // What the back end reports of its window: the size the user gave it, a
-    // paint, the mouse (in client coordinates), the pointer leaving.
+    // paint, the mouse (in client coordinates), the pointer leaving. Each is
+    // an entry from the platform: an error in what it runs goes to the error box.
     void PeerResized(int width, int height);
     void PaintWindow(TCanvas& canvas, const TRect& dirty);
     void MouseDownAt(TMouseButton button, TShiftState shift, int x, int y, bool doubleClick);
@@ -246,12 +237,15 @@ public:
     void Notification(TComponent* component) override;
 
 protected:
-
 private:
     friend class TControl;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     void Hover(TControl* control);
+    void PaintChildren(TCanvas& canvas, const TRect& dirty);
+    void RouteMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool doubleClick);
+    void RouteMouseMove(TShiftState shift, int x, int y);
+    void RouteMouseUp(TMouseButton button, TShiftState shift, int x, int y);
 
     std::vector<TControl*> controls_;
     std::unique_ptr<TControlPeer> peer_;
@@ -267,5 +261,10 @@ private:
 // The form that contains `control` (the top of its chain of parents); throws
 // EInvalidOperation when that top is not a form.
 TForm* ValidParentForm(TControl* control);
+
+// The control whose window the control's own window goes in: its parent, or
+// for a form owned by a windowed control (another form) that owner, whose
+// window then owns the form's; nullptr for a window of its own on the desktop.
+TWinControl* NativeParent(const TWinControl& control);
 
 } // namespace ui

@@ -1,8 +1,8 @@
 #include "platform/ui/forms.h"
 
 #include "platform/ui/actions.h"
-#include "platform/ui/application.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/stdctrls.h"
 
 #include <algorithm>
@@ -122,19 +122,21 @@ void TForm::Close() {
 }
 
 bool TForm::CloseQuery() {
-    if (inModalLoop_) {
-        // The modal loop runs the close protocol once it has ended.
-        SetModalResult(mrCancel);
-        return false;
-    }
-    const TAlive alive = Alive();
-    Close();
-    return alive && !Visible();
+    return Dispatch(false, [this] {
+        if (inModalLoop_) {
+            // The modal loop runs the close protocol once it has ended.
+            SetModalResult(mrCancel);
+            return false;
+        }
+        const TAlive alive = Alive();
+        Close();
+        return alive && !Visible();
+    });
 }
 
 void TForm::Release() {
     const TAlive alive = Alive();
-    Backend().Post([this, alive] {
+    PostToLoop([this, alive] {
         if (alive)
             delete this;
     });
@@ -154,17 +156,21 @@ TAction* TForm::ShortCutAction(TShortCut key) const {
 }
 
 bool TForm::PreviewKey(TShortCut shortcut, int keyId, bool autoRepeat, bool menuHasKeyboard) {
-    // The gate hears of every key, so that it knows which one is held.
-    const bool mayAct = shortcutGate_.Press(keyId, autoRepeat, menuHasKeyboard);
-    if (menuHasKeyboard)
-        return false;
-    TAction* action = ShortCutAction(shortcut);
-    if (!action)
-        return false;
-    // A repeat the gate refuses is still the window's key: no control sees it.
-    if (mayAct)
-        action->Execute();
-    return true;
+    // A key that raised an error was the window's all the same: no control
+    // sees it.
+    return Dispatch(true, [&] {
+        // The gate hears of every key, so that it knows which one is held.
+        const bool mayAct = shortcutGate_.Press(keyId, autoRepeat, menuHasKeyboard);
+        if (menuHasKeyboard)
+            return false;
+        TAction* action = ShortCutAction(shortcut);
+        if (!action)
+            return false;
+        // A repeat the gate refuses is still the window's key: no control sees it.
+        if (mayAct)
+            action->Execute();
+        return true;
+    });
 }
 
 void TForm::PreviewKeyUp(int keyId) {
@@ -172,11 +178,13 @@ void TForm::PreviewKeyUp(int keyId) {
 }
 
 bool TForm::DialogKey(TShortCut key) {
-    if (key != VK_RETURN || !defaultButton_ || !defaultButton_->Enabled() ||
-        !defaultButton_->Visible())
-        return false;
-    defaultButton_->Click();
-    return true;
+    return Dispatch(true, [&] {
+        if (key != VK_RETURN || !defaultButton_ || !defaultButton_->Enabled() ||
+            !defaultButton_->Visible())
+            return false;
+        defaultButton_->Click();
+        return true;
+    });
 }
 
 void TForm::Notification(TComponent* component) {

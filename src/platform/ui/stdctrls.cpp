@@ -1,6 +1,7 @@
 #include "platform/ui/stdctrls.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/rules.h"
 
@@ -126,6 +127,9 @@ void TImage::Paint(TCanvas& canvas) {
 namespace {
 
 // One pixel of bevel: light above and left, dark below and right when raised.
+
+} // namespace
+
 void DrawBevel(TCanvas& canvas, const TRect& r, TBevelCut cut) {
     if (cut == bvNone)
         return;
@@ -138,8 +142,6 @@ void DrawBevel(TCanvas& canvas, const TRect& r, TBevelCut cut) {
     canvas.Line({r.Left, bottom}, {right, bottom});
     canvas.Line({right, r.Top}, {right, bottom});
 }
-
-} // namespace
 
 TPanel::TPanel(TWinControl* parent, std::string_view name) : TWinControl(parent, name) {
     AttachPeer(Backend().CreatePeer(*this, pkContainer));
@@ -234,6 +236,10 @@ void TButtonControl::Click() {
     }
     if (alive)
         TWinControl::Click();
+}
+
+void TButtonControl::PeerClicked() {
+    Dispatch([this] { Click(); });
 }
 
 TBitBtn::TBitBtn(TWinControl* parent, std::string_view name, TBitBtnKind kind,

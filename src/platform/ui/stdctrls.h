@@ -69,6 +69,9 @@ private:
 };
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
+// A one-pixel bevel around `rect`: light above and left for a raised one,
+// dark there for a lowered one.
+void DrawBevel(TCanvas& canvas, const TRect& rect, TBevelCut cut);
 
 // A panel: its colour and bevels around the aligned controls it holds, which
 // sit inside the bevels.
@@ -122,6 +125,8 @@ public:
     using TWinControl::TWinControl;
     // Presses the button: ends a modal form with ModalResult, then OnClick.
     void Click() override;
+    // The platform's button was pressed (the mouse, Space, its access key).
+    void PeerClicked();
     TModalResult ModalResult = mrNone;
 };
 

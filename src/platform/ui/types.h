@@ -61,7 +61,9 @@ struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
-    bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
+    bool Contains(TPoint p) const {
+        return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom;
+    }
     bool Empty() const { return Right <= Left || Bottom <= Top; }
     TRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
     TRect Inflate(int dx, int dy) const { return {Left - dx, Top - dy, Right + dx, Bottom + dy}; }
@@ -93,9 +95,35 @@ struct TFont {
 // UTF-8; each back end knows its platform's.
 std::string Narrow(std::string_view utf8);
 
+// A set of flags, as the library's TShiftState: the modifier keys held, the
+// mouse buttons held, and the second press of a double click.
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 1u << 0;
+inline constexpr TShiftState ssAlt = 1u << 1;
+inline constexpr TShiftState ssCtrl = 1u << 2;
+inline constexpr TShiftState ssLeft = 1u << 3;
+inline constexpr TShiftState ssRight = 1u << 4;
+inline constexpr TShiftState ssMiddle = 1u << 5;
+inline constexpr TShiftState ssDouble = 1u << 6;
+
 // A shortcut: the virtual-key code in the low byte, modifier flags above it.
 using TShortCut = std::uint16_t;
+inline constexpr TShortCut scShift = 0x2000;
+inline constexpr TShortCut scCtrl = 0x4000;
+inline constexpr TShortCut scAlt = 0x8000;
+// The shortcut a key press is: the key with the modifiers of `shift`.
+constexpr TShortCut ShortCut(int key, TShiftState shift) {
+    TShortCut shortcut = static_cast<TShortCut>(key & 0xFF);
+    if (shift & ssShift)
+        shortcut |= scShift;
+    if (shift & ssCtrl)
+        shortcut |= scCtrl;
+    if (shift & ssAlt)
+        shortcut |= scAlt;
+    return shortcut;
+}
 inline constexpr TShortCut VK_RETURN = 13;
+inline constexpr TShortCut VK_ESCAPE = 27;
 inline constexpr TShortCut VK_DELETE = 46;
 inline constexpr TShortCut VK_F5 = 116;
 // The key name as the component library spells it ("F5", "Enter", "Del").

@@ -8,6 +8,7 @@
 #include "support/fake_proc.h"
 #include "sysinfo/procroot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
@@ -17,7 +18,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
-#include <QToolButton>
 #include <QTreeView>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -178,26 +178,21 @@ TEST_F(MainFormQtTest, WidgetsShowTheActionsAndColumns) {
     EXPECT_EQ(menus.join(" / ").toStdString(),
               "파일(&F): 종료(&X) / 도구(&T): 새로 고침(&R)\tF5, 파일 속성(&I)\tEnter, "
               "프로세스 끝내기(&T)\tDel / 도움말(&H): 도움말(&H), 등록 정보(&A)");
-    struct Case {
-        ui::TToolButton* button;
-        const char* tooltip;
-    } cases[] = {
-        {form->ToolButton3, "새로 고침 (F5)"},
-        {form->ToolButton4, "파일 속성 (Enter)"},
-        {form->ToolButton5, "프로세스 끝내기 (Del)"},
-        {form->ToolButton6, "도움말"},
-        {form->ToolButton7, "등록정보"},
-        {form->ToolButton2, "종료"},
-    };
-    for (const auto& c : cases) {
-        auto* button = qobject_cast<QToolButton*>(ui::qt::WidgetOf(c.button));
-        ASSERT_NE(button, nullptr) << c.tooltip;
-        EXPECT_EQ(button->toolTip().toStdString(), c.tooltip);
-        EXPECT_FALSE(button->icon().isNull()) << c.tooltip;
-        EXPECT_EQ(button->size(), QSize(23, 22)) << c.tooltip;
+    // The toolbar's buttons have no widgets: assistive technology finds them
+    // as the toolbar window's buttons, named by their actions' captions
+    // without the access keys' marks.
+    QAccessibleInterface* bar =
+        QAccessible::queryAccessibleInterface(ui::qt::WidgetOf(form->ToolBar1));
+    ASSERT_NE(bar, nullptr);
+    QStringList buttons, others;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* child = bar->child(i);
+        ASSERT_NE(child, nullptr);
+        (child->role() == QAccessible::Button ? buttons : others) << child->text(QAccessible::Name);
     }
-    for (auto* separator : {form->ToolButton10, form->ToolButton9, form->ToolButton8})
-        EXPECT_EQ(ui::qt::WidgetOf(separator)->width(), 8);
+    EXPECT_EQ(buttons.join(", ").toStdString(),
+              "새로 고침(R), 파일 속성(I), 프로세스 끝내기(T), 도움말(H), 등록 정보(A), 종료(X)");
+    EXPECT_EQ(others.join(", ").toStdString(), ", , ") << "the three separators, unnamed";
 
     for (ui::TListView* list : {form->ListView1, form->ListView2}) {
         auto* view = qobject_cast<QTreeView*>(List(list));

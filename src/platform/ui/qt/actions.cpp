@@ -1,19 +1,14 @@
-// The menu bar's and the toolbar buttons' peers on Qt: Qt actions that show
-// the neutral actions and run them.
+// The menu bar's peer on Qt: Qt actions that show the neutral actions and
+// run them.
 
 #include "platform/ui/actions.h"
-#include "platform/ui/application.h"
-#include "platform/ui/keyboard.h"
 #include "platform/ui/qt/backend.h"
 #include "platform/ui/qt/graphics.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPixmap>
-#include <QStyleOption>
-#include <QToolButton>
 
 namespace ui::qt {
 
@@ -45,10 +40,6 @@ public:
 private:
     void Update() {
         setText(Str(action_->MenuText()));
-        // A toolbar button takes its text from here. The buttons show no
-        // caption, so they must not claim the caption's access key: the menus
-        // own those letters, and a letter claimed twice opens nothing.
-        setIconText(Str(StripHotkey(action_->Caption)).replace(QLatin1Char('&'), QLatin1String("&&")));
         setToolTip(Str(action_->ToolTip()));
         setStatusTip(Str(action_->Hint));
         setIcon(IconOf(*action_));
@@ -118,57 +109,10 @@ private:
     QMenuBar* bar_;
 };
 
-class QtToolButton : public QToolButton {
-public:
-    QtToolButton(TToolButton& button, QWidget* parent) : QToolButton(parent), button_(button) {
-        setAutoRaise(true);
-        setToolButtonStyle(Qt::ToolButtonIconOnly);
-        setIconSize(QSize(16, 16));
-        if (button.Style() == TToolButton::tbsSeparator) {
-            setEnabled(false);
-            setAccessibleName(QStringLiteral("separator"));
-        } else if (button.Action()) {
-            setDefaultAction(new QtActionLink(*button.Action(), this));
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        if (button_.Style() != TToolButton::tbsSeparator) {
-            QToolButton::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        QStyleOption option;
-        option.initFrom(this);
-        option.state |= QStyle::State_Horizontal;
-        option.rect = QRect(width() / 2 - 1, 2, 2, height() - 4);
-        style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &option, &painter, this);
-    }
-
-private:
-    TToolButton& button_;
-};
-
 } // namespace
 
 std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar) {
     return std::make_unique<QtMenuBarPeer>(bar, new QtMenuBarHolder(ParentWidgetFor(bar)));
-}
-
-namespace {
-// The button's tooltip is its action's.
-class QtToolButtonPeer : public QtPeer<TControlPeer> {
-public:
-    using QtPeer::QtPeer;
-    void SetHint(std::string_view) override {}
-};
-} // namespace
-
-std::unique_ptr<TControlPeer> MakeToolButtonPeer(TWinControl& control) {
-    auto& button = dynamic_cast<TToolButton&>(control);
-    return std::make_unique<QtToolButtonPeer>(button,
-                                              new QtToolButton(button, ParentWidgetFor(button)));
 }
 
 } // namespace ui::qt

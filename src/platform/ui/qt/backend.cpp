@@ -1,7 +1,5 @@
 #include "platform/ui/qt/backend.h"
 
-#include "platform/ui/application.h"
-
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
@@ -13,7 +11,6 @@ namespace ui::qt {
 // Peers made in the other files of this folder.
 std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar);
-std::unique_ptr<TControlPeer> MakeToolButtonPeer(TWinControl& button);
 std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& button);
 std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
 std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
@@ -31,8 +28,6 @@ public:
         switch (kind) {
         case pkStatusBar:
             return MakeStatusBarPeer(control);
-        case pkToolButton:
-            return MakeToolButtonPeer(control);
         case pkButton:
             return MakeButtonPeer(control);
         case pkContainer:
@@ -125,9 +120,7 @@ QWidget* WidgetOf(const TWinControl* control) {
 }
 
 QWidget* ParentWidgetFor(const TWinControl& control) {
-    if (control.Parent())
-        return WidgetOf(control.Parent());
-    return WidgetOf(dynamic_cast<const TWinControl*>(control.Owner()));
+    return WidgetOf(NativeParent(control));
 }
 
 // --- QtPeer ------------------------------------------------------------------
@@ -145,7 +138,7 @@ protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         if (event->type() == QEvent::Resize) {
             const QSize size = static_cast<QResizeEvent*>(event)->size();
-            Dispatch([&] { control_.PeerResized(size.width(), size.height()); });
+            control_.PeerResized(size.width(), size.height());
         }
         return false;
     }

@@ -2,7 +2,6 @@
 // modal loop, close box and key preview.
 
 #include "platform/ui/actions.h"
-#include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/qt/backend.h"
 
@@ -115,8 +114,7 @@ namespace {
 
 class QtFormWindow : public QtWindow {
 public:
-    QtFormWindow(TForm& form, QWidget* owner)
-        : QtWindow(form, owner, Qt::Window), form_(form) {
+    QtFormWindow(TForm& form, QWidget* owner) : QtWindow(form, owner, Qt::Window), form_(form) {
         setAttribute(Qt::WA_DeleteOnClose, false);
         setAutoFillBackground(true);
         qApp->installEventFilter(this);
@@ -130,9 +128,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        bool close = false;
-        Dispatch([&] { close = form_.CloseQuery(); });
-        if (close)
+        if (form_.CloseQuery())
             event->accept();
         else
             event->ignore();
@@ -168,10 +164,8 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        bool taken = false;
         const TShortCut key = ShortCutOfKey(event->key(), event->modifiers());
-        Dispatch([&] { taken = form_.DialogKey(key); });
-        if (!taken)
+        if (!form_.DialogKey(key))
             QWidget::keyPressEvent(event);
     }
 
@@ -179,7 +173,8 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::Enter)
             return QtWindow::eventFilter(watched, event);
-        if (watched == this && (type == QEvent::WindowBlocked || type == QEvent::WindowDeactivate)) {
+        if (watched == this &&
+            (type == QEvent::WindowBlocked || type == QEvent::WindowDeactivate)) {
             form_.Deactivated();
             return false;
         }
@@ -199,8 +194,9 @@ protected:
             return false;
         }
         // The menu bar has the keyboard after Alt or while one of its menus is open.
-        const bool menuHasKeyboard = QApplication::activePopupWidget() != nullptr ||
-                                     qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
+        const bool menuHasKeyboard =
+            QApplication::activePopupWidget() != nullptr ||
+            qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
         const TShortCut shortcut = ShortCutOfKey(code, key->modifiers());
         if (type == QEvent::ShortcutOverride) {
             // Claim the key so that no widget's own shortcut handling takes it;
@@ -213,11 +209,7 @@ protected:
         }
         // A key press that the focused widget ignores reaches this filter again
         // for each parent; the gate gives the same answer each time.
-        bool taken = false;
-        Dispatch([&] {
-            taken = form_.PreviewKey(shortcut, code, key->isAutoRepeat(), menuHasKeyboard);
-        });
-        return taken;
+        return form_.PreviewKey(shortcut, code, key->isAutoRepeat(), menuHasKeyboard);
     }
 
 private:
@@ -276,8 +268,8 @@ public:
         window_->setPalette(p);
     }
     void SetBorder(TFormBorderStyle style, bool minimizeBox, bool maximizeBox) override {
-        Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                Qt::WindowCloseButtonHint;
+        Qt::WindowFlags flags =
+            Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (minimizeBox)
             flags |= Qt::WindowMinimizeButtonHint;
         if (maximizeBox && style == bsSizeable)

@@ -2,7 +2,6 @@
 // that reads the neutral rows and converts the cells' bytes to QString only
 // to draw them.
 
-#include "platform/ui/application.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/qt/backend.h"
 
@@ -135,7 +134,7 @@ public:
             // decides what to report, as it does for every back end.
             const QModelIndexList rows = selectionModel()->selectedRows();
             const int row = rows.isEmpty() ? -1 : rows.first().row();
-            Dispatch([&] { list_.PeerSelectionMoved(row); });
+            list_.PeerSelectionMoved(row);
         });
         connect(header(), &QHeaderView::sectionClicked, this,
                 [this](int section) { list_.PeerColumnClicked(section); });
@@ -235,8 +234,8 @@ public:
             selection->clearSelection();
             return;
         }
-        selection->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect |
-                                                              QItemSelectionModel::Rows);
+        selection->setCurrentIndex(model_->index(row, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     void ColumnAdded(int index) override {
         model_->AddColumn(index);

@@ -1,8 +1,7 @@
 // The peers of the status bar, the push button and the memo on Qt.
 
-#include "platform/ui/application.h"
-#include "platform/ui/qt/backend.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/qt/backend.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -20,9 +19,8 @@ public:
     QtButtonPeer(TBitBtn& button, QPushButton* widget) : QtPeer(button, widget), button_(widget) {
         if (button.Kind() == TBitBtn::bkOK)
             widget->setIcon(widget->style()->standardIcon(QStyle::SP_DialogOkButton));
-        QObject::connect(widget, &QPushButton::clicked, widget, [&button] {
-            Dispatch([&button] { button.Click(); });
-        });
+        QObject::connect(widget, &QPushButton::clicked, widget,
+                         [&button] { button.PeerClicked(); });
     }
     void SetCaption(std::string_view utf8) override { button_->setText(Str(utf8)); }
 

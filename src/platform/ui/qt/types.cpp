@@ -39,15 +39,30 @@ Qt::CursorShape CursorShape(TCursor cursor) {
 }
 
 TShortCut ShortCutOfKey(int qtKey, Qt::KeyboardModifiers modifiers) {
-    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return 0;
+    int key = 0;
     if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
-        return VK_RETURN;
-    if (qtKey == Qt::Key_Delete)
-        return VK_DELETE;
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return static_cast<TShortCut>(112 + (qtKey - Qt::Key_F1));
-    return 0;
+        key = VK_RETURN;
+    else if (qtKey == Qt::Key_Escape)
+        key = VK_ESCAPE;
+    else if (qtKey == Qt::Key_Delete)
+        key = VK_DELETE;
+    else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        key = 112 + (qtKey - Qt::Key_F1);
+    if (key == 0)
+        return 0;
+    // The keypad's Enter is Enter.
+    return ShortCut(key, ShiftOfModifiers(modifiers));
+}
+
+TShiftState ShiftOfModifiers(Qt::KeyboardModifiers modifiers) {
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    return shift;
 }
 
 std::string Narrow(std::string_view utf8) {

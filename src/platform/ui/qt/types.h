@@ -20,9 +20,11 @@ QColor ColorToQColor(TColor color);
 
 Qt::CursorShape CursorShape(TCursor cursor);
 
-// The shortcut a Qt key event is, as far as the program's shortcuts go (Enter,
-// Delete, the function keys, without modifiers); 0 for any other key.
+// The shortcut a Qt key event is, as far as the forms' keys go (Enter, Escape,
+// Delete, the function keys, with the modifiers held); 0 for any other key.
 TShortCut ShortCutOfKey(int qtKey, Qt::KeyboardModifiers modifiers);
+// The modifier keys of an event as the library's flags.
+TShiftState ShiftOfModifiers(Qt::KeyboardModifiers modifiers);
 
 // Program texts are UTF-8 literals; cells are bytes in the narrow encoding.
 inline QString Str(std::string_view utf8) {

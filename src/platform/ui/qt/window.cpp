@@ -2,7 +2,6 @@
 // through a canvas over a QPainter, hands them the mouse and the tooltips,
 // and tells assistive technology about them.
 
-#include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/qt/backend.h"
 #include "platform/ui/qt/graphics.h"
@@ -12,8 +11,8 @@
 #include <QChildEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QToolTip>
 #include <map>
 #include <optional>
@@ -50,7 +49,8 @@ public:
             flags |= Qt::TextWordWrap;
         painter_.setFont(QFontOf(Font));
         painter_.setPen(ColorToQColor(Font.Color));
-        painter_.drawText(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), flags, Str(utf8));
+        painter_.drawText(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), flags,
+                          Str(utf8));
     }
     void Draw(int x, int y, const TBitmap& picture) override {
         painter_.drawImage(QPoint(x, y), ToQImage(picture));
@@ -86,15 +86,8 @@ std::optional<TMouseButton> ButtonOf(Qt::MouseButton button) {
 }
 
 TShiftState ShiftOf(const QMouseEvent& event) {
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers keys = event.modifiers();
+    TShiftState shift = ShiftOfModifiers(event.modifiers());
     const Qt::MouseButtons buttons = event.buttons();
-    if (keys & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (keys & Qt::AltModifier)
-        shift |= ssAlt;
-    if (keys & Qt::ControlModifier)
-        shift |= ssCtrl;
     if (buttons & Qt::LeftButton)
         shift |= ssLeft;
     if (buttons & Qt::RightButton)
@@ -144,6 +137,8 @@ public:
         switch (control_->AccessibleRole()) {
         case arLink:
             return QAccessible::Link;
+        case arButton:
+            return QAccessible::Button;
         case arGraphic:
             return QAccessible::Graphic;
         case arPane:
@@ -240,7 +235,8 @@ void QtWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     QtCanvas canvas(painter);
     const QRect dirty = event->rect();
-    control_.PaintWindow(canvas, {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1});
+    control_.PaintWindow(canvas,
+                         {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1});
 }
 
 bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -248,14 +244,14 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
     // child windows: the child's enter is the pointer leaving the graphic
     // child it was over.
     if (event->type() == QEvent::Enter && watched->parent() == this)
-        Dispatch([this] { control_.MouseLeft(); });
+        control_.MouseLeft();
     return QWidget::eventFilter(watched, event);
 }
 
 bool QtWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Leave:
-        Dispatch([this] { control_.MouseLeft(); });
+        control_.MouseLeft();
         break;
     case QEvent::ChildAdded:
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
@@ -269,7 +265,7 @@ bool QtWindow::event(QEvent* event) {
             break;
         const QPoint at = mouse.position().toPoint();
         const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
-        Dispatch([&] { control_.MouseDownAt(*button, ShiftOf(mouse), at.x(), at.y(), doubleClick); });
+        control_.MouseDownAt(*button, ShiftOf(mouse), at.x(), at.y(), doubleClick);
         event->accept();
         return true;
     }
@@ -279,14 +275,14 @@ bool QtWindow::event(QEvent* event) {
         if (!button)
             break;
         const QPoint at = mouse.position().toPoint();
-        Dispatch([&] { control_.MouseUpAt(*button, ShiftOf(mouse), at.x(), at.y()); });
+        control_.MouseUpAt(*button, ShiftOf(mouse), at.x(), at.y());
         event->accept();
         return true;
     }
     case QEvent::MouseMove: {
         const auto& mouse = static_cast<const QMouseEvent&>(*event);
         const QPoint at = mouse.position().toPoint();
-        Dispatch([&] { control_.MouseMoveAt(ShiftOf(mouse), at.x(), at.y()); });
+        control_.MouseMoveAt(ShiftOf(mouse), at.x(), at.y());
         event->accept();
         return true;
     }

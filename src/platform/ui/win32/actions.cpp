@@ -3,7 +3,6 @@
 // keyboard navigation.
 
 #include "platform/ui/actions.h"
-#include "platform/ui/application.h"
 #include "platform/ui/win32/backend.h"
 
 #include <versionhelpers.h>

@@ -1,7 +1,5 @@
 #include "platform/ui/win32/backend.h"
 
-#include "platform/ui/application.h"
-
 #include <commctrl.h>
 
 #include <memory>
@@ -12,7 +10,6 @@ namespace ui::win32 {
 // Peers made in the other files of this folder.
 std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar);
-std::unique_ptr<TControlPeer> MakeToolButtonPeer(TWinControl& button);
 std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& button);
 std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
 std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
@@ -84,8 +81,6 @@ std::unique_ptr<TControlPeer> Win32Backend::CreatePeer(TWinControl& control, TPe
     switch (kind) {
     case pkStatusBar:
         return MakeStatusBarPeer(control);
-    case pkToolButton:
-        return MakeToolButtonPeer(control);
     case pkButton:
         return MakeButtonPeer(control);
     case pkContainer:
@@ -152,8 +147,8 @@ template <class Base> void Win32Peer<Base>::SetCursor(TCursor) {
 }
 
 template <class Base> void Win32Peer<Base>::SetHint(std::string_view) {
-    // Windows with hints of their own are the tool buttons, which keep a
-    // tooltip of their own.
+    // The hints shown are those of the graphic controls, which the window they
+    // are on shows (WindowTip, from HintAt).
 }
 
 template <class Base> void Win32Peer<Base>::Invalidate(const TRect& rect) {

@@ -1,8 +1,8 @@
 // The form's peer on Win32: a top-level window of our own class with the
 // form's border, centring, modal loop, close box and key preview.
 
-#include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/rules.h"
 #include "platform/ui/win32/backend.h"
 
 #include <algorithm>
@@ -28,17 +28,16 @@ DWORD StyleFor(TFormBorderStyle border, bool minimizeBox, bool maximizeBox) {
     return style;
 }
 
-// The shortcut a key message is: the virtual key with the library's
-// modifier flags (Shift $2000, Ctrl $4000, Alt $8000).
+// The shortcut a key message is, with the modifiers held as it came.
 TShortCut ShortCutOf(WPARAM key) {
-    TShortCut shortcut = static_cast<TShortCut>(key & 0xFF);
+    TShiftState shift = 0;
     if (GetKeyState(VK_SHIFT) < 0)
-        shortcut |= 0x2000;
+        shift |= ssShift;
     if (GetKeyState(VK_CONTROL) < 0)
-        shortcut |= 0x4000;
+        shift |= ssCtrl;
     if (GetKeyState(VK_MENU) < 0)
-        shortcut |= 0x8000;
-    return shortcut;
+        shift |= ssAlt;
+    return ShortCut(static_cast<int>(key), shift);
 }
 
 class Win32FormPeer : public Win32Peer<TFormPeer> {
@@ -121,7 +120,7 @@ public:
         switch (message) {
         case WM_CLOSE: {
             // The layer decides; the window is never destroyed by its close box.
-            Dispatch([this] { form_.CloseQuery(); });
+            form_.CloseQuery();
             result = 0;
             return true;
         }
@@ -139,8 +138,8 @@ public:
             return true;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y,
-                                                    OuterSize(0, minClientHeight_).cy);
+            info->ptMinTrackSize.y =
+                std::max<LONG>(info->ptMinTrackSize.y, OuterSize(0, minClientHeight_).cy);
             result = 0;
             return true;
         }
@@ -158,7 +157,7 @@ public:
             }
             if (lParam == 0 && LOWORD(wParam) == IDOK) {
                 // Enter that no control kept: the default button.
-                Dispatch([this] { form_.DialogKey(VK_RETURN); });
+                form_.DialogKey(VK_RETURN);
                 result = 0;
                 return true;
             }
@@ -180,9 +179,7 @@ public:
         if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN)
             return false;
         const bool repeat = (msg.lParam & (1 << 30)) != 0;
-        bool taken = false;
-        Dispatch([&] { taken = form_.PreviewKey(ShortCutOf(msg.wParam), key, repeat, false); });
-        return taken;
+        return form_.PreviewKey(ShortCutOf(msg.wParam), key, repeat, false);
     }
 
 private:
@@ -203,13 +200,19 @@ private:
     void Centre() {
         // A menu bar set after the size grows the frame: the client keeps its size.
         SetBounds(Bounds(0, 0, client_.cx, client_.cy));
-        RECT area{};
+        RECT area{}, outer{}, client{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-        RECT outer{};
         GetWindowRect(window_, &outer);
-        const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-        SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
-                     area.top + (area.bottom - area.top - height) / 2, 0, 0,
+        GetClientRect(window_, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        const FrameMargins frame{origin.x - outer.left, origin.y - outer.top,
+                                 outer.right - (origin.x + client.right),
+                                 outer.bottom - (origin.y + client.bottom)};
+        const ScreenPoint at = CentredFramePosition(
+            {area.left, area.top, area.right - area.left, area.bottom - area.top}, client.right,
+            client.bottom, frame);
+        SetWindowPos(window_, nullptr, at.x, at.y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
@@ -225,8 +228,8 @@ private:
 } // namespace
 
 std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
-    HWND window = CreateHostWindow(form, ParentHandleFor(form),
-                                   StyleFor(bsSizeable, true, true), WS_EX_CONTROLPARENT);
+    HWND window = CreateHostWindow(form, ParentHandleFor(form), StyleFor(bsSizeable, true, true),
+                                   WS_EX_CONTROLPARENT);
     return std::make_unique<Win32FormPeer>(form, window);
 }
 

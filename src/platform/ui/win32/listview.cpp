@@ -2,7 +2,6 @@
 // virtual mode (LVS_OWNERDATA), which asks for each cell it draws: the rows
 // stay the neutral records and are converted to UTF-16 only to be drawn.
 
-#include "platform/ui/application.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/win32/backend.h"
 
@@ -126,8 +125,8 @@ public:
             const TListItem* item = list_.Items()->Item(info->item.iItem);
             if (item && (info->item.mask & LVIF_TEXT) && info->item.cchTextMax > 0) {
                 text_ = Wide(item->ColumnText(info->item.iSubItem));
-                const auto count = std::min<std::size_t>(text_.size(),
-                                                         static_cast<std::size_t>(info->item.cchTextMax - 1));
+                const auto count = std::min<std::size_t>(
+                    text_.size(), static_cast<std::size_t>(info->item.cchTextMax - 1));
                 std::copy_n(text_.c_str(), count, info->item.pszText);
                 info->item.pszText[count] = L'\0';
             }
@@ -163,7 +162,8 @@ public:
             return true;
         }
         case LVN_BEGINLABELEDITW:
-            edited_ = list_.Items()->Item(reinterpret_cast<const NMLVDISPINFOW*>(lParam)->item.iItem);
+            edited_ =
+                list_.Items()->Item(reinterpret_cast<const NMLVDISPINFOW*>(lParam)->item.iItem);
             if (HWND editor = ListView_GetEditControl(window_))
                 SetWindowSubclass(editor, EditorKeys, 1, reinterpret_cast<DWORD_PTR>(window_));
             result = FALSE; // the caption may be edited
@@ -208,7 +208,7 @@ private:
         if (quiet_)
             return;
         const int row = ListView_GetNextItem(window_, -1, LVNI_SELECTED);
-        Dispatch([&] { list_.PeerSelectionMoved(row); });
+        list_.PeerSelectionMoved(row);
     }
     LRESULT Find(const LVFINDINFOW& what, int start) const {
         if (!(what.flags & (LVFI_STRING | LVFI_PARTIAL)) || !what.psz)
@@ -243,10 +243,10 @@ private:
 } // namespace
 
 std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list) {
-    HWND window = CreateChild(WC_LISTVIEWW, ParentHandleFor(list),
-                              LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL |
-                                  LVS_EDITLABELS,
-                              WS_EX_CLIENTEDGE);
+    HWND window =
+        CreateChild(WC_LISTVIEWW, ParentHandleFor(list),
+                    LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_EDITLABELS,
+                    WS_EX_CLIENTEDGE);
     return std::make_unique<ListViewPeer>(list, window);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/ui/win32/messageloop.h"
 
-#include "platform/ui/application.h"
 #include "platform/ui/win32/window.h"
 
 #include <deque>
@@ -37,7 +36,7 @@ LRESULT CALLBACK PostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     while (!posted.empty()) {
         std::function<void()> work = std::move(posted.front());
         posted.pop_front();
-        Dispatch(work);
+        work();
     }
     return 0;
 }

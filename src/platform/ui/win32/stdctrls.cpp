@@ -1,10 +1,7 @@
-// The peers of the status bar, the push button, the memo and the toolbar
-// buttons on Win32.
+// The peers of the status bar, the push button and the memo on Win32.
 
-#include "platform/ui/actions.h"
-#include "platform/ui/application.h"
-#include "platform/ui/graphics.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/win32/backend.h"
 
 #include <commctrl.h>
@@ -52,7 +49,7 @@ public:
     bool Notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
         if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
             return false;
-        Dispatch([this] { button_.Click(); });
+        button_.PeerClicked();
         result = 0;
         return true;
     }
@@ -97,9 +94,7 @@ public:
         text_ += Wide(line);
         SetWindowTextW(window_, text_.c_str());
     }
-    void SetReadOnly(bool readOnly) override {
-        SendMessageW(window_, EM_SETREADONLY, readOnly, 0);
-    }
+    void SetReadOnly(bool readOnly) override { SendMessageW(window_, EM_SETREADONLY, readOnly, 0); }
     void SetScrollBars(bool horizontal, bool vertical) override {
         ShowScrollBar(window_, SB_HORZ, horizontal);
         ShowScrollBar(window_, SB_VERT, vertical);
@@ -120,9 +115,7 @@ public:
         result = reinterpret_cast<LRESULT>(brush_.get());
         return true;
     }
-    ~MemoPeer() override {
-        RemoveWindowSubclass(window_, MemoKeys, 1);
-    }
+    ~MemoPeer() override { RemoveWindowSubclass(window_, MemoKeys, 1); }
 
 private:
     std::wstring text_;
@@ -150,120 +143,6 @@ public:
     ~StatusBarPeer() override { RemoveWindowSubclass(window_, StatusBarSized, 1); }
 };
 
-// A flat toolbar button of our own class: the action's picture, raised while
-// the pointer is over it, sunken while pressed; a separator is an etched line.
-class ToolButtonPeer : public Win32Peer<TControlPeer> {
-public:
-    ToolButtonPeer(TToolButton& button, HWND window)
-        : Win32Peer(button, window), button_(button), tip_(window, [this](int, int) {
-              // The button's tooltip is its action's, the same over the whole button.
-              return actionAlive_ && button_.Action() ? button_.Action()->ToolTip() : std::string();
-          }) {
-        if (TAction* action = button.Action()) {
-            actionAlive_ = action->Alive();
-            action->AddClient(this, [this] { Update(); });
-        }
-        Update();
-    }
-    ~ToolButtonPeer() override {
-        if (actionAlive_ && button_.Action())
-            button_.Action()->RemoveClient(this);
-    }
-    void SetHint(std::string_view) override {}
-
-    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-        result = 0;
-        if (tip_.Message(message, wParam, lParam, result))
-            return true;
-        switch (message) {
-        case WM_PAINT:
-            Paint();
-            return true;
-        case WM_ERASEBKGND:
-            result = 1;
-            return true;
-        case WM_MOUSEMOVE:
-            if (!hot_) {
-                hot_ = true;
-                TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window_, 0};
-                TrackMouseEvent(&track);
-                InvalidateRect(window_, nullptr, FALSE);
-            }
-            if (pressed_ != Inside(lParam) && GetCapture() == window_) {
-                pressed_ = Inside(lParam);
-                InvalidateRect(window_, nullptr, FALSE);
-            }
-            return true;
-        case WM_MOUSELEAVE:
-            hot_ = false;
-            InvalidateRect(window_, nullptr, FALSE);
-            return true;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (!IsWindowEnabled(window_) || button_.Style() == TToolButton::tbsSeparator)
-                return true;
-            SetCapture(window_);
-            pressed_ = true;
-            InvalidateRect(window_, nullptr, FALSE);
-            return true;
-        case WM_LBUTTONUP: {
-            const bool click = pressed_ && Inside(lParam);
-            pressed_ = false;
-            if (GetCapture() == window_)
-                ReleaseCapture();
-            InvalidateRect(window_, nullptr, FALSE);
-            if (click)
-                Dispatch([this] { button_.Click(); });
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool Inside(LPARAM lParam) const {
-        RECT r;
-        GetClientRect(window_, &r);
-        return PtInRect(&r, MousePoint(lParam)) != FALSE;
-    }
-    void Update() {
-        TAction* action = button_.Action();
-        if (!action)
-            return;
-        EnableWindow(window_, action->Enabled());
-        tip_.Refresh();
-        InvalidateRect(window_, nullptr, FALSE);
-    }
-    void Paint() {
-        const PaintDC dc(window_);
-        RECT r;
-        GetClientRect(window_, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        if (button_.Style() == TToolButton::tbsSeparator) {
-            RECT line{r.right / 2 - 1, r.top + 2, r.right / 2 + 1, r.bottom - 2};
-            DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);
-        } else {
-            const bool enabled = IsWindowEnabled(window_) != FALSE;
-            if (enabled && (pressed_ || hot_))
-                DrawEdge(dc, &r, pressed_ ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
-            if (const TBitmap* picture = button_.Action() ? button_.Action()->Picture() : nullptr) {
-                const int x = (r.right - picture->Width()) / 2 + (pressed_ ? 1 : 0);
-                const int y = (r.bottom - picture->Height()) / 2 + (pressed_ ? 1 : 0);
-                // A disabled button's picture is faded.
-                BlendPicture(dc, {x, y, x + picture->Width(), y + picture->Height()}, *picture,
-                             static_cast<BYTE>(enabled ? 255 : 96));
-            }
-        }
-    }
-
-    TToolButton& button_;
-    TAlive actionAlive_;
-    WindowTip tip_;
-    bool hot_ = false;
-    bool pressed_ = false;
-};
-
 } // namespace
 
 std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar) {
@@ -280,17 +159,11 @@ std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& control) {
 }
 
 std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo) {
-    HWND window = CreateChild(L"EDIT", ParentHandleFor(memo),
-                              ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN |
-                                  WS_VSCROLL,
-                              WS_EX_CLIENTEDGE);
+    HWND window =
+        CreateChild(L"EDIT", ParentHandleFor(memo),
+                    ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL,
+                    WS_EX_CLIENTEDGE);
     return std::make_unique<MemoPeer>(memo, window);
-}
-
-std::unique_ptr<TControlPeer> MakeToolButtonPeer(TWinControl& control) {
-    auto& button = dynamic_cast<TToolButton&>(control);
-    HWND window = CreateHostWindow(button, ParentHandleFor(button), WS_CHILD, 0);
-    return std::make_unique<ToolButtonPeer>(button, window);
 }
 
 } // namespace ui::win32

@@ -14,7 +14,7 @@ WindowTip::WindowTip(HWND window, std::function<std::string(int x, int y)> textA
 
 bool WindowTip::Made() {
     // Made when the pointer first rests on a text: a form has a window of our
-    // own for each container and tool button, most of which never show a tip,
+    // own for each container, most of which never show a tip,
     // and each tooltip is one more window for every start to make.
     if (!tip_) {
         tip_ =

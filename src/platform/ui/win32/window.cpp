@@ -1,6 +1,5 @@
 #include "platform/ui/win32/window.h"
 
-#include "platform/ui/application.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/win32/graphics.h"
@@ -94,9 +93,7 @@ HWND HandleOf(const TWinControl* control) {
 }
 
 HWND ParentHandleFor(const TWinControl& control) {
-    if (control.Parent())
-        return HandleOf(control.Parent());
-    return HandleOf(dynamic_cast<const TWinControl*>(control.Owner()));
+    return HandleOf(NativeParent(control));
 }
 
 // --- Our own window class ----------------------------------------------------
@@ -151,21 +148,21 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
             FillRect(dc, &r, brush.get());
         }
         GdiCanvas canvas(dc);
-        Dispatch([&] { control.PaintWindow(canvas, {r.left, r.top, r.right, r.bottom}); });
+        control.PaintWindow(canvas, {r.left, r.top, r.right, r.bottom});
         return 0;
     }
     case WM_SIZE:
-        Dispatch([&] { control.PeerResized(LOWORD(lParam), HIWORD(lParam)); });
+        control.PeerResized(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_MOUSEMOVE: {
         // The leave is asked for anew after every one that came.
         TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
         TrackMouseEvent(&track);
-        Dispatch([&] { control.MouseMoveAt(ShiftOf(wParam), at.x, at.y); });
+        control.MouseMoveAt(ShiftOf(wParam), at.x, at.y);
         return 0;
     }
     case WM_MOUSELEAVE:
-        Dispatch([&] { control.MouseLeft(); });
+        control.MouseLeft();
         return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -181,7 +178,7 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
                                  message == WM_MBUTTONDBLCLK;
         // The window keeps the mouse until the release, as the layer expects.
         SetCapture(window);
-        Dispatch([&] { control.MouseDownAt(button, ShiftOf(wParam), at.x, at.y, doubleClick); });
+        control.MouseDownAt(button, ShiftOf(wParam), at.x, at.y, doubleClick);
         return 0;
     }
     case WM_LBUTTONUP:
@@ -193,7 +190,7 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
         const TShiftState shift = ShiftOf(wParam);
         if ((shift & (ssLeft | ssRight | ssMiddle)) == 0 && GetCapture() == window)
             ReleaseCapture();
-        Dispatch([&] { control.MouseUpAt(button, shift, at.x, at.y); });
+        control.MouseUpAt(button, shift, at.x, at.y);
         return 0;
     }
     case WM_SETCURSOR:
