@@ -1,5 +1,6 @@
 // Pictures as neutral values: the bitmap reader and TPicture's rules.
 
+#include "platform/ui/backend.h"
 #include "platform/ui/graphics.h"
 
 #include <gtest/gtest.h>

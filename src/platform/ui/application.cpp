@@ -14,6 +14,10 @@ TApplication theApplication;
 }
 TApplication* const Application = &theApplication;
 
+void TApplication::Initialize() {
+    InstallBackend();
+}
+
 void TApplication::SetTitle(const std::string& title) {
     title_ = title;
     Backend().SetApplicationTitle(title);

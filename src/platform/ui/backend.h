@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,16 @@ public:
 // The back end in use. The program installs its platform's at start-up.
 TBackend& Backend();
 void SetBackend(TBackend* backend);
+
+// What a back end supplies besides its peers, each defined once in its folder:
+// Installs the back end for the platform's application (Qt's QApplication must
+// exist): TApplication::Initialize calls it.
+void InstallBackend();
+// The bytes of a picture built into the program, found by resource name
+// ("about/image1", "actions/2"); nothing when there is no such picture. Each
+// back end keeps its pictures its own way (Qt's resources, the executable's
+// RCDATA, the source tree's files for a build without windows).
+std::optional<std::vector<std::uint8_t>> ResourceBytes(std::string_view name);
 
 // Runs `work` once the event that runs now is over, through the back end in
 // use; an error that escapes it goes to the error box, as from any event.

@@ -3,6 +3,8 @@
 
 #include "platform/ui/graphics.h"
 
+#include "platform/ui/backend.h"
+
 #include "platform/version/byte_source.h"
 
 #include <bit>
@@ -80,8 +82,8 @@ std::optional<TBitmap> ReadBitmap(std::span<const std::uint8_t> data) {
     // BITMAPINFOHEADER and its later, longer forms (V2, V3, V4, V5). Only
     // these sizes: the bit fields below sit at fixed places inside the longer
     // ones, and a header of another size would place them past its end.
-    const bool knownSize = infoSize == 40 || infoSize == 52 || infoSize == 56 ||
-                           infoSize == 108 || infoSize == 124;
+    const bool knownSize =
+        infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
     if (!knownSize || !in.Has(info, infoSize))
         return std::nullopt;
     const std::int32_t width = in.I32(info + 4);
@@ -90,20 +92,31 @@ std::optional<TBitmap> ReadBitmap(std::span<const std::uint8_t> data) {
     const std::uint16_t bitCount = in.U16(info + 14);
     const std::uint32_t compression = in.U32(info + 16);
     const std::uint32_t colorsUsed = in.U32(info + 32);
-    if (planes != 1 || width <= 0 || width > kMaxSide || rawHeight == 0 ||
-        rawHeight < -kMaxSide || rawHeight > kMaxSide)
+    if (planes != 1 || width <= 0 || width > kMaxSide || rawHeight == 0 || rawHeight < -kMaxSide ||
+        rawHeight > kMaxSide)
         return std::nullopt;
     const bool topDown = rawHeight < 0;
     const std::int32_t height = topDown ? -rawHeight : rawHeight;
 
     TPixelFormat format;
     switch (bitCount) {
-    case 1: format = pf1bit; break;
-    case 4: format = pf4bit; break;
-    case 8: format = pf8bit; break;
-    case 24: format = pf24bit; break;
-    case 32: format = pf32bit; break;
-    default: return std::nullopt;
+    case 1:
+        format = pf1bit;
+        break;
+    case 4:
+        format = pf4bit;
+        break;
+    case 8:
+        format = pf8bit;
+        break;
+    case 24:
+        format = pf24bit;
+        break;
+    case 32:
+        format = pf32bit;
+        break;
+    default:
+        return std::nullopt;
     }
     const bool indexed = bitCount <= 8;
 
@@ -149,7 +162,8 @@ std::optional<TBitmap> ReadBitmap(std::span<const std::uint8_t> data) {
         palette.resize(full, 0xFF000000u);
     }
 
-    const std::uint64_t stride = (std::uint64_t{static_cast<std::uint32_t>(width)} * bitCount + 31) / 32 * 4;
+    const std::uint64_t stride =
+        (std::uint64_t{static_cast<std::uint32_t>(width)} * bitCount + 31) / 32 * 4;
     if (!in.Has(pixelsAt, stride * static_cast<std::uint32_t>(height)))
         return std::nullopt;
 

@@ -61,11 +61,6 @@ private:
 // top-down rows. Nothing when the bytes are not such a file or end early.
 std::optional<TBitmap> ReadBitmap(std::span<const std::uint8_t> bytes);
 
-// The bytes of a picture built into the program, found by resource name
-// ("about/image1", "actions/2"); nothing when there is no such picture. Each
-// back end keeps its pictures its own way.
-std::optional<std::vector<std::uint8_t>> ResourceBytes(std::string_view name);
-
 // The bitmap of a picture built into the program; raises EInvalidGraphic when
 // there is none or it cannot be read.
 TBitmap LoadResourceBitmap(std::string_view name);

@@ -1,8 +1,9 @@
-#include "platform/ui/graphics.h"
+#include "platform/ui/backend.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -25,6 +26,12 @@ std::optional<std::vector<std::uint8_t>> ResourceBytes(std::string_view name) {
     if (file.bad())
         return std::nullopt;
     return bytes;
+}
+
+// Nor is there a window back end to install: a program that asks for one was
+// built without the windows it needs.
+void InstallBackend() {
+    throw std::logic_error("This build has no user-interface back end");
 }
 
 } // namespace ui

@@ -100,18 +100,6 @@ QtBackend theBackend;
 
 } // namespace
 
-void Install() {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(WindowAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
-    // The library's forms close and free themselves; the loop ends when the
-    // main form closes, not when the last window does (a modal box may be last).
-    QApplication::setQuitOnLastWindowClosed(false);
-    SetBackend(&theBackend);
-}
-
 QWidget* WidgetOf(const TWinControl* control) {
     if (!control)
         return nullptr;
@@ -225,3 +213,20 @@ template class QtPeer<TMemoPeer>;
 template class QtPeer<TListViewPeer>;
 
 } // namespace ui::qt
+
+namespace ui {
+
+// Qt's start: the application object is the program's, made before.
+void InstallBackend() {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(qt::WindowAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    // The library's forms close and free themselves; the loop ends when the
+    // main form closes, not when the last window does (a modal box may be last).
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetBackend(&qt::theBackend);
+}
+
+} // namespace ui

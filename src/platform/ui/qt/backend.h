@@ -15,9 +15,6 @@ class QPainter;
 
 namespace ui::qt {
 
-// Installs the Qt back end; QApplication must exist.
-void Install();
-
 // The message box on Qt (dialogs.cpp).
 TModalResult ShowMessageBox(const TMsgDlgBox& box);
 

@@ -65,14 +65,6 @@ TShiftState ShiftOfModifiers(Qt::KeyboardModifiers modifiers) {
     return shift;
 }
 
-std::string Narrow(std::string_view utf8) {
-#ifdef _WIN32
-    return ToNarrow(Str(utf8));
-#else
-    return std::string(utf8);
-#endif
-}
-
 namespace {
 
 QFont MakeFont(const QStringList& families, int pixelHeight, TFontStyles style) {

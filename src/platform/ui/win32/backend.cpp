@@ -94,16 +94,6 @@ std::unique_ptr<TControlPeer> Win32Backend::CreatePeer(TWinControl& control, TPe
 
 } // namespace
 
-void Install() {
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                  ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES |
-                                      ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    RegisterHostClass();
-    CreatePostWindow();
-    SetBackend(&theBackend);
-}
-
 // --- Win32Peer ---------------------------------------------------------------
 
 template <class Base>
@@ -184,3 +174,19 @@ template class Win32Peer<TMemoPeer>;
 template class Win32Peer<TListViewPeer>;
 
 } // namespace ui::win32
+
+namespace ui {
+
+// Registers the window classes, loads the common controls and installs the
+// back end.
+void InstallBackend() {
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                  ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES |
+                                      ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    win32::RegisterHostClass();
+    win32::CreatePostWindow();
+    SetBackend(&win32::theBackend);
+}
+
+} // namespace ui

@@ -20,10 +20,6 @@
 
 namespace ui::win32 {
 
-// Registers the window classes, loads the common controls and installs the
-// back end.
-void Install();
-
 // Whether the system's menus blend a 32-bit item picture by its alpha, as
 // Windows does from Vista on. Older Windows and Wine copy an item picture's
 // pixels as they are, and invert them on the highlighted item: there the menu
