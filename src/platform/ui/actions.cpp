@@ -176,14 +176,6 @@ void TToolButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
     TGraphicControl::MouseUp(Button, Shift, X, Y);
 }
 
-void TToolButton::Notification(TComponent* component) {
-    TGraphicControl::Notification(component);
-    if (component == action_) {
-        action_ = nullptr;
-        Invalidate();
-    }
-}
-
 TAccessibleRole TToolButton::AccessibleRole() const {
     return style_ == tbsButton ? arButton : arPane;
 }

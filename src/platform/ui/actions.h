@@ -123,7 +123,6 @@ protected:
     void CMMouseLeave() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void Notification(TComponent* component) override;
 
 private:
     void ActionChanged();
@@ -131,7 +130,8 @@ private:
 
     TToolButtonStyle style_;
     TAction* action_;
-    // An owner being destroyed tells nobody of the components it frees.
+    // Tells whether the action still exists: an owner being destroyed tells
+    // nobody of the components it frees, so no notification can be relied on.
     TAlive actionAlive_;
     bool hot_ = false;  // the pointer is over the button
     bool held_ = false; // the left button went down on it and has not come up

@@ -50,7 +50,7 @@ TShortCut ShortCutOfKey(int qtKey, Qt::KeyboardModifiers modifiers) {
         key = 112 + (qtKey - Qt::Key_F1);
     if (key == 0)
         return 0;
-    // The keypad's Enter is Enter.
+    // The keypad's flag is no modifier: its Enter is Enter.
     return ShortCut(key, ShiftOfModifiers(modifiers));
 }
 
