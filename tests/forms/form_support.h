@@ -83,13 +83,13 @@ void RepeatKey(ui::TWinControl* target, int key, int repeats);
 void ShowAndWait(ui::TForm* form);
 bool IsShown(const ui::TForm* form);
 
-// A modal window as a test sees it: a message box or a form.
+// A modal window as a test sees it: a form, a message box among them. The
+// texts are what its windows show.
 struct Modal {
     std::string title;
-    std::string text;               // a message box's message; "" for a form
+    std::string text;                 // a message box's message; "" for another form
     std::vector<std::string> buttons; // a message box's buttons, left to right
-    ui::TForm* form = nullptr;      // the form, when it is one
-    void* native = nullptr;         // the back end's window
+    ui::TForm* form = nullptr;
 };
 // Runs `answer` on the next modal window once it is shown; the code that
 // opened it is blocked in its modal loop meanwhile. Several calls queue up.

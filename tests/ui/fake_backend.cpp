@@ -43,7 +43,7 @@ protected:
 
 class FormPeer : public RecordingPeer<ui::TFormPeer> {
 public:
-    using RecordingPeer::RecordingPeer;
+    FormPeer(Backend& backend, ui::TForm& form) : RecordingPeer(backend, form), form_(form) {}
     void SetBorder(ui::TFormBorderStyle, bool, bool) override {}
     void SetStayOnTop(bool) override {}
     void SetIcon(std::string_view) override {}
@@ -51,6 +51,11 @@ public:
     void RunModal() override {
         state_.visible = true;
         ended_ = false;
+        if (auto* box = dynamic_cast<ui::TMessageForm*>(&form_)) {
+            backend_.boxes.push_back(box->Caption() + ": " + box->Message()->Caption());
+            backend_.boxOwners.push_back(box->Owner());
+            box->DialogKey(ui::VK_RETURN);
+        }
         while (!ended_ && !backend_.posted.empty()) {
             auto work = std::move(backend_.posted.front());
             backend_.posted.pop_front();
@@ -63,7 +68,14 @@ public:
     platform::HWND Handle() const override { return nullptr; }
 
 private:
+    ui::TForm& form_;
     bool ended_ = false;
+};
+
+class ButtonPeer : public RecordingPeer<ui::TButtonPeer> {
+public:
+    using RecordingPeer::RecordingPeer;
+    void SetDefault(bool isDefault) override { state_.isDefault = isDefault; }
 };
 
 class MenuBarPeer : public RecordingPeer<ui::TMenuBarPeer> {
@@ -146,9 +158,16 @@ std::unique_ptr<ui::TListViewPeer> Backend::CreateListViewPeer(ui::TListView& li
     return std::make_unique<ListViewPeer>(*this, list);
 }
 
-ui::TModalResult Backend::ShowMessageBox(const ui::TMsgDlgBox& box) {
-    boxes.push_back(box.Caption + ": " + box.Text);
-    return answerBox ? answerBox(box) : ui::mrOk;
+std::unique_ptr<ui::TButtonPeer> Backend::CreateButtonPeer(ui::TButtonControl& button) {
+    return std::make_unique<ButtonPeer>(*this, button);
+}
+
+ui::TBitmap Backend::MessageIcon(ui::TMsgDlgIcon icon) {
+    ui::TBitmap bitmap(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            bitmap.SetPixel(x, y, 0xFF000000u | static_cast<ui::TPixel>(icon));
+    return bitmap;
 }
 
 ui::TSize Backend::TextExtent(const ui::TFont&, std::string_view utf8, int wrapWidth) {

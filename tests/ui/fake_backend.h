@@ -5,6 +5,7 @@
 // posted work until the form ends it.
 
 #include "platform/ui/backend.h"
+#include "platform/ui/component.h"
 
 #include <deque>
 #include <functional>
@@ -22,6 +23,7 @@ struct PeerState {
     std::string hint;
     int invalidations = 0;
     int minClientHeight = 0; // a form's
+    bool isDefault = false;  // a button's
 };
 
 class Backend : public ui::TBackend {
@@ -43,10 +45,13 @@ public:
     std::unique_ptr<ui::TMemoPeer> CreateMemoPeer(ui::TMemo& memo) override;
     std::unique_ptr<ui::TListViewPeer> CreateListViewPeer(ui::TListView& list) override;
     ui::TSize TextExtent(const ui::TFont& font, std::string_view utf8, int wrapWidth) override;
-    // Message boxes are answered by `answerBox` (mrOk without one) and kept.
-    ui::TModalResult ShowMessageBox(const ui::TMsgDlgBox& box) override;
-    std::function<ui::TModalResult(const ui::TMsgDlgBox&)> answerBox;
+    std::unique_ptr<ui::TButtonPeer> CreateButtonPeer(ui::TButtonControl& button) override;
+    // A message box's loop keeps "title: message" here, and Enter answers it.
     std::vector<std::string> boxes;
+    std::vector<const ui::TComponent*> boxOwners;
+    ui::TFont MessageFont() override { return {"Message", -12}; }
+    // A picture of 32 by 32 pixels, each the icon's number.
+    ui::TBitmap MessageIcon(ui::TMsgDlgIcon icon) override;
     std::uint32_t ColorToRGB(ui::TColor color) override { return color & 0xFFFFFF; }
     void SetApplicationTitle(std::string_view) override {}
     int RunMessageLoop() override { return 0; }

@@ -1,7 +1,11 @@
 // The message box as every back end must show it and what each answer gives,
-// decided without a toolkit.
+// decided without a toolkit, and the form that shows it.
+
+#include "fake_backend.h"
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/stdctrls.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -118,6 +122,92 @@ TEST(DefaultErrorBox, TitleFullStopIconAndOk) {
         EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Escape), ui::mrOk);
         EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Close), ui::mrCancel);
     }
+}
+
+// The form of a box, measured by the fake back end: 6 pixels a character,
+// 13 a line, a wrapped line at most 66 characters (396 pixels).
+TEST(MessageForm, LaysOutTheBoxAndGivesEachAnswer) {
+    fake::Backend backend;
+    struct Case {
+        const char* name;
+        std::string text;
+        ui::TMsgDlgButtons buttons;
+        ui::TRect message;
+        int clientWidth, clientHeight;
+        ui::TRect firstButton;
+        ui::TModalResult enter, escape;
+    } cases[] = {
+        // clang-format off
+        // Three buttons are wider than a short text; the text is as high as the icon.
+        {"short", "hello", {ui::mbYes, ui::mbNo, ui::mbCancel}, {56, 12, 86, 44}, 261, 91,
+         {12, 56, 87, 79}, ui::mrYes, ui::mrCancel},
+        // A long text wraps within 400 pixels and sets the width and the height.
+        {"wrapped", std::string(200, 'x'), {ui::mbOK}, {56, 12, 452, 64}, 464, 111,
+         {194, 76, 269, 99}, ui::mrOk, ui::mrOk},
+        // Yes alone: Escape closes as the close box does.
+        {"no cancel button", "a", {ui::mbYes}, {56, 12, 62, 44}, 99, 91,
+         {12, 56, 87, 79}, ui::mrYes, ui::mrCancel},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui::TMsgDlgBox box = ui::MessageDlgBox(c.text, ui::mtConfirmation, c.buttons, "");
+        ui::TMessageForm form(nullptr, box);
+        EXPECT_EQ(form.Caption(), "Confirm");
+        EXPECT_EQ(form.Font(), backend.MessageFont());
+        EXPECT_EQ(form.ClientWidth(), c.clientWidth);
+        EXPECT_EQ(form.ClientHeight(), c.clientHeight);
+        EXPECT_EQ(form.Position(), ui::TForm::poOwnerFormCenter);
+        EXPECT_EQ(form.Message()->Caption(), c.text);
+        EXPECT_EQ(form.Message()->BoundsRect(), c.message);
+        auto* icon = dynamic_cast<ui::TImage*>(form.FindChildControl("Image"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->BoundsRect(), (ui::TRect{12, 12, 44, 44}));
+        ASSERT_NE(icon->Picture()->Graphic(), nullptr);
+        EXPECT_EQ(*icon->Picture()->Graphic(), backend.MessageIcon(TMsgDlgIcon::Question));
+
+        ASSERT_EQ(form.Buttons().size(), box.Buttons.size());
+        EXPECT_EQ(form.Buttons()[0]->BoundsRect(), c.firstButton);
+        for (std::size_t i = 0; i < box.Buttons.size(); ++i) {
+            ui::TBitBtn* button = form.Buttons()[i];
+            EXPECT_EQ(button->Caption(), box.Buttons[i].Caption);
+            EXPECT_EQ(button->ModalResult, box.Buttons[i].Result);
+            if (i > 0) {
+                EXPECT_EQ(button->Left(), form.Buttons()[i - 1]->Left() + 75 + 6);
+            }
+            const bool isDefault = static_cast<int>(i) == box.DefaultButton;
+            EXPECT_EQ(form.DefaultButton() == button, isDefault);
+            EXPECT_EQ(form.ActiveControl() == button, isDefault);
+            EXPECT_EQ(backend.Peer(button->Name())->isDefault, isDefault) << button->Name();
+            EXPECT_EQ(form.CancelButton() == button, static_cast<int>(i) == box.CancelButton);
+        }
+        EXPECT_TRUE(form.DialogKey(ui::VK_RETURN));
+        EXPECT_EQ(form.ModalResult(), c.enter);
+        form.SetModalResult(ui::mrNone);
+        EXPECT_TRUE(form.DialogKey(ui::VK_ESCAPE));
+        EXPECT_EQ(form.ModalResult(), c.escape);
+    }
+}
+
+TEST(MessageForm, ShowsOverTheInnermostModalFormAndIsFreedAfter) {
+    fake::Backend backend;
+    ui::TForm outer(nullptr);
+    outer.SetCaption("outer");
+    ui::TModalResult answered = ui::mrNone;
+    const ui::TForm* innermost = nullptr;
+    backend.posted.push_back([&] {
+        innermost = ui::InnermostModalForm();
+        answered = ui::ShowMsgDlgBox(
+            ui::MessageDlgBox("sure?", ui::mtConfirmation, {ui::mbYes, ui::mbNo}, ""));
+        outer.SetModalResult(ui::mrOk);
+    });
+    EXPECT_EQ(outer.ShowModal(), ui::mrOk);
+    EXPECT_EQ(innermost, &outer);
+    EXPECT_EQ(ui::InnermostModalForm(), nullptr);
+    EXPECT_EQ(backend.boxes, std::vector<std::string>{"Confirm: sure?"});
+    EXPECT_EQ(backend.boxOwners, std::vector<const ui::TComponent*>{&outer});
+    EXPECT_EQ(answered, ui::mrYes) << "Enter presses the default button";
+    EXPECT_EQ(backend.Peer("Message"), nullptr) << "the box's windows are gone";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/ui/types.h"
 
+#include "platform/ui/graphics.h"
 #include "platform/ui/listitems.h"
 #include "platform/window_handle.h"
 
@@ -20,8 +21,8 @@
 
 namespace ui {
 
-struct TMsgDlgBox;
 class TWinControl;
+class TButtonControl;
 class TForm;
 class TAction;
 class TActionMainMenuBar;
@@ -95,11 +96,19 @@ public:
     virtual void CancelEdit() = 0;
 };
 
+// A push button, which the platform draws.
+class TButtonPeer : public TControlPeer {
+public:
+    // Drawn as the button that Enter presses (the form's default button).
+    virtual void SetDefault(bool isDefault) = 0;
+};
+
 // What a plain windowed control is to the platform.
 enum TPeerKind {
-    pkContainer, // a panel or any other window that only holds and paints
-    pkStatusBar, // the status bar, with its sizing grip
-    pkButton,    // a push button (TBitBtn)
+    pkContainer,  // a panel or any other window that only holds and paints
+    pkStatusBar,  // the status bar, with its sizing grip
+    pkStaticText, // a text of the platform's own (read by assistive technology
+                  // and from outside as the window's text), wrapped at words
 };
 
 class TBackend {
@@ -110,11 +119,14 @@ public:
     virtual std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) = 0;
     virtual std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) = 0;
     virtual std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) = 0;
+    virtual std::unique_ptr<TButtonPeer> CreateButtonPeer(TButtonControl& button) = 0;
     // The size of a text in a font: its widest line and its lines' height;
     // with wrapWidth > 0 the text breaks at word boundaries within it.
     virtual TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) = 0;
-    // Shows a message box modally over the active window; its result.
-    virtual TModalResult ShowMessageBox(const TMsgDlgBox& box) = 0;
+    // The font the system shows messages in.
+    virtual TFont MessageFont() = 0;
+    // The system's picture for a message of this kind, as a message box shows it.
+    virtual TBitmap MessageIcon(TMsgDlgIcon icon) = 0;
     // A system colour as 0xRRGGBB on this platform; explicit colours as they are.
     virtual std::uint32_t ColorToRGB(TColor color) = 0;
 

@@ -2,8 +2,10 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/stdctrls.h"
 
 #include <algorithm>
+#include <string>
 
 namespace ui {
 
@@ -110,8 +112,72 @@ TModalResult MsgDlgResult(const TMsgDlgBox& box, TMsgDlgAnswer answer, int butto
     return mrNone;
 }
 
+namespace {
+constexpr int kMargin = 12, kButtonWidth = 75, kButtonHeight = 23, kGap = 6, kIcon = 32,
+              kWrapWidth = 400;
+} // namespace
+
+TMessageForm::TMessageForm(TComponent* owner, const TMsgDlgBox& box) : TForm(owner), box_(box) {
+    SetCaption(box_.Caption);
+    SetBorder(bsSingle, false, false);
+    SetPosition(poOwnerFormCenter);
+    const TFont font = Backend().MessageFont();
+    SetFont(font);
+
+    const TSize text = Backend().TextExtent(font, box_.Text, kWrapWidth);
+    const int textHeight = std::max(text.cy, kIcon);
+    const int count = static_cast<int>(box_.Buttons.size());
+    const int buttonsWidth = count * kButtonWidth + std::max(0, count - 1) * kGap;
+    const int width = std::max(kIcon + kMargin + text.cx, buttonsWidth) + 2 * kMargin;
+    const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
+    SetClientSize(width, height);
+
+    icon_ = new TImage(this, "Image");
+    icon_->SetBounds(kMargin, kMargin, kIcon, kIcon);
+    icon_->Picture()->SetGraphic(Backend().MessageIcon(box_.Icon));
+    message_ = new TStaticText(this, "Message");
+    message_->SetBounds(2 * kMargin + kIcon, kMargin, text.cx, textHeight);
+    message_->SetCaption(box_.Text);
+
+    int x = (width - buttonsWidth) / 2;
+    for (int i = 0; i < count; ++i) {
+        const TMsgDlgButton& kind = box_.Buttons[static_cast<std::size_t>(i)];
+        auto* button =
+            new TBitBtn(this, "Button" + std::to_string(i + 1), TBitBtn::bkCustom, kind.Caption);
+        button->ModalResult = kind.Result;
+        button->SetBounds(x, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+        buttons_.push_back(button);
+        x += kButtonWidth + kGap;
+    }
+    if (box_.DefaultButton >= 0 && box_.DefaultButton < count) {
+        SetDefaultButton(buttons_[static_cast<std::size_t>(box_.DefaultButton)]);
+        SetActiveControl(buttons_[static_cast<std::size_t>(box_.DefaultButton)]);
+    }
+    if (box_.CancelButton >= 0 && box_.CancelButton < count)
+        SetCancelButton(buttons_[static_cast<std::size_t>(box_.CancelButton)]);
+    AfterConstruction();
+}
+
+bool TMessageForm::DoDialogKey(TShortCut key) {
+    if (TForm::DoDialogKey(key))
+        return true;
+    // Without a cancel button Escape closes the box as its close box does.
+    if (key != VK_ESCAPE)
+        return false;
+    SetModalResult(MsgDlgResult(box_, TMsgDlgAnswer::Escape));
+    return true;
+}
+
 TModalResult ShowMsgDlgBox(const TMsgDlgBox& box) {
-    return Backend().ShowMessageBox(box);
+    TForm* owner = InnermostModalForm();
+    if (!owner && Application)
+        owner = Application->MainForm();
+    auto* form = new TMessageForm(owner, box);
+    const TAlive alive = form->Alive();
+    const TModalResult result = form->ShowModal();
+    if (alive)
+        delete form;
+    return result;
 }
 
 TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,

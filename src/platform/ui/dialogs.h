@@ -1,9 +1,9 @@
 #pragma once
 // The library's modal message box. What a box shows and what each way of
-// answering it gives are decided here, in plain values, so that every back end
-// shows the same box; a back end only builds the native window from the
-// description and reports how it was answered.
+// answering it gives are decided here, in plain values; the box is a form of
+// the layer's own controls, so every back end shows the same box.
 
+#include "platform/ui/forms.h"
 #include "platform/ui/types.h"
 
 #include <initializer_list>
@@ -16,15 +16,13 @@ enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom }
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
 using TMsgDlgButtons = std::initializer_list<TMsgDlgBtn>;
 
-enum class TMsgDlgIcon { Information, Warning, Error, Question };
-
 struct TMsgDlgButton {
     std::string Caption; // "&" marks the access key
     TModalResult Result;
     bool operator==(const TMsgDlgButton&) const = default;
 };
 
-// A box as a back end shows it.
+// A box as its form shows it.
 struct TMsgDlgBox {
     std::string Caption; // a program text (UTF-8)
     std::string Text;    // bytes in the narrow encoding, as the caller gave them
@@ -65,8 +63,33 @@ std::string ExceptionText(const std::string& message);
 // tell it from any button but Cancel.
 TModalResult MsgDlgResult(const TMsgDlgBox& box, TMsgDlgAnswer answer, int button = -1);
 
-// Shows a box modally over the active window and returns its result, through
-// the back end in use.
+class TImage;
+class TStaticText;
+class TBitBtn;
+
+// The form that shows a box: the system's picture for its kind, the message
+// in the system's message font wrapped within 400 pixels, and the buttons
+// centred below, left to right; Enter presses the default button, Escape the
+// cancel button, and the close box gives what MsgDlgResult says.
+class TMessageForm : public TForm {
+public:
+    TMessageForm(TComponent* owner, const TMsgDlgBox& box);
+    const TMsgDlgBox& Box() const { return box_; }
+    TStaticText* Message() const { return message_; }
+    const std::vector<TBitBtn*>& Buttons() const { return buttons_; }
+
+protected:
+    bool DoDialogKey(TShortCut key) override;
+
+private:
+    TMsgDlgBox box_;
+    TImage* icon_ = nullptr;
+    TStaticText* message_ = nullptr;
+    std::vector<TBitBtn*> buttons_;
+};
+
+// Shows a box modally, over the innermost modal form or else the main form,
+// and returns its result.
 TModalResult ShowMsgDlgBox(const TMsgDlgBox& box);
 
 // Shows MessageDlgBox(...) with the application's title; help context is not

@@ -27,8 +27,37 @@ platform::HWND TForm::Handle() const {
     return formPeer_ ? formPeer_->Handle() : nullptr;
 }
 
+namespace {
+// The forms in their modal loops, outermost first.
+std::vector<TForm*>& ModalForms() {
+    static std::vector<TForm*> forms;
+    return forms;
+}
+} // namespace
+
+TForm* InnermostModalForm() {
+    return ModalForms().empty() ? nullptr : ModalForms().back();
+}
+
 void TForm::SetPosition(TPosition position) {
     position_ = position;
+}
+
+ScreenRect TForm::CentringArea(const ScreenRect& workArea,
+                               const std::optional<ScreenRect>& shownOwnerFrame) const {
+    if (position_ == poOwnerFormCenter && shownOwnerFrame)
+        return *shownOwnerFrame;
+    return workArea;
+}
+
+void TForm::SetDefaultButton(TButtonControl* button) {
+    if (defaultButton_ == button)
+        return;
+    if (defaultButton_)
+        defaultButton_->SetDefaultLook(false);
+    defaultButton_ = button;
+    if (button)
+        button->SetDefaultLook(true);
 }
 
 void TForm::SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox) {
@@ -78,6 +107,12 @@ TModalResult TForm::ShowModal() {
     modalResult_ = mrNone;
     inModalLoop_ = true;
     const TAlive alive = Alive();
+    ModalForms().push_back(this);
+    // Off the list however the loop ends, the form freed in it included.
+    struct Unlist {
+        TForm* form;
+        ~Unlist() { std::erase(ModalForms(), form); }
+    } unlist{this};
     TCloseAction action = caHide;
     for (;;) {
         if (modalResult_ == mrNone && formPeer_) {
@@ -178,19 +213,27 @@ void TForm::PreviewKeyUp(int keyId) {
 }
 
 bool TForm::DialogKey(TShortCut key) {
-    return Dispatch(true, [&] {
-        if (key != VK_RETURN || !defaultButton_ || !defaultButton_->Enabled() ||
-            !defaultButton_->Visible())
-            return false;
-        defaultButton_->Click();
-        return true;
-    });
+    return Dispatch(true, [&] { return DoDialogKey(key); });
+}
+
+bool TForm::DoDialogKey(TShortCut key) {
+    TButtonControl* button = key == VK_RETURN   ? defaultButton_
+                             : key == VK_ESCAPE ? cancelButton_
+                                                : nullptr;
+    if (!button || !button->Enabled() || !button->Visible())
+        return false;
+    button->Click();
+    return true;
 }
 
 void TForm::Notification(TComponent* component) {
     TWinControl::Notification(component);
     if (component == defaultButton_)
         defaultButton_ = nullptr;
+    if (component == cancelButton_)
+        cancelButton_ = nullptr;
+    if (component == activeControl_)
+        activeControl_ = nullptr;
     std::erase(shortcutActions_, component);
 }
 

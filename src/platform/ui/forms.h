@@ -5,8 +5,10 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/rules.h"
 #include "platform/window_handle.h"
 
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -21,7 +23,9 @@ public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
-    enum TPosition { poDesigned, poScreenCenter };
+    // Where the window first shows: where the layout put it, in the middle of
+    // the screen, or in the middle of the form that owns it.
+    enum TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
     using TBorderStyle = TFormBorderStyle;
 
     // The native window, for the platform calls that take an owner window.
@@ -33,6 +37,11 @@ public:
     int ClientHeight() const { return Height(); }
     TPosition Position() const { return position_; }
     void SetPosition(TPosition position);
+    // The area the window is centred in when it first shows: the owner's
+    // window, frame included, when asked for and shown; else the screen's
+    // free area.
+    ScreenRect CentringArea(const ScreenRect& workArea,
+                            const std::optional<ScreenRect>& shownOwnerFrame) const;
     // bsSingle: fixed size; the border icons are the system menu and close box,
     // plus minimise and maximise where asked for.
     void SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox);
@@ -60,9 +69,17 @@ public:
     // Frees the form once the event that runs now is over.
     void Release();
 
-    // The button that Enter presses wherever the focus is on the form.
-    void SetDefaultButton(TButtonControl* button) { defaultButton_ = button; }
+    // The button that Enter presses wherever the focus is on the form; it is
+    // drawn as such.
+    void SetDefaultButton(TButtonControl* button);
     TButtonControl* DefaultButton() const { return defaultButton_; }
+    // The button that Escape presses wherever the focus is on the form.
+    void SetCancelButton(TButtonControl* button) { cancelButton_ = button; }
+    TButtonControl* CancelButton() const { return cancelButton_; }
+    // The control that has the keyboard when the window first shows (nullptr:
+    // the first in the tab order).
+    void SetActiveControl(TWinControl* control) { activeControl_ = control; }
+    TWinControl* ActiveControl() const { return activeControl_; }
 
     // Shortcuts of the form as a whole: matched before the focused control
     // sees the key, so they act in any control, even an in-place editor.
@@ -78,7 +95,8 @@ public:
     void PreviewKeyUp(int keyId);
     // Another window took the keyboard.
     void Deactivated() { shortcutGate_.Interrupt(); }
-    // A key no control took: Enter presses the default button.
+    // A key no control took: Enter presses the default button, Escape the
+    // cancel button.
     bool DialogKey(TShortCut key);
     // The close box or the window manager asks the window to close: false
     // keeps it open (a modal form ends its loop instead).
@@ -90,6 +108,8 @@ public:
 
 protected:
     void Notification(TComponent* component) override;
+    // What DialogKey does with a key; true when it was taken.
+    virtual bool DoDialogKey(TShortCut key);
     // A sizeable window is kept high enough for what its layout holds.
     void Realigned() override;
 
@@ -102,9 +122,14 @@ private:
     bool inModalLoop_ = false;
     TModalResult modalResult_ = mrNone;
     TButtonControl* defaultButton_ = nullptr;
+    TButtonControl* cancelButton_ = nullptr;
+    TWinControl* activeControl_ = nullptr;
     std::vector<TAction*> shortcutActions_;
     TShortCutGate shortcutGate_;
 };
+
+// The form whose modal loop runs innermost now; nullptr when none does.
+TForm* InnermostModalForm();
 
 // The form that contains `control` (the top of its chain of parents); throws
 // EInvalidOperation when that top is not a form.

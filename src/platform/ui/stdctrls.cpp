@@ -242,16 +242,30 @@ void TButtonControl::PeerClicked() {
     Dispatch([this] { Click(); });
 }
 
+void TButtonControl::SetDefaultLook(bool isDefault) {
+    if (buttonPeer_)
+        buttonPeer_->SetDefault(isDefault);
+}
+
+void TButtonControl::AttachButtonPeer(std::unique_ptr<TButtonPeer> peer) {
+    buttonPeer_ = peer.get();
+    AttachPeer(std::move(peer));
+}
+
 TBitBtn::TBitBtn(TWinControl* parent, std::string_view name, TBitBtnKind kind,
                  const std::string& caption)
     : TButtonControl(parent, name), kind_(kind) {
     SetCaption(caption);
     SetTabStop(true);
-    AttachPeer(Backend().CreatePeer(*this, pkButton));
+    AttachButtonPeer(Backend().CreateButtonPeer(*this));
     if (kind == bkOK) {
         ModalResult = mrOk;
         ValidParentForm(this)->SetDefaultButton(this);
     }
+}
+
+TStaticText::TStaticText(TWinControl* parent, std::string_view name) : TWinControl(parent, name) {
+    AttachPeer(Backend().CreatePeer(*this, pkStaticText));
 }
 
 TMemo::TMemo(TWinControl* parent, std::string_view name) : TWinControl(parent, name) {

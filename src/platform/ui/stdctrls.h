@@ -119,7 +119,10 @@ private:
     int startY_ = 0, startHeight_ = 0;
 };
 
-// A control that the user presses: Enter presses a form's default button.
+class TButtonPeer;
+
+// A control that the user presses: Enter presses a form's default button,
+// Escape its cancel button.
 class TButtonControl : public TWinControl {
 public:
     using TWinControl::TWinControl;
@@ -128,6 +131,14 @@ public:
     // The platform's button was pressed (the mouse, Space, its access key).
     void PeerClicked();
     TModalResult ModalResult = mrNone;
+    // The form made it its default button, or stopped.
+    void SetDefaultLook(bool isDefault);
+
+protected:
+    void AttachButtonPeer(std::unique_ptr<TButtonPeer> peer);
+
+private:
+    TButtonPeer* buttonPeer_ = nullptr;
 };
 
 // A push button with a stock glyph: bkOK shows the OK picture, gives mrOk and
@@ -167,6 +178,14 @@ private:
     TMemoPeer* memoPeer_ = nullptr;
     std::vector<std::string> lines_;
     bool readOnly_ = false;
+};
+
+// A text in a window of its own, as the platform shows texts: wrapped at word
+// boundaries within the control's width, and read by assistive technology
+// and from outside the program as the window's text.
+class TStaticText : public TWinControl {
+public:
+    TStaticText(TWinControl* parent, std::string_view name);
 };
 
 // The status bar with its sizing grip.

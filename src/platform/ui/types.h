@@ -33,6 +33,9 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 // A form's border: sizeable, or a fixed-size dialog frame.
 enum TFormBorderStyle { bsSizeable, bsSingle };
 
+// The system's pictures for a message: what kind of news it is.
+enum class TMsgDlgIcon { Information, Warning, Error, Question };
+
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;

@@ -2,6 +2,7 @@
 // platform, modal windows found as Qt's active modal widget.
 
 #include "../form_support.h"
+#include "../form_support_backend.h"
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt/backend.h"
@@ -13,15 +14,14 @@
 #include <QEnterEvent>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <QHelpEvent>
 #include <QToolTip>
 #include <QTreeView>
-#include <deque>
 
 namespace formtest {
 
@@ -139,90 +139,6 @@ QTreeView* ListWidget(ui::TListView* list) {
 QPoint RowPoint(QTreeView* view, int row) {
     return view->visualRect(view->model()->index(row, 0)).center();
 }
-
-// --- Modal windows ----------------------------------------------------------------
-
-std::deque<std::function<void(Modal&)>> answers;
-// How many answers have run, so that one queued behind others can be found.
-std::size_t answersTaken = 0;
-QTimer* poller = nullptr;
-// Guarded: the next box may be built at the address of the last one.
-QPointer<QWidget> lastAnswered;
-
-QString BoxText(QWidget* box) {
-    auto* label = box->findChild<QLabel*>("Message");
-    return label ? label->text() : QString();
-}
-
-Modal Describe(QWidget* window) {
-    Modal modal;
-    modal.title = window->windowTitle().toStdString();
-    modal.native = window;
-    if (auto* qtWindow = dynamic_cast<ui::qt::QtWindow*>(window))
-        modal.form = dynamic_cast<ui::TForm*>(&qtWindow->Control());
-    if (!modal.form) {
-        modal.text = BoxText(window).toStdString();
-        for (auto* button : window->findChildren<QAbstractButton*>())
-            modal.buttons.push_back(button->text().toStdString());
-    }
-    return modal;
-}
-
-std::string Describe(const Modal& modal) {
-    std::string text = "\"" + modal.title + "\"";
-    if (!modal.text.empty())
-        text += " saying \"" + modal.text + "\"";
-    return text;
-}
-
-void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == lastAnswered || answers.empty())
-        return;
-    if (!modal->isVisible())
-        return;
-    lastAnswered = modal;
-    auto answer = std::move(answers.front());
-    answers.pop_front();
-    ++answersTaken;
-    Modal described = Describe(modal);
-    answer(described);
-    if (answers.empty())
-        poller->stop();
-}
-
-int patienceMs = kDefaultModalPatienceMs;
-QTimer* watchdog = nullptr;
-QPointer<QWidget> waiting;
-QElapsedTimer waitingSince;
-
-// Runs from the event loop of whatever modal window is open, so the failure
-// goes to the test that opened it.
-void Watch() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) {
-        waiting = nullptr;
-        return;
-    }
-    if (modal != waiting) {
-        waiting = modal;
-        waitingSince.start();
-        return;
-    }
-    if (waitingSince.elapsed() < patienceMs)
-        return;
-    waiting = nullptr;
-    ADD_FAILURE() << "the modal window " << Describe(Describe(modal)) << " was not answered within "
-                  << patienceMs << " ms; closing it";
-    modal->close();
-}
-
-class WindowGuard : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        CloseLeftWindows();
-        SetModalPatience(kDefaultModalPatienceMs);
-    }
-};
 
 // Takes the addresses Qt's desktop services would hand to a browser.
 class UrlHandler : public QObject {
@@ -392,8 +308,8 @@ ui::TWinControl* FocusedControl() {
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return nullptr;
-    std::function<ui::TWinControl*(ui::TWinControl*)> find = [&](ui::TWinControl* root)
-        -> ui::TWinControl* {
+    std::function<ui::TWinControl*(ui::TWinControl*)> find =
+        [&](ui::TWinControl* root) -> ui::TWinControl* {
         QWidget* widget = ui::qt::WidgetOf(root);
         if (widget && (widget == focus || widget->isAncestorOf(focus))) {
             for (int i = 0; i < root->ControlCount(); ++i)
@@ -434,60 +350,12 @@ bool IsShown(const ui::TForm* form) {
     return widget && widget->isVisible();
 }
 
-void OnNextModal(std::function<void(Modal&)> answer) {
-    if (!poller) {
-        poller = new QTimer(qApp);
-        poller->setInterval(5);
-        QObject::connect(poller, &QTimer::timeout, Poll);
-    }
-    lastAnswered = nullptr;
-    answers.push_back(std::move(answer));
-    poller->start();
-}
-
-void ExpectNoPendingAnswers() {
-    EXPECT_TRUE(answers.empty()) << answers.size() << " expected modal window(s) never shown";
-    answers.clear();
-    if (poller)
-        poller->stop();
-}
-
-void ExpectNoModal(const std::function<void()>& action, const std::string& what) {
-    const std::size_t queued = answers.size();
-    const std::size_t takenBefore = answersTaken;
-    OnNextModal([what](Modal& modal) {
-        ADD_FAILURE() << what << ": opened " << modal.title;
-        CloseModal(modal);
-    });
-    action();
-    ProcessEvents();
-    // The answers queued before this one may have been used by the action:
-    // this one has moved up by as many, and unless it ran, it goes.
-    const std::size_t taken = answersTaken - takenBefore;
-    if (taken <= queued && queued - taken < answers.size())
-        answers.erase(answers.begin() + static_cast<std::ptrdiff_t>(queued - taken));
-    if (answers.empty() && poller)
-        poller->stop();
-}
-
-void PressButton(Modal& modal, const std::string& caption) {
-    auto* window = static_cast<QWidget*>(modal.native);
-    for (auto* button : window->findChildren<QAbstractButton*>())
-        if (button->text().toStdString() == caption) {
-            button->click();
-            return;
-        }
-    ADD_FAILURE() << "no button " << caption << " on " << modal.title;
-}
-
 void KeyOnModal(Modal& modal, int key, unsigned mods) {
-    auto* window = static_cast<QWidget*>(modal.native);
+    QWidget* window = Widget(modal.form);
+    if (!window)
+        return;
     QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
     QTest::keyClick(focus, QtKeyWithMods(key, mods), QtMods(key, mods));
-}
-
-void CloseModal(Modal& modal) {
-    static_cast<QWidget*>(modal.native)->close();
 }
 
 void CloseWindow(ui::TForm* form) {
@@ -495,53 +363,11 @@ void CloseWindow(ui::TForm* form) {
         widget->close();
 }
 
-bool ModalWindowOpen() {
-    return QApplication::activeModalWidget() != nullptr;
-}
-
 void ResizeWindow(ui::TForm* form, int clientWidth, int clientHeight) {
     // A window manager honours the window's minimum size as Qt's resize does.
     if (QWidget* widget = Widget(form))
         widget->resize(clientWidth, clientHeight);
     ProcessEvents();
-}
-
-void SetModalPatience(int milliseconds) {
-    patienceMs = milliseconds;
-}
-
-void CloseLeftWindows() {
-    ExpectNoPendingAnswers();
-    // Closing a modal window ends its loop only once control gets back to
-    // it; one that stays open is reported once and hidden.
-    for (int round = 0; round < 10; ++round) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            break;
-        ADD_FAILURE() << "the modal window " << Describe(Describe(modal)) << " was left open";
-        modal->close();
-        if (modal->isVisible())
-            modal->hide();
-        ProcessEvents();
-    }
-    if (MainForm)
-        ReleaseMainForm();
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && !window->parentWidget())
-            window->close();
-    ProcessEvents();
-    waiting = nullptr;
-}
-
-void InstallWindowGuard() {
-    watchdog = new QTimer(qApp);
-    watchdog->setInterval(50);
-    QObject::connect(watchdog, &QTimer::timeout, Watch);
-    watchdog->start();
-    // Test ends reach the listeners in reverse order: appended after the
-    // printer, the guard runs before it, so that a failure found here is
-    // printed as the test's own and the test is reported as failed.
-    ::testing::UnitTest::GetInstance()->listeners().Append(new WindowGuard);
 }
 
 bool WaitUntilActive(ui::TForm* form) {
@@ -604,6 +430,69 @@ void LetTheApplicationIdle() {
     QTimer::singleShot(10, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// --- What the shared part asks of the back end ----------------------------------------
+
+namespace backend {
+
+std::string WindowText(const ui::TWinControl* control) {
+    QWidget* widget = Widget(control);
+    if (!widget)
+        return {};
+    if (widget->isWindow())
+        return widget->windowTitle().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text().toStdString();
+    return widget->accessibleName().toStdString();
+}
+
+void RequestClose(ui::TForm* form) {
+    if (QWidget* widget = Widget(form))
+        widget->close();
+}
+
+void Press(ui::TButtonControl* button) {
+    if (auto* widget = qobject_cast<QAbstractButton*>(Widget(button)))
+        widget->click();
+}
+
+void CloseShownWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !window->parentWidget())
+            window->close();
+}
+
+void PrepareScreen() {}
+
+namespace {
+// The timer belongs to the application, which may go before the ticker.
+class QtTicker : public Ticker {
+public:
+    QtTicker(int intervalMs, std::function<void()> tick) : timer_(new QTimer(qApp)) {
+        timer_->setInterval(intervalMs);
+        QObject::connect(timer_, &QTimer::timeout, std::move(tick));
+    }
+    void Start() override {
+        if (timer_)
+            timer_->start();
+    }
+    void Stop() override {
+        if (timer_)
+            timer_->stop();
+    }
+
+private:
+    QPointer<QTimer> timer_;
+};
+} // namespace
+
+std::unique_ptr<Ticker> MakeTicker(int intervalMs, std::function<void()> tick) {
+    return std::make_unique<QtTicker>(intervalMs, std::move(tick));
+}
+
+} // namespace backend
 
 } // namespace formtest
 

@@ -1,8 +1,9 @@
 // The form tests' input and windows on Win32: input posted to the windows as
 // the system would deliver it, run through the program's own message loop;
-// modal windows found as the back end's active modal window.
+// the windows' texts as the system keeps them.
 
 #include "../form_support.h"
+#include "../form_support_backend.h"
 
 #include "platform/ui/application.h"
 #include "platform/ui/win32/backend.h"
@@ -10,7 +11,7 @@
 #include <commctrl.h>
 
 #include <chrono>
-#include <deque>
+#include <map>
 #include <thread>
 #include <type_traits>
 
@@ -116,13 +117,6 @@ HWND MouseTarget(ui::TControl* control, int& x, int& y) {
     return target;
 }
 
-// --- Modal windows --------------------------------------------------------------
-
-std::deque<std::function<void(Modal&)>> answers;
-UINT_PTR poller = 0;
-HWND lastAnswered = nullptr;
-std::size_t answersRun = 0;
-
 std::string TextOf(HWND window) {
     const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -130,75 +124,6 @@ std::string TextOf(HWND window) {
     text.resize(static_cast<std::size_t>(length));
     return ui::win32::Utf8(text);
 }
-
-BOOL CALLBACK CollectButtons(HWND child, LPARAM data) {
-    wchar_t name[32] = {};
-    GetClassNameW(child, name, 32);
-    auto* modal = reinterpret_cast<Modal*>(data);
-    if (lstrcmpiW(name, L"Button") == 0)
-        modal->buttons.push_back(TextOf(child));
-    else if (lstrcmpiW(name, L"Static") == 0 && GetWindowLongPtrW(child, GWLP_ID) == 0xFFFF)
-        modal->text = TextOf(child);
-    return TRUE;
-}
-static_assert(std::is_same_v<decltype(&CollectButtons), WNDENUMPROC>);
-
-Modal Describe(HWND window) {
-    Modal modal;
-    modal.title = TextOf(window);
-    modal.native = window;
-    if (auto* peer = ui::win32::PeerOf(window))
-        modal.form = dynamic_cast<ui::TForm*>(peer->Control());
-    if (!modal.form)
-        EnumChildWindows(window, CollectButtons, reinterpret_cast<LPARAM>(&modal));
-    return modal;
-}
-
-// The window as a failure names it: its title, and a message box's message.
-std::string Described(HWND window) {
-    const Modal modal = Describe(window);
-    std::string text = "\"" + modal.title + "\"";
-    if (!modal.text.empty())
-        text += " saying \"" + modal.text + "\"";
-    return text;
-}
-
-void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
-    HWND modal = ui::win32::ActiveModalWindow();
-    if (!modal || modal == lastAnswered || answers.empty() || !IsWindowVisible(modal))
-        return;
-    lastAnswered = modal;
-    auto answer = std::move(answers.front());
-    answers.pop_front();
-    ++answersRun;
-    Modal described = Describe(modal);
-    answer(described);
-}
-static_assert(std::is_same_v<decltype(&Poll), TIMERPROC>);
-
-int patienceMs = kDefaultModalPatienceMs;
-HWND waiting = nullptr;
-std::chrono::steady_clock::time_point waitingSince;
-
-void CALLBACK Watch(HWND, UINT, UINT_PTR, DWORD) {
-    HWND modal = ui::win32::ActiveModalWindow();
-    if (!modal) {
-        waiting = nullptr;
-        return;
-    }
-    if (modal != waiting) {
-        waiting = modal;
-        waitingSince = std::chrono::steady_clock::now();
-        return;
-    }
-    if (std::chrono::steady_clock::now() - waitingSince < std::chrono::milliseconds(patienceMs))
-        return;
-    waiting = nullptr;
-    ADD_FAILURE() << "the modal window " << Described(modal) << " was not answered within "
-                  << patienceMs << " ms; closing it";
-    PostMessageW(modal, WM_CLOSE, 0, 0);
-}
-static_assert(std::is_same_v<decltype(&Watch), TIMERPROC>);
 
 // Puts the real pointer at a point of the screen. The display reports the
 // move later, as input: a report of an earlier move must not take the
@@ -231,13 +156,6 @@ BOOL CALLBACK CloseShown(HWND window, LPARAM) {
         PostMessageW(window, WM_CLOSE, 0, 0);
     return TRUE;
 }
-
-class WindowGuard : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        CloseLeftWindows();
-        SetModalPatience(kDefaultModalPatienceMs);
-    }
-};
 
 } // namespace
 
@@ -279,7 +197,8 @@ void TypeText(const std::string& utf8) {
     ProcessMessages();
 }
 
-void HoldKey(ui::TWinControl* target, int key, int repeats, const std::function<void()>& whileHeld) {
+void HoldKey(ui::TWinControl* target, int key, int repeats,
+             const std::function<void()>& whileHeld) {
     HWND window = Handle(target);
     if (!window)
         return;
@@ -421,10 +340,6 @@ bool WaitUntilActive(ui::TForm* form) {
     return GetActiveWindow() == window;
 }
 
-bool ModalWindowOpen() {
-    return ui::win32::ActiveModalWindow() != nullptr;
-}
-
 void ResizeWindow(ui::TForm* form, int clientWidth, int clientHeight) {
     HWND window = Handle(form);
     RECT r{0, 0, clientWidth, clientHeight};
@@ -436,46 +351,8 @@ void ResizeWindow(ui::TForm* form, int clientWidth, int clientHeight) {
     ProcessMessages();
 }
 
-void OnNextModal(std::function<void(Modal&)> answer) {
-    if (!poller)
-        poller = SetTimer(nullptr, 0, 5, Poll);
-    lastAnswered = nullptr;
-    answers.push_back(std::move(answer));
-}
-
-void ExpectNoPendingAnswers() {
-    EXPECT_TRUE(answers.empty()) << answers.size() << " expected modal window(s) never shown";
-    answers.clear();
-}
-
-void ExpectNoModal(const std::function<void()>& action, const std::string& what) {
-    const std::size_t before = answersRun + answers.size();
-    OnNextModal([what](Modal& modal) {
-        ADD_FAILURE() << what << ": opened " << modal.title;
-        CloseModal(modal);
-    });
-    action();
-    ProcessEvents();
-    // The guard is the answer queued last; it is still there unless it ran.
-    if (answersRun + answers.size() > before && !answers.empty())
-        answers.pop_back();
-}
-
-void PressButton(Modal& modal, const std::string& caption) {
-    auto* window = static_cast<HWND>(modal.native);
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[32] = {};
-        GetClassNameW(child, name, 32);
-        if (lstrcmpiW(name, L"Button") == 0 && TextOf(child) == caption) {
-            SendMessageW(child, BM_CLICK, 0, 0);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no button " << caption << " on " << modal.title;
-}
-
 void KeyOnModal(Modal& modal, int key, unsigned mods) {
-    auto* window = static_cast<HWND>(modal.native);
+    HWND window = Handle(modal.form);
     HWND focus = GetFocus();
     if (!focus || (focus != window && !IsChild(window, focus)))
         focus = window;
@@ -486,42 +363,9 @@ void KeyOnModal(Modal& modal, int key, unsigned mods) {
     HoldModifiers(kNoMod);
 }
 
-void CloseModal(Modal& modal) {
-    PostMessageW(static_cast<HWND>(modal.native), WM_CLOSE, 0, 0);
-}
-
 void CloseWindow(ui::TForm* form) {
     PostMessageW(Handle(form), WM_CLOSE, 0, 0);
     ProcessMessages();
-}
-
-void SetModalPatience(int milliseconds) {
-    patienceMs = milliseconds;
-}
-
-void CloseLeftWindows() {
-    ExpectNoPendingAnswers();
-    for (int round = 0; round < 10; ++round) {
-        HWND modal = ui::win32::ActiveModalWindow();
-        if (!modal)
-            break;
-        ADD_FAILURE() << "the modal window " << Described(modal) << " was left open";
-        PostMessageW(modal, WM_CLOSE, 0, 0);
-        ProcessEvents();
-    }
-    if (MainForm)
-        ReleaseMainForm();
-    // Every other window of the forms still shown is closed as its close box
-    // closes it.
-    EnumThreadWindows(GetCurrentThreadId(), CloseShown, 0);
-    ProcessEvents();
-    waiting = nullptr;
-}
-
-void InstallWindowGuard() {
-    ParkPointer();
-    SetTimer(nullptr, 0, 50, Watch);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new WindowGuard);
 }
 
 namespace {
@@ -546,8 +390,8 @@ std::string TooltipAt(ui::TControl* control, int x, int y) {
     MovePointer(screen);
     PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     // It shows after a pause, the double-click time unless set otherwise.
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(3 * GetDoubleClickTime());
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * GetDoubleClickTime());
     do {
         ProcessMessages();
         HWND tip = nullptr;
@@ -578,8 +422,7 @@ ui::TSize ButtonPictureSize(ui::TBitBtn* button) {
 UrlCatcher::UrlCatcher() {
     platform::SetShellHandler([this](platform::HWND owner, const std::string& file) {
         // The shell opens a host name without a scheme as a web page.
-        const std::string address =
-            file.find("://") == std::string::npos ? "http://" + file : file;
+        const std::string address = file.find("://") == std::string::npos ? "http://" + file : file;
         owners.push_back(owner);
         opened.push_back(address);
         if (onOpen)
@@ -590,6 +433,77 @@ UrlCatcher::UrlCatcher() {
 UrlCatcher::~UrlCatcher() {
     platform::SetShellHandler({});
 }
+
+// --- What the shared part asks of the back end ----------------------------------------
+
+namespace backend {
+
+std::string WindowText(const ui::TWinControl* control) {
+    HWND window = Handle(control);
+    return window ? TextOf(window) : std::string();
+}
+
+void RequestClose(ui::TForm* form) {
+    if (HWND window = Handle(form))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+void Press(ui::TButtonControl* button) {
+    if (HWND window = Handle(button))
+        SendMessageW(window, BM_CLICK, 0, 0);
+}
+
+void CloseShownWindows() {
+    EnumThreadWindows(GetCurrentThreadId(), CloseShown, 0);
+}
+
+void PrepareScreen() {
+    ParkPointer();
+}
+
+namespace {
+// Thread timers, found by their id when they fire.
+class Win32Ticker : public Ticker {
+public:
+    Win32Ticker(int intervalMs, std::function<void()> tick)
+        : intervalMs_(intervalMs), tick_(std::move(tick)) {}
+    ~Win32Ticker() override { Stop(); }
+    void Start() override {
+        if (id_)
+            return;
+        id_ = SetTimer(nullptr, 0, static_cast<UINT>(intervalMs_), Fired);
+        Running()[id_] = this;
+    }
+    void Stop() override {
+        if (!id_)
+            return;
+        KillTimer(nullptr, id_);
+        Running().erase(id_);
+        id_ = 0;
+    }
+
+private:
+    static std::map<UINT_PTR, Win32Ticker*>& Running() {
+        static std::map<UINT_PTR, Win32Ticker*> running;
+        return running;
+    }
+    static void CALLBACK Fired(HWND, UINT, UINT_PTR id, DWORD) {
+        const auto found = Running().find(id);
+        if (found != Running().end())
+            found->second->tick_();
+    }
+
+    int intervalMs_;
+    std::function<void()> tick_;
+    UINT_PTR id_ = 0;
+};
+} // namespace
+
+std::unique_ptr<Ticker> MakeTicker(int intervalMs, std::function<void()> tick) {
+    return std::make_unique<Win32Ticker>(intervalMs, std::move(tick));
+}
+
+} // namespace backend
 
 void ProcessEvents() {
     ProcessMessages();

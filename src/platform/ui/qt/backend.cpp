@@ -3,22 +3,40 @@
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QResizeEvent>
+#include <QStyle>
 
 namespace ui::qt {
 
 // Peers made in the other files of this folder.
 std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar);
-std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& button);
+std::unique_ptr<TButtonPeer> MakeButtonPeer(TButtonControl& button);
 std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
+std::unique_ptr<TControlPeer> MakeStaticTextPeer(TWinControl& text);
 std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
 std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list);
 // What assistive technology learns of a window's graphic children (window.cpp).
 QAccessibleInterface* WindowAccessibleFactory(const QString& key, QObject* object);
 
 namespace {
+
+QStyle::StandardPixmap StandardIcon(TMsgDlgIcon icon) {
+    switch (icon) {
+    case TMsgDlgIcon::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case TMsgDlgIcon::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case TMsgDlgIcon::Question:
+        return QStyle::SP_MessageBoxQuestion;
+    case TMsgDlgIcon::Information:
+        break;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
 
 // --- The back end ------------------------------------------------------------
 
@@ -28,8 +46,8 @@ public:
         switch (kind) {
         case pkStatusBar:
             return MakeStatusBarPeer(control);
-        case pkButton:
-            return MakeButtonPeer(control);
+        case pkStaticText:
+            return MakeStaticTextPeer(control);
         case pkContainer:
             break;
         }
@@ -43,6 +61,9 @@ public:
     std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override { return MakeMemoPeer(memo); }
     std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) override {
         return MakeListViewPeer(list);
+    }
+    std::unique_ptr<TButtonPeer> CreateButtonPeer(TButtonControl& button) override {
+        return MakeButtonPeer(button);
     }
 
     TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) override {
@@ -60,7 +81,28 @@ public:
         return {size.width(), std::max(size.height(), metrics.height())};
     }
 
-    TModalResult ShowMessageBox(const TMsgDlgBox& box) override { return qt::ShowMessageBox(box); }
+    TFont MessageFont() override {
+        const QFont font = QApplication::font("QMessageBox");
+        TFont message;
+        message.Name = font.family().toStdString();
+        message.Height = -QFontInfo(font).pixelSize();
+        return message;
+    }
+    TBitmap MessageIcon(TMsgDlgIcon icon) override {
+        const QImage image = QApplication::style()
+                                 ->standardIcon(StandardIcon(icon))
+                                 .pixmap(32, 32)
+                                 .toImage()
+                                 .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_ARGB32);
+        TBitmap bitmap(image.width(), image.height());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                bitmap.SetPixel(x, y, row[x]);
+        }
+        return bitmap;
+    }
     std::uint32_t ColorToRGB(TColor color) override {
         return ColorToQColor(color).rgb() & 0xFFFFFFu;
     }
@@ -211,6 +253,7 @@ template class QtPeer<TFormPeer>;
 template class QtPeer<TMenuBarPeer>;
 template class QtPeer<TMemoPeer>;
 template class QtPeer<TListViewPeer>;
+template class QtPeer<TButtonPeer>;
 
 } // namespace ui::qt
 

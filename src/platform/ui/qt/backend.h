@@ -5,7 +5,6 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/qt/types.h"
 
 #include <QPointer>
@@ -14,9 +13,6 @@
 class QPainter;
 
 namespace ui::qt {
-
-// The message box on Qt (dialogs.cpp).
-TModalResult ShowMessageBox(const TMsgDlgBox& box);
 
 // The widget of a windowed control (its peer's), for Qt-only code and tests.
 QWidget* WidgetOf(const TWinControl* control);

@@ -136,7 +136,7 @@ protected:
 
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
-        if (form_.Position() != TForm::poScreenCenter || positioned_)
+        if (form_.Position() == TForm::poDesigned || positioned_)
             return;
         positioned_ = true;
         const FrameMargins frame = Frame();
@@ -230,14 +230,21 @@ private:
             return false;
         return frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0;
     }
-    // Centres the window with this frame on its screen's free area.
+    // Centres the window with this frame where the form asks: on its screen's
+    // free area, or over its owner.
     void CentreOnScreen(const FrameMargins& frame) {
         QScreen* screen = this->screen();
         if (!screen)
             return;
-        const QRect area = screen->availableGeometry();
+        const QRect work = screen->availableGeometry();
+        std::optional<ScreenRect> ownerFrame;
+        if (const QWidget* owner = parentWidget(); owner && owner->isVisible()) {
+            const QRect outer = owner->frameGeometry();
+            ownerFrame = ScreenRect{outer.x(), outer.y(), outer.width(), outer.height()};
+        }
         const ScreenPoint at = CentredFramePosition(
-            {area.x(), area.y(), area.width(), area.height()}, width(), height(), frame);
+            form_.CentringArea({work.x(), work.y(), work.width(), work.height()}, ownerFrame),
+            width(), height(), frame);
         move(at.x, at.y);
     }
 };
@@ -255,6 +262,7 @@ public:
     }
     void SetVisible(bool visible) override {
         if (visible) {
+            FocusActiveControl();
             window_->show();
             return;
         }
@@ -293,6 +301,7 @@ public:
     }
     void RunModal() override {
         window_->setWindowModality(Qt::ApplicationModal);
+        FocusActiveControl();
         window_->show();
         window_->raise();
         window_->activateWindow();
@@ -311,6 +320,12 @@ public:
     }
 
 private:
+    // A hidden window's widget that asks for the focus gets it once shown.
+    void FocusActiveControl() {
+        if (QWidget* active = WidgetOf(static_cast<TForm&>(control_).ActiveControl()))
+            active->setFocus();
+    }
+
     QPointer<QtFormWindow> window_;
 };
 

@@ -1,9 +1,11 @@
-// The peers of the status bar, the push button and the memo on Qt.
+// The peers of the status bar, the push button, the static text and the memo
+// on Qt.
 
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/qt/backend.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -14,18 +16,38 @@ namespace ui::qt {
 
 namespace {
 
-class QtButtonPeer : public QtPeer<TControlPeer> {
+class QtButtonPeer : public QtPeer<TButtonPeer> {
 public:
-    QtButtonPeer(TBitBtn& button, QPushButton* widget) : QtPeer(button, widget), button_(widget) {
-        if (button.Kind() == TBitBtn::bkOK)
+    QtButtonPeer(TButtonControl& button, QPushButton* widget)
+        : QtPeer(button, widget), button_(widget) {
+        if (auto* bitBtn = dynamic_cast<TBitBtn*>(&button);
+            bitBtn && bitBtn->Kind() == TBitBtn::bkOK)
             widget->setIcon(widget->style()->standardIcon(QStyle::SP_DialogOkButton));
         QObject::connect(widget, &QPushButton::clicked, widget,
                          [&button] { button.PeerClicked(); });
     }
     void SetCaption(std::string_view utf8) override { button_->setText(Str(utf8)); }
+    // Enter goes to the form, which presses its default button wherever the
+    // focus is: the button only looks the part (a default button outside a
+    // dialog takes Enter only while it has the focus itself).
+    void SetDefault(bool isDefault) override { button_->setDefault(isDefault); }
 
 private:
     QPushButton* button_;
+};
+
+class QtStaticTextPeer : public QtPeer<TControlPeer> {
+public:
+    QtStaticTextPeer(TWinControl& text, QLabel* widget) : QtPeer(text, widget), label_(widget) {
+        widget->setTextFormat(Qt::PlainText);
+        widget->setWordWrap(true);
+        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        widget->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    void SetCaption(std::string_view utf8) override { label_->setText(Str(utf8)); }
+
+private:
+    QLabel* label_;
 };
 
 class QtMemo : public QPlainTextEdit {
@@ -99,9 +121,12 @@ std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar) {
     return std::make_unique<QtPeer<TControlPeer>>(bar, widget);
 }
 
-std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& control) {
-    auto& button = dynamic_cast<TBitBtn&>(control);
+std::unique_ptr<TButtonPeer> MakeButtonPeer(TButtonControl& button) {
     return std::make_unique<QtButtonPeer>(button, new QPushButton(ParentWidgetFor(button)));
+}
+
+std::unique_ptr<TControlPeer> MakeStaticTextPeer(TWinControl& text) {
+    return std::make_unique<QtStaticTextPeer>(text, new QLabel(ParentWidgetFor(text)));
 }
 
 std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo) {

@@ -1,5 +1,8 @@
 #include "platform/ui/win32/backend.h"
 
+#include "platform/ui/win32/fonts.h"
+#include "platform/ui/win32/graphics.h"
+
 #include <commctrl.h>
 
 #include <memory>
@@ -10,11 +13,11 @@ namespace ui::win32 {
 // Peers made in the other files of this folder.
 std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar);
-std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& button);
+std::unique_ptr<TButtonPeer> MakeButtonPeer(TButtonControl& button);
 std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
+std::unique_ptr<TControlPeer> MakeStaticTextPeer(TWinControl& text);
 std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
 std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list);
-TModalResult ShowMessageBox(const TMsgDlgBox& box);
 
 namespace {
 
@@ -29,12 +32,30 @@ public:
     std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) override {
         return MakeListViewPeer(list);
     }
+    std::unique_ptr<TButtonPeer> CreateButtonPeer(TButtonControl& button) override {
+        return MakeButtonPeer(button);
+    }
 
     TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) override {
         return win32::TextExtent(font, utf8, wrapWidth);
     }
-    TModalResult ShowMessageBox(const TMsgDlgBox& box) override {
-        return win32::ShowMessageBox(box);
+    TFont MessageFont() override { return win32::MessageFont(); }
+    TBitmap MessageIcon(TMsgDlgIcon icon) override {
+        const wchar_t* name = IDI_INFORMATION;
+        switch (icon) {
+        case TMsgDlgIcon::Warning:
+            name = IDI_WARNING;
+            break;
+        case TMsgDlgIcon::Error:
+            name = IDI_ERROR;
+            break;
+        case TMsgDlgIcon::Question:
+            name = IDI_QUESTION;
+            break;
+        case TMsgDlgIcon::Information:
+            break;
+        }
+        return IconPicture(LoadIconW(nullptr, name));
     }
     std::uint32_t ColorToRGB(TColor color) override {
         const COLORREF c = ColorRef(color);
@@ -81,8 +102,8 @@ std::unique_ptr<TControlPeer> Win32Backend::CreatePeer(TWinControl& control, TPe
     switch (kind) {
     case pkStatusBar:
         return MakeStatusBarPeer(control);
-    case pkButton:
-        return MakeButtonPeer(control);
+    case pkStaticText:
+        return MakeStaticTextPeer(control);
     case pkContainer:
         break;
     }
@@ -172,6 +193,7 @@ template class Win32Peer<TFormPeer>;
 template class Win32Peer<TMenuBarPeer>;
 template class Win32Peer<TMemoPeer>;
 template class Win32Peer<TListViewPeer>;
+template class Win32Peer<TButtonPeer>;
 
 } // namespace ui::win32
 

@@ -145,4 +145,15 @@ TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) {
             std::max(static_cast<int>(r.bottom - r.top), static_cast<int>(metrics.tmHeight))};
 }
 
+TFont MessageFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(NONCLIENTMETRICSW);
+    TFont font;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return font;
+    font.Name = Utf8(metrics.lfMessageFont.lfFaceName);
+    font.Height = metrics.lfMessageFont.lfHeight;
+    return font;
+}
+
 } // namespace ui::win32

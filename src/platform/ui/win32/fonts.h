@@ -16,6 +16,9 @@ HFONT FontHandle(const TFont& font);
 // Asked on `dc`, the one the text goes to (the screen's when null).
 HFONT FontHandleFor(const TFont& font, std::wstring_view text, HDC dc = nullptr);
 
+// The font the system shows messages in, as a font of the layer.
+TFont MessageFont();
+
 // The size of a text in a font as the canvas draws it: its widest line and
 // its lines' height; with wrapWidth > 0 the text breaks at word boundaries
 // within it.

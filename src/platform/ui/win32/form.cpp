@@ -6,6 +6,7 @@
 #include "platform/ui/win32/backend.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ui::win32 {
 
@@ -58,7 +59,7 @@ public:
             ShowWindow(window_, SW_HIDE);
             return;
         }
-        if (!positioned_ && form_.Position() == TForm::poScreenCenter)
+        if (!positioned_ && form_.Position() != TForm::poDesigned)
             Centre();
         positioned_ = true;
         ShowWindow(window_, SW_SHOW);
@@ -98,7 +99,7 @@ public:
 
     void RunModal() override {
         if (!IsWindowVisible(window_)) {
-            if (!positioned_ && form_.Position() == TForm::poScreenCenter)
+            if (!positioned_ && form_.Position() != TForm::poDesigned)
                 Centre();
             positioned_ = true;
             ShowWindow(window_, SW_SHOW);
@@ -155,9 +156,10 @@ public:
                 result = 0;
                 return true;
             }
-            if (lParam == 0 && LOWORD(wParam) == IDOK) {
-                // Enter that no control kept: the default button.
-                form_.DialogKey(VK_RETURN);
+            if (lParam == 0 && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+                // Enter or Escape that no control kept: the default or the
+                // cancel button.
+                form_.DialogKey(LOWORD(wParam) == IDOK ? VK_RETURN : VK_ESCAPE);
                 result = 0;
                 return true;
             }
@@ -188,6 +190,8 @@ private:
     void RestoreFocus() {
         HWND focus = focus_ && IsWindow(focus_) && IsChild(window_, focus_) ? focus_ : nullptr;
         if (!focus)
+            focus = HandleOf(form_.ActiveControl());
+        if (!focus)
             focus = GetNextDlgTabItem(window_, nullptr, FALSE);
         if (focus)
             ::SetFocus(focus);
@@ -202,6 +206,12 @@ private:
         SetBounds(Bounds(0, 0, client_.cx, client_.cy));
         RECT area{}, outer{}, client{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        std::optional<ScreenRect> ownerFrame;
+        RECT owner{};
+        if (HWND ownerWindow = GetWindow(window_, GW_OWNER);
+            ownerWindow && IsWindowVisible(ownerWindow) && GetWindowRect(ownerWindow, &owner))
+            ownerFrame = ScreenRect{owner.left, owner.top, owner.right - owner.left,
+                                    owner.bottom - owner.top};
         GetWindowRect(window_, &outer);
         GetClientRect(window_, &client);
         POINT origin{0, 0};
@@ -210,8 +220,9 @@ private:
                                  outer.right - (origin.x + client.right),
                                  outer.bottom - (origin.y + client.bottom)};
         const ScreenPoint at = CentredFramePosition(
-            {area.left, area.top, area.right - area.left, area.bottom - area.top}, client.right,
-            client.bottom, frame);
+            form_.CentringArea(
+                {area.left, area.top, area.right - area.left, area.bottom - area.top}, ownerFrame),
+            client.right, client.bottom, frame);
         SetWindowPos(window_, nullptr, at.x, at.y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }

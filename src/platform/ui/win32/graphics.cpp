@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace ui::win32 {
 
@@ -32,6 +33,60 @@ OwnedBitmap PictureBitmap(const TBitmap& picture, TAlpha alpha) {
         *out++ = (a << 24) | (r << 16) | (g << 8) | b;
     }
     return bitmap;
+}
+
+namespace {
+// A bitmap's pixels as 32-bit, top-down rows; nothing when they cannot be read.
+std::vector<std::uint32_t> PixelsOf(HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *
+                                      static_cast<std::size_t>(height));
+    const ClientDC screen;
+    if (GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
+                  DIB_RGB_COLORS) != height)
+        pixels.clear();
+    return pixels;
+}
+} // namespace
+
+TBitmap IconPicture(HICON icon) {
+    ICONINFO parts{};
+    if (!icon || !GetIconInfo(icon, &parts))
+        return {};
+    // The icon's bitmaps are copies of ours to delete.
+    const OwnedBitmap color(parts.hbmColor), mask(parts.hbmMask);
+    BITMAP shape{};
+    if (!color || !GetObjectW(color.get(), sizeof(shape), &shape) || shape.bmWidth <= 0 ||
+        shape.bmHeight <= 0)
+        return {};
+    const int width = shape.bmWidth, height = shape.bmHeight;
+    const std::vector<std::uint32_t> pixels = PixelsOf(color.get(), width, height);
+    if (pixels.empty())
+        return {};
+    const bool hasAlpha =
+        std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) != 0; });
+    // The mask is white where the icon is transparent.
+    const std::vector<std::uint32_t> transparent =
+        hasAlpha || !mask ? std::vector<std::uint32_t>() : PixelsOf(mask.get(), width, height);
+    TBitmap picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x);
+            TPixel pixel = pixels[at];
+            if (!hasAlpha)
+                pixel = (transparent.empty() || (transparent[at] & 0xFFFFFF) == 0)
+                            ? (pixel | 0xFF000000u)
+                            : 0;
+            picture.SetPixel(x, y, pixel);
+        }
+    return picture;
 }
 
 void BlendBitmap(HDC dc, const RECT& to, HBITMAP bitmap, SIZE size, BYTE opacity) {

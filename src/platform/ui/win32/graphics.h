@@ -19,6 +19,10 @@ void BlendBitmap(HDC dc, const RECT& to, HBITMAP bitmap, SIZE size, BYTE opacity
 // The same for a picture, made a DIB for this once.
 void BlendPicture(HDC dc, const RECT& to, const TBitmap& picture, BYTE opacity = 255);
 
+// An icon's picture at its own size, its transparency kept (from the icon's
+// alpha, or from its mask for an icon without one).
+TBitmap IconPicture(HICON icon);
+
 class GdiCanvas : public TCanvas {
 public:
     explicit GdiCanvas(HDC dc);

@@ -1,12 +1,15 @@
-// The peers of the status bar, the push button and the memo on Win32.
+// The peers of the status bar, the push button, the static text and the memo
+// on Win32.
 
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/win32/backend.h"
+#include "platform/ui/win32/fonts.h"
 
 #include <commctrl.h>
 
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace ui::win32 {
@@ -33,11 +36,17 @@ OwnedImageList GlyphList(HWND button, const TBitmap& glyph) {
     return list;
 }
 
-class ButtonPeer : public Win32Peer<TControlPeer> {
+class ButtonPeer : public Win32Peer<TButtonPeer> {
 public:
-    ButtonPeer(TBitBtn& button, HWND window) : Win32Peer(button, window), button_(button) {
-        if (button.Kind() == TBitBtn::bkOK)
+    ButtonPeer(TButtonControl& button, HWND window) : Win32Peer(button, window), button_(button) {
+        if (auto* bitBtn = dynamic_cast<TBitBtn*>(&button);
+            bitBtn && bitBtn->Kind() == TBitBtn::bkOK)
             glyph_ = GlyphList(window, LoadResourceBitmap("buttons/ok"));
+    }
+    // The dialog manager asks the focused button whether it is the default:
+    // a default one takes Enter itself, any other leaves it to the form.
+    void SetDefault(bool isDefault) override {
+        SendMessageW(window_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     }
     ~ButtonPeer() override {
         // The button lets go of the list before the list goes.
@@ -55,8 +64,46 @@ public:
     }
 
 private:
-    TBitBtn& button_;
+    TButtonControl& button_;
     OwnedImageList glyph_;
+};
+
+// A text of the system's static control, so that it is the window's own text
+// for assistive technology and other programs. It draws in the font the
+// layer would draw the same text in (a Korean face for Hangul), on the
+// control's colour.
+class StaticTextPeer : public Win32Peer<TControlPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    void SetCaption(std::string_view utf8) override {
+        text_ = Wide(utf8);
+        SetWindowTextW(window_, text_.c_str());
+        ApplyFont();
+    }
+    void SetFont(const TFont& font) override {
+        font_ = font;
+        ApplyFont();
+    }
+    bool Notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
+        if (message != WM_CTLCOLORSTATIC)
+            return false;
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, ColorRef(font_.Color));
+        brush_.reset(CreateSolidBrush(ColorRef(color_)));
+        result = reinterpret_cast<LRESULT>(brush_.get());
+        return true;
+    }
+
+private:
+    void ApplyFont() {
+        SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandleFor(font_, text_)),
+                     TRUE);
+    }
+
+    TFont font_;
+    std::wstring text_;
+    OwnedBrush brush_;
 };
 
 // A multiline edit asks the dialog manager for every key; the memo keeps
@@ -152,10 +199,14 @@ std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar) {
     return std::make_unique<StatusBarPeer>(bar, window);
 }
 
-std::unique_ptr<TControlPeer> MakeButtonPeer(TWinControl& control) {
-    auto& button = dynamic_cast<TBitBtn&>(control);
+std::unique_ptr<TButtonPeer> MakeButtonPeer(TButtonControl& button) {
     HWND window = CreateChild(L"BUTTON", ParentHandleFor(button), BS_PUSHBUTTON);
     return std::make_unique<ButtonPeer>(button, window);
+}
+
+std::unique_ptr<TControlPeer> MakeStaticTextPeer(TWinControl& text) {
+    HWND window = CreateChild(L"STATIC", ParentHandleFor(text), SS_LEFT | SS_NOPREFIX);
+    return std::make_unique<StaticTextPeer>(text, window);
 }
 
 std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo) {
