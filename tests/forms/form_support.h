@@ -145,8 +145,10 @@ ui::TSize ButtonPictureSize(ui::TBitBtn* button);
 
 // --- The shell ------------------------------------------------------------------
 
-// Takes the web addresses the desktop would open, so that no browser starts,
-// and the owner window each shell call named.
+// Takes the shell calls, so that no browser starts: the document each call
+// passed, as the program passed it, and the owner window it named. Completing
+// an address is the shell's: on Linux `desktop` has what the desktop was
+// handed; the Windows shell gives nothing back.
 class UrlCatcher {
 public:
     UrlCatcher();
@@ -155,6 +157,8 @@ public:
     UrlCatcher& operator=(const UrlCatcher&) = delete;
     std::vector<std::string> opened;
     std::vector<platform::HWND> owners;
+    std::vector<std::string> desktop;
+    // Runs on each call, with its document, before the shell opens it.
     std::function<void(const std::string&)> onOpen;
 };
 

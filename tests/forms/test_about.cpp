@@ -118,8 +118,8 @@ TEST_F(AboutTest, TheLinksOpenTheirPagesAndTheBoxStaysOpen) {
     AboutCommand(form);
 
     ASSERT_EQ(catcher.opened.size(), 2u);
-    // The home page is written without a scheme: it opens as a plain web address.
-    EXPECT_EQ(catcher.opened[0], std::string("http://") + settings::kHomePage);
+    // The home page is written without a scheme, and goes to the shell so.
+    EXPECT_EQ(catcher.opened[0], settings::kHomePage);
     EXPECT_EQ(catcher.opened[1], settings::kCommunityPage);
     // The address opens while the label still shows the pressed colour.
     EXPECT_EQ(coloursWhileOpening, std::vector<ui::TColor>{ui::clRed});

@@ -2,103 +2,24 @@
 
 #include "form_support.h"
 
+#include "support/sleeping_child.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
-
-#ifdef _WIN32
-#include "windows/child_process.h"
-#else
-#include "sysinfo/procroot.h"
-
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-#endif
 
 using namespace formtest;
 
 namespace {
 
-#ifdef _WIN32
-// sleep.exe, built beside the tests: running, its modules loaded, once the
-// constructor returns.
-class Child {
-public:
-    Child() : child_(wintest::ProgramFolder() + "sleep.exe") {}
-    unsigned Pid() const { return child_.Id(); }
-    // Waits for the child's end; whether the kill command ended it (the
-    // program ends a process with exit code 0; the sleeper's own are others).
-    bool WaitKilled() {
-        DWORD code = 1;
-        return ::WaitForSingleObject(child_.Process(), 10 * 1000) == WAIT_OBJECT_0 &&
-               ::GetExitCodeProcess(child_.Process(), &code) && code == 0;
-    }
-    bool Alive() const { return ::WaitForSingleObject(child_.Process(), 0) == WAIT_TIMEOUT; }
-    void End() {
-        ::TerminateProcess(child_.Process(), 9);
-        ::WaitForSingleObject(child_.Process(), 10 * 1000);
-    }
-
-private:
-    wintest::Child child_;
-};
-#else
-class Child {
-public:
-    Child() {
-        char arg0[] = "sleep", arg1[] = "300";
-        char* argv[] = {arg0, arg1, nullptr};
-        if (posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ) != 0)
-            pid_ = -1;
-    }
-    ~Child() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return pid_; }
-    // Waits for the child's end; whether SIGKILL ended it.
-    bool WaitKilled() { return WaitSignal() == SIGKILL; }
-    bool Alive() const { return !reaped_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    void End() {
-        ::kill(pid_, SIGKILL);
-        WaitSignal();
-    }
-
-private:
-    // The signal that ended the child, or 0.
-    int WaitSignal() {
-        int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_)
-            return -1;
-        reaped_ = true;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-};
-#endif
-
 // The name the process list gives the child.
-#ifdef _WIN32
-const std::string kChildName = "sleep.exe";
-#else
-const std::string kChildName = "sleep";
-#endif
+const std::string kChildName = testsupport::SleepingChild::Name();
 
 class KillTest : public MainFormFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(child.Pid() > 0);
-#ifndef _WIN32
-        sysinfo::SetProcRoot("/proc");
-#endif
+        testsupport::SleepingChild::UseRealProcessTable();
         StartMainForm(true);
     }
     ui::TListItem* ChildRow() {
@@ -122,7 +43,7 @@ protected:
         return t;
     }
 
-    Child child;
+    testsupport::SleepingChild child;
     std::vector<Box> seen;
 };
 
@@ -171,8 +92,8 @@ TEST_F(KillTest, RefreshRunsAfterSuccess) {
     const std::string marker = "not re-read";
     ASSERT_GT(form->ListView1->Items()->Count(), 1);
     ui::TListItem* other = form->ListView1->Items()->Item(0) == form->ListView1->Selected()
-                           ? form->ListView1->Items()->Item(1)
-                           : form->ListView1->Items()->Item(0);
+                               ? form->ListView1->Items()->Item(1)
+                               : form->ListView1->Items()->Item(0);
     other->SetCaption(marker);
     AnswerBox(seen, "&Yes");
     AnswerBox(seen, "OK");

@@ -26,9 +26,10 @@ HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
 void SetShellHandler(std::function<void(HWND owner, const std::string& file)> handler);
 #else
 // The desktop's handler takes no owner window, so this is where the window a
-// call names can be seen: `observer` gets it on every call, before the address
-// goes to the desktop. Tests install one; an empty function removes it.
-void SetShellOwnerObserver(std::function<void(HWND owner)> observer);
+// call names and its document as given can be seen: `observer` gets them on
+// every call, before the address goes to the desktop. Tests install one; an
+// empty function removes it.
+void SetShellObserver(std::function<void(HWND owner, const std::string& file)> observer);
 #endif
 
 } // namespace platform

@@ -8,21 +8,21 @@
 
 namespace platform {
 namespace {
-std::function<void(HWND)>& OwnerObserver() {
-    static std::function<void(HWND)> observer;
+std::function<void(HWND, const std::string&)>& Observer() {
+    static std::function<void(HWND, const std::string&)> observer;
     return observer;
 }
 } // namespace
 
-void SetShellOwnerObserver(std::function<void(HWND owner)> observer) {
-    OwnerObserver() = std::move(observer);
+void SetShellObserver(std::function<void(HWND owner, const std::string& file)> observer) {
+    Observer() = std::move(observer);
 }
 
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
                         const char* /*lpParameters*/, const char* /*lpDirectory*/,
                         int /*nShowCmd*/) {
-    if (OwnerObserver())
-        OwnerObserver()(hwnd);
+    if (Observer())
+        Observer()(hwnd, lpFile ? lpFile : "");
     constexpr std::uintptr_t kOk = 42, kNoAssociation = 31, kFileNotFound = 2;
     if (!lpFile || !*lpFile)
         return reinterpret_cast<HINSTANCE>(kFileNotFound);

@@ -149,10 +149,7 @@ public slots:
     void open(const QUrl& url) {
         if (!catcher)
             return;
-        const std::string address = url.toString().toStdString();
-        catcher->opened.push_back(address);
-        if (catcher->onOpen)
-            catcher->onOpen(address);
+        catcher->desktop.push_back(url.toString().toStdString());
     }
 };
 UrlHandler* urlHandler = nullptr;
@@ -407,11 +404,16 @@ UrlCatcher::UrlCatcher() {
     urlHandler->catcher = this;
     QDesktopServices::setUrlHandler("http", urlHandler, "open");
     QDesktopServices::setUrlHandler("https", urlHandler, "open");
-    platform::SetShellOwnerObserver([this](platform::HWND owner) { owners.push_back(owner); });
+    platform::SetShellObserver([this](platform::HWND owner, const std::string& file) {
+        owners.push_back(owner);
+        opened.push_back(file);
+        if (onOpen)
+            onOpen(file);
+    });
 }
 
 UrlCatcher::~UrlCatcher() {
-    platform::SetShellOwnerObserver({});
+    platform::SetShellObserver({});
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("https");
     urlHandler->catcher = nullptr;

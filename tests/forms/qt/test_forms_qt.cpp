@@ -20,6 +20,7 @@
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 using namespace formtest;
@@ -156,6 +157,21 @@ TEST(LinkQtTest, TheWindowShowsTheLinksCursor) {
     link->SetURL("");
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor); // the form's cursor shows
     CloseWindow(&host);
+}
+
+// The Windows shell opens a host name as a web page; on Linux the program
+// hands the desktop the address a browser's address bar would make of it.
+TEST(ShellQtTest, AHostNameGoesToTheDesktopAsAWebAddress) {
+    UrlCatcher catcher;
+    for (const char* file : {"www.drovik.example", "https://drovik.example/a?b=1"})
+        EXPECT_GT(reinterpret_cast<std::uintptr_t>(
+                      platform::ShellExecuteA(nullptr, "open", file, nullptr, nullptr, 1)),
+                  32u)
+            << file;
+    EXPECT_EQ(catcher.opened,
+              (std::vector<std::string>{"www.drovik.example", "https://drovik.example/a?b=1"}));
+    EXPECT_EQ(catcher.desktop, (std::vector<std::string>{"http://www.drovik.example",
+                                                         "https://drovik.example/a?b=1"}));
 }
 
 } // namespace

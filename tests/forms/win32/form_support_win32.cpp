@@ -421,12 +421,10 @@ ui::TSize ButtonPictureSize(ui::TBitBtn* button) {
 
 UrlCatcher::UrlCatcher() {
     platform::SetShellHandler([this](platform::HWND owner, const std::string& file) {
-        // The shell opens a host name without a scheme as a web page.
-        const std::string address = file.find("://") == std::string::npos ? "http://" + file : file;
         owners.push_back(owner);
-        opened.push_back(address);
+        opened.push_back(file);
         if (onOpen)
-            onOpen(address);
+            onOpen(file);
     });
 }
 
