@@ -16,4 +16,32 @@ ScreenPoint CentredFramePosition(const ScreenRect& area, int clientWidth, int cl
     return {area.left + (area.width - width) / 2, area.top + (area.height - height) / 2};
 }
 
+const FontStandIn* FontStandInFor(std::string_view name) {
+    static const std::vector<FontStandIn> standIns = {
+        {"MS Sans Serif",
+         {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans",
+          "Noto Sans CJK KR", "NanumGothic"},
+         true},
+        {"굴림",
+         {"굴림", "Gulim", "Malgun Gothic", "Noto Sans CJK KR", "NanumGothic", "Liberation Sans",
+          "DejaVu Sans"}},
+        // Comic Sans MS is rarely installed outside Windows (a Wine has it only
+        // when it was added): a similar hand-written face where there is one,
+        // else a condensed sans that keeps a title within its box.
+        {"Comic Sans MS",
+         {"Comic Sans MS", "Comic Neue", "Comic Relief", "URW Chancery L", "Z003",
+          "DejaVu Sans Condensed", "sans-serif"}},
+    };
+    for (const FontStandIn& standIn : standIns)
+        if (standIn.name == name)
+            return &standIn;
+    return nullptr;
+}
+
+const std::vector<std::string_view>& KoreanFaces() {
+    static const std::vector<std::string_view> faces = {
+        "Malgun Gothic", "Gulim", "Noto Sans CJK KR", "NanumGothic", "UnDotum"};
+    return faces;
+}
+
 } // namespace ui

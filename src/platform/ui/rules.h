@@ -4,6 +4,8 @@
 // the same code and the tests feed them values without a toolkit.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ui {
 
@@ -42,5 +44,22 @@ struct ScreenPoint {
 // included, sits in the middle of `area` (the screen less its panels).
 ScreenPoint CentredFramePosition(const ScreenRect& area, int clientWidth, int clientHeight,
                                  const FrameMargins& frame);
+
+// The faces that stand in for a font a layout names, best first: each back end
+// shows the first of them its system has (Qt takes them all as the font's
+// families, and so also falls back face by face for characters a face lacks).
+struct FontStandIn {
+    std::string_view name;
+    std::vector<std::string_view> faces;
+    // Windows draws the face as a bitmap font, which borrows no characters
+    // from other faces (Korean text in it shows as boxes where the code page
+    // is not Korean): the system's dialog face takes its place there.
+    bool bitmapOnWindows = false;
+};
+// The stand-ins for a font name; nullptr for a name the system is left to find.
+const FontStandIn* FontStandInFor(std::string_view name);
+// Faces with Hangul, best first: what a text that a face cannot show is
+// drawn in.
+const std::vector<std::string_view>& KoreanFaces();
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/ui/qt/types.h"
 
+#include "platform/ui/rules.h"
+
 #include <QApplication>
 #include <QPalette>
 
@@ -77,36 +79,19 @@ QFont MakeFont(const QStringList& families, int pixelHeight, TFontStyles style) 
     return font;
 }
 
-QStringList SansSerifFamilies() {
-    return {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
-            "DejaVu Sans",   "Noto Sans CJK KR",     "NanumGothic"};
-}
-
-QStringList GulimFamilies() {
-    return {QString::fromUtf8("굴림"), "Gulim",      "Noto Sans CJK KR", "NanumGothic",
-            "Liberation Sans",         "DejaVu Sans"};
-}
-
-// "Comic Sans MS" is rarely installed outside Windows: a similar hand-written
-// face where there is one, else a condensed sans that keeps a title within
-// its box.
-QStringList ComicFamilies() {
-    return {"Comic Sans MS",         "Comic Neue", "Comic Relief", "URW Chancery L", "Z003",
-            "DejaVu Sans Condensed", "sans-serif"};
-}
-
 } // namespace
 
 QFont QFontOf(const TFont& font) {
     QStringList families;
-    if (font.Name == "MS Sans Serif")
-        families = SansSerifFamilies();
-    else if (font.Name == "굴림")
-        families = GulimFamilies();
-    else if (font.Name == "Comic Sans MS")
-        families = ComicFamilies();
+    if (const FontStandIn* standIn = FontStandInFor(font.Name))
+        for (std::string_view face : standIn->faces)
+            families << Str(face);
     else
-        families = {Str(font.Name)};
+        families << Str(font.Name);
+    // Characters the faces lack come from a Korean face, as on Windows.
+    for (std::string_view face : KoreanFaces())
+        if (!families.contains(Str(face)))
+            families << Str(face);
     return MakeFont(families, font.PixelHeight(), font.Style);
 }
 

@@ -1,12 +1,13 @@
 #include "platform/ui/win32/fonts.h"
 
+#include "platform/ui/rules.h"
 #include "platform/ui/win32/gdi.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -23,16 +24,16 @@ int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 static_assert(std::is_same_v<decltype(&FaceFound), FONTENUMPROCW>);
 
 // The first face of `candidates` that is installed; the last one otherwise.
-std::wstring InstalledFace(std::initializer_list<const wchar_t*> candidates) {
+std::wstring InstalledFace(const std::vector<std::string_view>& candidates) {
     const ClientDC screen;
     std::wstring chosen;
-    for (const wchar_t* face : candidates) {
+    for (std::string_view face : candidates) {
         LOGFONTW wanted{};
         wanted.lfCharSet = DEFAULT_CHARSET;
-        lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+        chosen = Wide(face);
+        lstrcpynW(wanted.lfFaceName, chosen.c_str(), LF_FACESIZE);
         bool found = false;
         EnumFontFamiliesExW(screen, &wanted, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
-        chosen = face;
         if (found)
             break;
     }
@@ -65,20 +66,15 @@ bool HasEveryCharacter(HFONT font, std::wstring_view text, HDC dc = nullptr) {
     return true;
 }
 
-// The Windows face for a layout's font. "MS Sans Serif" is a bitmap font
-// without the system's font linking: Korean text in it shows as boxes on a
-// Windows whose code page is not Korean. The dialog face takes its place.
+// The Windows face for a layout's font: the first of its stand-ins that is
+// installed, or the dialog face for one that Windows draws as a bitmap font.
 std::wstring FaceFor(const std::string& name) {
-    if (name == "MS Sans Serif")
+    const FontStandIn* standIn = FontStandInFor(name);
+    if (!standIn)
+        return Wide(name);
+    if (standIn->bitmapOnWindows)
         return L"MS Shell Dlg 2";
-    if (name == "굴림")
-        return InstalledFace({L"Gulim", L"굴림", L"Malgun Gothic", L"MS Shell Dlg 2"});
-    // Every Windows has Comic Sans MS; a Wine has it only when it was added,
-    // and its stand-in for a missing face is far wider than the title's box.
-    if (name == "Comic Sans MS")
-        return InstalledFace({L"Comic Sans MS", L"Comic Neue", L"Comic Relief",
-                              L"DejaVu Sans Condensed", L"Comic Sans MS"});
-    return Wide(name);
+    return InstalledFace(standIn->faces);
 }
 
 // A layer font as asked for, and as shown when its face has no Hangul (the
@@ -107,8 +103,12 @@ const FontPair& Fonts(const TFont& font) {
     // The program's texts are Korean: a face without Hangul would show them
     // as boxes on a Windows (or a Wine) that links no Korean font to it.
     if (!HasEveryCharacter(pair.asked.get(), L"\xAC00")) {
-        static const std::wstring korean = InstalledFace(
-            {L"Malgun Gothic", L"Gulim", L"Noto Sans CJK KR", L"NanumGothic", L"UnDotum", L""});
+        static const std::wstring korean = [] {
+            // None of them: the face asked for stays.
+            std::vector<std::string_view> faces = KoreanFaces();
+            faces.push_back("");
+            return InstalledFace(faces);
+        }();
         if (!korean.empty())
             pair.korean = create(korean);
     }
