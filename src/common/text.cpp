@@ -49,25 +49,11 @@ std::uint32_t ParseHexId(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-// Lead-byte ranges of the double-byte code pages, as their code page tables give them.
-bool IsLeadByteCp932(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool IsLeadByteCp936(unsigned char b) {
-    return b >= 0x81 && b <= 0xFE;
-}
-bool IsLeadByteCp949(unsigned char b) {
-    return b >= 0x81 && b <= 0xFE;
-}
-bool IsLeadByteCp950(unsigned char b) {
-    return b >= 0x81 && b <= 0xFE;
-}
-
 const PathSyntax& NativePathSyntax() {
 #ifdef _WIN32
-    static const PathSyntax syntax{"\\:", nullptr};
+    static const PathSyntax syntax{"\\:"};
 #else
-    static const PathSyntax syntax{"/", nullptr, true};
+    static const PathSyntax syntax{"/", true};
 #endif
     return syntax;
 }
@@ -78,12 +64,7 @@ PathParts SplitPath(std::string_view path, const PathSyntax& syntax) {
         return {std::string(), std::string(path)};
     std::size_t cut = 0; // index after the last separator
     for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto b = static_cast<unsigned char>(path[i]);
-        if (syntax.isLeadByte && syntax.isLeadByte(b) && i + 1 < path.size()) {
-            ++i; // the trail byte belongs to this character, whatever its value
-            continue;
-        }
-        if (syntax.separators.find(static_cast<char>(b)) != std::string_view::npos)
+        if (syntax.separators.find(path[i]) != std::string_view::npos)
             cut = i + 1;
     }
     return {std::string(path.substr(0, cut)), std::string(path.substr(cut))};

@@ -18,22 +18,15 @@ std::string HexId(std::uint32_t value);
 std::uint32_t ParseHexId(std::string_view text);
 
 // Which bytes separate folders. On Windows "\" and ":" are separators; the
-// narrow encoding there is UTF-8, in which neither byte occurs inside a
-// character. A double-byte code page needs the lead-byte rule: there the second
-// byte of a character may be either.
+// narrow encoding is UTF-8 on every system, in which neither byte occurs
+// inside a character, so every such byte is a separator.
 struct PathSyntax {
     std::string_view separators;
-    bool (*isLeadByte)(unsigned char) = nullptr; // null: single-byte code page
     // On Linux a file name never holds "/", so only an absolute path has a
     // folder part; a bare process name such as "kworker/0:1" is one name.
     bool absoluteOnly = false;
 };
 const PathSyntax& NativePathSyntax();
-// Double-byte rules of the East Asian code pages.
-bool IsLeadByteCp932(unsigned char b);
-bool IsLeadByteCp936(unsigned char b);
-bool IsLeadByteCp949(unsigned char b);
-bool IsLeadByteCp950(unsigned char b);
 
 struct PathParts {
     std::string folder; // up to and including the last separator; may be empty

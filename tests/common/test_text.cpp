@@ -29,8 +29,8 @@ TEST(HexId, EightUpperCaseDigitsAndBack) {
 }
 
 TEST(SplitPath, WindowsAndLinuxSeparators) {
-    const PathSyntax windows{"\\:", nullptr};
-    const PathSyntax linux{"/", nullptr, true};
+    const PathSyntax windows{"\\:"};
+    const PathSyntax linux{"/", true};
     struct Case {
         const PathSyntax* syntax;
         const char* path;
@@ -55,35 +55,12 @@ TEST(SplitPath, WindowsAndLinuxSeparators) {
     }
 }
 
-TEST(SplitPath, TrailByteBackslashIsNoSeparator) {
-    // In the East Asian code pages a "\" (5C) can be the second byte of a
-    // character: 0x95 0x5C is "表" in 932, 0xA6 0x5C in 950; a 949 name whose
-    // trail byte is ":" (3A) is not a drive separator either.
-    struct Case {
-        bool (*lead)(unsigned char);
-        std::string path;
-        std::string folder;
-    } cases[] = {
-        {IsLeadByteCp932, "C:\\\x95\x5C\\a.dll", "C:\\\x95\x5C\\"},
-        {IsLeadByteCp932, "C:\\x\x95\x5C", "C:\\"},
-        {IsLeadByteCp950, "D:\\\xA6\x5C.dll", "D:\\"},
-        {IsLeadByteCp936, "D:\\dir\\\x81\x5C", "D:\\dir\\"},
-        {IsLeadByteCp949, "\x81\x3A" "b.dll", ""},
-        {IsLeadByteCp949, "C:\\\xB0\xA1\\b.dll", "C:\\\xB0\xA1\\"},
-    };
-    for (const auto& c : cases) {
-        const PathSyntax syntax{"\\:", c.lead};
-        EXPECT_EQ(SplitPath(c.path, syntax).folder, c.folder) << c.path;
-    }
-}
-
 TEST(JoinPath, ExactlyOneSeparator) {
-    const PathSyntax windows{"\\:", IsLeadByteCp932};
+    const PathSyntax windows{"\\:"};
     EXPECT_EQ(JoinPath("C:\\WINDOWS\\", "ntdll.dll", windows), "C:\\WINDOWS\\ntdll.dll");
     EXPECT_EQ(JoinPath("C:", "a.dll", windows), "C:\\a.dll");
     EXPECT_EQ(JoinPath("", "a.dll", windows), "\\a.dll");
-    EXPECT_EQ(JoinPath("C:\\x\x95\x5C", "a.dll", windows), "C:\\x\x95\x5C\\a.dll");
-    const PathSyntax linux{"/", nullptr};
+    const PathSyntax linux{"/"};
     EXPECT_EQ(JoinPath("/usr/lib/", "libc.so.6", linux), "/usr/lib/libc.so.6");
     EXPECT_EQ(JoinPath("", "libc.so.6", linux), "/libc.so.6");
 }

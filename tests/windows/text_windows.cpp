@@ -39,7 +39,6 @@ TEST(text_windows, PathSeparatorsAreBackslashAndColon) {
 // folders that a double-byte code page would read as one character ending
 // in 5C or 3A; in UTF-8 those bytes are separators like any other.
 TEST(text_windows, PathsSplitAsUtf8InEveryCodePage) {
-    EXPECT_EQ(common::NativePathSyntax().isLeadByte, nullptr) << "code page " << ::GetACP();
     struct Case {
         const char* path;
         const char* folder;
