@@ -4,8 +4,10 @@
 //     and the resident memory of both once started;
 //   - sorting 10,000 rows in the main form's process list on the Win32 back
 //     end, and filling and sorting them, against std::stable_sort of the same
-//     cells with the same comparison (sort_list.exe times both itself, in
-//     turns, and this program reports its pairs).
+//     cells with the same comparison, and against a bare list view of a plain
+//     Win32 program doing the same work with the same comparison, its redraw
+//     included (sort_list.exe times both itself, in turns, and this program
+//     reports its pairs).
 //
 //   bench_wine <Windows build folder> [--wine=LOADER] [--prefix=DIR] [--starts=N] [Google Benchmark flags]
 //
@@ -295,10 +297,14 @@ private:
     std::unique_ptr<WineProcess> process_;
 };
 
+// `verb` is one of sort_list.exe's: its "bare" ones have the bare list view
+// for their floor.
 void RegisterSort(Sorter& sorter, const std::string& verb, int column) {
-    const std::string name = g_group + "/" +
-                             (verb == "sort" ? "Sort10000_" : "FillSort10000_") +
-                             (column == 4 ? "Number" : "Text") + "_vs_StableSort";
+    const bool bare = verb.rfind("bare", 0) == 0;
+    const bool fill = verb.find("fillsort") != std::string::npos;
+    const std::string name = g_group + "/" + (fill ? "FillSort10000_" : "Sort10000_") +
+                             (column == 4 ? "Number" : "Text") +
+                             (bare ? "_vs_BareList" : "_vs_StableSort");
     const std::string command = verb + " " + std::to_string(column);
     benchmark::RegisterBenchmark(
         name.c_str(),
@@ -329,7 +335,7 @@ int Run(const Programs& programs, int starts, bool targets) {
     WineProcess watch({programs.watch}, true);
     Sorter sorter(programs.sort);
     RegisterStartup(programs, watch, starts);
-    for (const char* verb : {"sort", "fillsort"})
+    for (const char* verb : {"sort", "fillsort", "baresort", "barefillsort"})
         for (int column : {4, 7})
             RegisterSort(sorter, verb, column);
     benchmark::RunSpecifiedBenchmarks();
@@ -339,7 +345,11 @@ int Run(const Programs& programs, int starts, bool targets) {
                  {"Sort10000_Number_vs_StableSort", "<= 1.5"},
                  {"Sort10000_Text_vs_StableSort", "<= 1.5"},
                  {"FillSort10000_Number_vs_StableSort", "<= 1.5"},
-                 {"FillSort10000_Text_vs_StableSort", "<= 1.5"}};
+                 {"FillSort10000_Text_vs_StableSort", "<= 1.5"},
+                 {"Sort10000_Number_vs_BareList", "<= 1.3"},
+                 {"Sort10000_Text_vs_BareList", "<= 1.3"},
+                 {"FillSort10000_Number_vs_BareList", "<= 1.3"},
+                 {"FillSort10000_Text_vs_BareList", "<= 1.3"}};
     benchsupport::PrintSummary(goals);
     if (!g_programRss.empty())
         std::printf("\nresident memory once started (median of %zu starts): program %.0f KiB, "
