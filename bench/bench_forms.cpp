@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ui::Application->Initialize();
+    if (!ui::Application->Initialize(argc, argv))
+        return 2;
     ui::Application->SetTitle("Drovik DLL Info");
     ui::Application->CreateForm(MainForm);
     g_form = MainForm;

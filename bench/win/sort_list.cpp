@@ -300,8 +300,9 @@ private:
 
 } // namespace
 
-int main() {
-    ui::Application->Initialize();
+int main(int argc, char* argv[]) {
+    if (!ui::Application->Initialize(argc, argv))
+        return 2;
     ui::Application->SetTitle("Drovik DLL Info");
     ui::Application->CreateForm(MainForm);
     // Not the program's title: the start-up benchmark looks for that window.

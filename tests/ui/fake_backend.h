@@ -54,7 +54,9 @@ public:
     ui::TBitmap MessageIcon(ui::TMsgDlgIcon icon) override;
     std::uint32_t ColorToRGB(ui::TColor color) override { return color & 0xFFFFFF; }
     void SetApplicationTitle(std::string_view) override {}
+    void SetApplicationId(std::string_view) override {}
     int RunMessageLoop() override { return 0; }
+    void Shutdown() override {}
     void QuitMessageLoop() override {}
     void Post(std::function<void()> work) override { posted.push_back(std::move(work)); }
     void SetIdleHandler(std::function<void()>) override {}

@@ -14,8 +14,12 @@ TApplication theApplication;
 }
 TApplication* const Application = &theApplication;
 
-void TApplication::Initialize() {
-    InstallBackend();
+bool TApplication::Initialize(int& argc, char** argv) {
+    return InstallBackend(argc, argv);
+}
+
+void TApplication::SetApplicationId(const std::string& id) {
+    Backend().SetApplicationId(id);
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -41,6 +45,7 @@ int TApplication::Run() {
     mainForm_->Show();
     const int code = Backend().RunMessageLoop();
     ReleaseMainForm();
+    Backend().Shutdown();
     return code;
 }
 

@@ -16,11 +16,14 @@ class TApplicationEvents;
 
 class TApplication {
 public:
-    // The platform's application (Qt's QApplication) must exist first; the
-    // back end is installed here.
-    void Initialize();
+    // Installs the back end, with the platform's application made from the
+    // command line where there is none yet; false when the program cannot show
+    // windows here (what is missing has been said on standard error).
+    bool Initialize(int& argc, char** argv);
 
     void SetTitle(const std::string& title);
+    // The name the desktop knows the program by (on Linux its desktop entry).
+    void SetApplicationId(const std::string& id);
     const std::string& Title() const { return title_; }
 
     // Builds the form from its layout, runs its OnCreate and, for the first form

@@ -132,7 +132,12 @@ public:
 
     // The application's side of the platform.
     virtual void SetApplicationTitle(std::string_view utf8) = 0;
+    // The name the desktop knows the program by (on Linux its desktop entry).
+    virtual void SetApplicationId(std::string_view id) = 0;
     virtual int RunMessageLoop() = 0;
+    // The program's run is over and its forms are gone: what the back end made
+    // of the platform's application goes.
+    virtual void Shutdown() = 0;
     virtual void QuitMessageLoop() = 0;
     // Runs `work` once the event that runs now is over.
     virtual void Post(std::function<void()> work) = 0;
@@ -145,9 +150,12 @@ TBackend& Backend();
 void SetBackend(TBackend* backend);
 
 // What a back end supplies besides its peers, each defined once in its folder:
-// Installs the back end for the platform's application (Qt's QApplication must
-// exist): TApplication::Initialize calls it.
-void InstallBackend();
+// Installs the back end for the platform's application, and makes that
+// application first where there is none (Qt's QApplication, from the command
+// line, which it may take options from); false when the platform cannot show
+// windows here, after saying why on standard error. TApplication::Initialize
+// calls it.
+bool InstallBackend(int& argc, char** argv);
 // The bytes of a picture built into the program, found by resource name
 // ("about/image1", "actions/2"); nothing when there is no such picture. Each
 // back end keeps its pictures its own way (Qt's resources, the executable's

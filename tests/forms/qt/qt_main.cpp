@@ -17,7 +17,8 @@ int main(int argc, char* argv[]) {
     // are the C locale's, whatever the machine is set to.
     qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
-    ui::Application->Initialize();
+    if (!ui::Application->Initialize(argc, argv))
+        return 2;
     ui::Application->SetTitle("Drovik DLL Info");
     formtest::InstallWindowGuard();
     return RUN_ALL_TESTS();

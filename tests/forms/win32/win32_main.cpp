@@ -8,7 +8,8 @@
 
 int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);
-    ui::Application->Initialize();
+    if (!ui::Application->Initialize(argc, argv))
+        return 2;
     ui::Application->SetTitle("Drovik DLL Info");
     formtest::InstallWindowGuard();
     return RUN_ALL_TESTS();

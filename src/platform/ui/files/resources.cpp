@@ -30,7 +30,7 @@ std::optional<std::vector<std::uint8_t>> ResourceBytes(std::string_view name) {
 
 // Nor is there a window back end to install: a program that asks for one was
 // built without the windows it needs.
-void InstallBackend() {
+bool InstallBackend(int& /*argc*/, char** /*argv*/) {
     throw std::logic_error("This build has no user-interface back end");
 }
 

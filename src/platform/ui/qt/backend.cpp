@@ -1,5 +1,7 @@
 #include "platform/ui/qt/backend.h"
 
+#include "platform/ui/application.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
@@ -8,6 +10,9 @@
 #include <QImage>
 #include <QResizeEvent>
 #include <QStyle>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace ui::qt {
 
@@ -111,7 +116,19 @@ public:
         // No display name: Qt would append it to every window title on X11.
         QApplication::setApplicationName(Str(utf8));
     }
+    void SetApplicationId(std::string_view id) override {
+        QGuiApplication::setDesktopFileName(Str(id));
+    }
     int RunMessageLoop() override { return QApplication::exec(); }
+    void Shutdown() override {
+        delete ownApplication_;
+        ownApplication_ = nullptr;
+    }
+    // The application object made by InstallBackend, when the program made
+    // none. Not an owning pointer of the back end's: Qt cannot take it down
+    // once exit has begun, so only Shutdown does; a program that ends another
+    // way leaves it to the system.
+    QApplication* ownApplication_ = nullptr;
     void QuitMessageLoop() override {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
@@ -259,8 +276,36 @@ template class QtPeer<TButtonPeer>;
 
 namespace ui {
 
-// Qt's start: the application object is the program's, made before.
-void InstallBackend() {
+namespace {
+
+// Without a display Qt stops with a message about its platform plugin; say
+// what is missing instead.
+bool HasDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+// Qt's start: a program that made no QApplication of its own (the tests make
+// theirs, with their settings) gets one here.
+bool InstallBackend(int& argc, char** argv) {
+    if (!qApp) {
+        if (!HasDisplay()) {
+            std::fputs("Drovik DLL Info needs a graphical display, and none is set "
+                       "(DISPLAY and WAYLAND_DISPLAY are empty).\n"
+                       "Run it from a desktop session, or under a virtual one such as "
+                       "xvfb-run.\n",
+                       stderr);
+            return false;
+        }
+        // Qt's application object must outlive every widget the forms make,
+        // and Qt cannot take it down once exit has begun: the run's end does.
+        qt::theBackend.ownApplication_ = new QApplication(argc, argv);
+    }
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(qt::WindowAccessibleFactory);
         return true;
@@ -270,6 +315,7 @@ void InstallBackend() {
     // main form closes, not when the last window does (a modal box may be last).
     QApplication::setQuitOnLastWindowClosed(false);
     SetBackend(&qt::theBackend);
+    return true;
 }
 
 } // namespace ui

@@ -63,10 +63,13 @@ public:
     }
 
     void SetApplicationTitle(std::string_view) override {}
+    // Windows knows the program by its executable.
+    void SetApplicationId(std::string_view) override {}
     int RunMessageLoop() override {
         RunLoop([] { return false; });
         return exitCode_;
     }
+    void Shutdown() override {}
     void QuitMessageLoop() override {
         exitCode_ = 0;
         PostQuitMessage(0);
@@ -201,7 +204,7 @@ namespace ui {
 
 // Registers the window classes, loads the common controls and installs the
 // back end.
-void InstallBackend() {
+bool InstallBackend(int& /*argc*/, char** /*argv*/) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                   ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES |
                                       ICC_WIN95_CLASSES};
@@ -209,6 +212,7 @@ void InstallBackend() {
     win32::RegisterHostClass();
     win32::CreatePostWindow();
     SetBackend(&win32::theBackend);
+    return true;
 }
 
 } // namespace ui
