@@ -22,15 +22,14 @@ const FontStandIn* FontStandInFor(std::string_view name) {
          {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans",
           "Noto Sans CJK KR", "NanumGothic"},
          true},
-        {"굴림",
-         {"굴림", "Gulim", "Malgun Gothic", "Noto Sans CJK KR", "NanumGothic", "Liberation Sans",
-          "DejaVu Sans"}},
+        // Gulim, or the Korean face that followed it on Windows.
+        {"굴림", {"굴림", "Gulim", "Malgun Gothic"}},
         // Comic Sans MS is rarely installed outside Windows (a Wine has it only
         // when it was added): a similar hand-written face where there is one,
         // else a condensed sans that keeps a title within its box.
         {"Comic Sans MS",
          {"Comic Sans MS", "Comic Neue", "Comic Relief", "URW Chancery L", "Z003",
-          "DejaVu Sans Condensed", "sans-serif"}},
+          "DejaVu Sans Condensed"}},
     };
     for (const FontStandIn& standIn : standIns)
         if (standIn.name == name)

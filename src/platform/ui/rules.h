@@ -47,7 +47,9 @@ ScreenPoint CentredFramePosition(const ScreenRect& area, int clientWidth, int cl
 
 // The faces that stand in for a font a layout names, best first: each back end
 // shows the first of them its system has (Qt takes them all as the font's
-// families, and so also falls back face by face for characters a face lacks).
+// families, and so also falls back face by face for characters a face lacks),
+// and where it has none, its system's face for windows, with the Korean faces
+// for the characters that one lacks.
 struct FontStandIn {
     std::string_view name;
     std::vector<std::string_view> faces;

@@ -23,21 +23,20 @@ int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 }
 static_assert(std::is_same_v<decltype(&FaceFound), FONTENUMPROCW>);
 
-// The first face of `candidates` that is installed; the last one otherwise.
+// The first face of `candidates` that is installed; "" for none.
 std::wstring InstalledFace(const std::vector<std::string_view>& candidates) {
     const ClientDC screen;
-    std::wstring chosen;
     for (std::string_view face : candidates) {
         LOGFONTW wanted{};
         wanted.lfCharSet = DEFAULT_CHARSET;
-        chosen = Wide(face);
-        lstrcpynW(wanted.lfFaceName, chosen.c_str(), LF_FACESIZE);
+        const std::wstring name = Wide(face);
+        lstrcpynW(wanted.lfFaceName, name.c_str(), LF_FACESIZE);
         bool found = false;
         EnumFontFamiliesExW(screen, &wanted, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
         if (found)
-            break;
+            return name;
     }
-    return chosen;
+    return {};
 }
 
 // Whether `font` draws every character of `text` from its own face, asked on
@@ -66,15 +65,20 @@ bool HasEveryCharacter(HFONT font, std::wstring_view text, HDC dc = nullptr) {
     return true;
 }
 
+// The system's face for dialogs and their controls.
+constexpr const wchar_t* kDialogFace = L"MS Shell Dlg 2";
+
 // The Windows face for a layout's font: the first of its stand-ins that is
-// installed, or the dialog face for one that Windows draws as a bitmap font.
+// installed, else the dialog face, which also takes the place of one that
+// Windows draws as a bitmap font.
 std::wstring FaceFor(const std::string& name) {
     const FontStandIn* standIn = FontStandInFor(name);
     if (!standIn)
         return Wide(name);
-    if (standIn->bitmapOnWindows)
-        return L"MS Shell Dlg 2";
-    return InstalledFace(standIn->faces);
+    std::wstring face;
+    if (!standIn->bitmapOnWindows)
+        face = InstalledFace(standIn->faces);
+    return face.empty() ? kDialogFace : face;
 }
 
 // A layer font as asked for, and as shown when its face has no Hangul (the
@@ -103,12 +107,8 @@ const FontPair& Fonts(const TFont& font) {
     // The program's texts are Korean: a face without Hangul would show them
     // as boxes on a Windows (or a Wine) that links no Korean font to it.
     if (!HasEveryCharacter(pair.asked.get(), L"\xAC00")) {
-        static const std::wstring korean = [] {
-            // None of them: the face asked for stays.
-            std::vector<std::string_view> faces = KoreanFaces();
-            faces.push_back("");
-            return InstalledFace(faces);
-        }();
+        // None of them: the face asked for stays.
+        static const std::wstring korean = InstalledFace(KoreanFaces());
         if (!korean.empty())
             pair.korean = create(korean);
     }
