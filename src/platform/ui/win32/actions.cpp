@@ -107,8 +107,14 @@ public:
 private:
     // The frame makes room for a new menu bar by taking it from the client
     // area; the window grows by it instead, so that the client area keeps the
-    // size the layout gave it.
+    // size the layout gave it. A menu added to the bar changes neither (the
+    // frame's size counts one row of menus): a shown bar is only drawn again.
     void ShowInFrame() {
+        if (GetMenu(form_) == menu_) {
+            if (IsWindowVisible(form_))
+                DrawMenuBar(form_);
+            return;
+        }
         RECT client{};
         GetClientRect(form_, &client);
         SetMenu(form_, menu_);
