@@ -308,7 +308,7 @@ void RegisterSort(Sorter& sorter, const std::string& verb, int column) {
     const std::string command = verb + " " + std::to_string(column);
     benchmark::RegisterBenchmark(
         name.c_str(),
-        [name, command, &sorter](benchmark::State& state) {
+        [name, command, bare, fill, &sorter](benchmark::State& state) {
             double sorting = 0;
             benchsupport::ComparePairs(state, name, [&] {
                 const std::string answer = sorter.Ask(command);
@@ -321,8 +321,13 @@ void RegisterSort(Sorter& sorter, const std::string& verb, int column) {
             });
             // How much of the subject is the sort itself (the rest
             // is the fill and the list's redraw).
-            state.counters["alphasort_ms"] =
-                sorting / static_cast<double>(state.iterations()) * 1e3;
+            const double alphasortMs = sorting / static_cast<double>(state.iterations()) * 1e3;
+            state.counters["alphasort_ms"] = alphasortMs;
+            // Against std::stable_sort of the same cells, the comparison and
+            // the reordering alone: the sort without the fill and the redraw.
+            if (!bare && !fill && state.counters.count("floor_ms") &&
+                state.counters["floor_ms"] > 0)
+                state.counters["alphasort_ratio"] = alphasortMs / state.counters["floor_ms"];
         })
         ->UseManualTime()
         ->MinTime(1.0)
