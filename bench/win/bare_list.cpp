@@ -11,6 +11,8 @@
 #include <commctrl.h>
 #include <tlhelp32.h>
 
+#include "plain_window.h"
+
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -90,14 +92,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
 
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = L"BareProcessList";
-    RegisterClassExW(&windowClass);
+    benchwin::RegisterPlainWindowClass(instance, L"BareProcessList", WindowProc);
 
     // The main form's size and place: the same area to draw.
     HWND window = CreateWindowExW(0, L"BareProcessList", L"Bare Process List", WS_OVERLAPPEDWINDOW,

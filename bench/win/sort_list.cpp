@@ -26,6 +26,7 @@
 #include "forms/frmMain.h"
 #include "platform/ui/application.h"
 #include "platform/ui/win32/backend.h"
+#include "plain_window.h"
 
 #include <commctrl.h>
 
@@ -58,14 +59,7 @@ class BareList {
 public:
     explicit BareList(HWND model) {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = L"BareSortList";
-        RegisterClassExW(&windowClass);
+        benchwin::RegisterPlainWindowClass(instance, L"BareSortList", WindowProc);
 
         // A client area the size of the form's list (its edge included, as
         // the bare list has the same), under the form or else above it: a
