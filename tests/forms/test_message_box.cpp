@@ -17,6 +17,11 @@ TEST(MessageBox, AnswersGiveTheirResults) {
     const Answer enter = [](Modal& box) { KeyOnModal(box, kReturn); };
     const Answer escape = [](Modal& box) { KeyOnModal(box, kEscape); };
     const Answer closeBox = [](Modal& box) { CloseModal(box); };
+    // Enter presses the button that has the focus.
+    const Answer tabThenEnter = [](Modal& box) {
+        KeyOnModal(box, kTab);
+        KeyOnModal(box, kReturn);
+    };
     const auto click = [](const char* caption) {
         return Answer([caption](Modal& box) { PressButton(box, caption); });
     };
@@ -40,6 +45,8 @@ TEST(MessageBox, AnswersGiveTheirResults) {
          ui::mrOk},
         {"close box", ui::mtConfirmation, {ui::mbOK, ui::mbCancel}, closeBox, "Confirm",
          ui::mrCancel},
+        {"Enter on No", ui::mtConfirmation, {ui::mbYes, ui::mbNo}, tabThenEnter, "Confirm",
+         ui::mrNo},
         // clang-format on
     };
     for (const Case& c : cases) {

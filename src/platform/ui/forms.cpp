@@ -216,10 +216,31 @@ bool TForm::DialogKey(TShortCut key) {
     return Dispatch(true, [&] { return DoDialogKey(key); });
 }
 
+namespace {
+// The push button among the control's children and theirs that has the focus.
+TButtonControl* FocusedButton(const TWinControl& parent) {
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(parent.Controls(i));
+        if (!child)
+            continue;
+        if (auto* button = dynamic_cast<TButtonControl*>(child); button && button->Focused())
+            return button;
+        if (TButtonControl* inner = FocusedButton(*child))
+            return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
 bool TForm::DoDialogKey(TShortCut key) {
-    TButtonControl* button = key == VK_RETURN   ? defaultButton_
-                             : key == VK_ESCAPE ? cancelButton_
-                                                : nullptr;
+    TButtonControl* button = nullptr;
+    if (key == VK_RETURN) {
+        button = FocusedButton(*this);
+        if (!button)
+            button = defaultButton_;
+    } else if (key == VK_ESCAPE) {
+        button = cancelButton_;
+    }
     if (!button || !button->Enabled() || !button->Visible())
         return false;
     button->Click();

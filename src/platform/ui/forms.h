@@ -69,8 +69,8 @@ public:
     // Frees the form once the event that runs now is over.
     void Release();
 
-    // The button that Enter presses wherever the focus is on the form; it is
-    // drawn as such.
+    // The button that Enter presses when the focus is not on another push
+    // button (a focused one takes Enter itself); it is drawn as such.
     void SetDefaultButton(TButtonControl* button);
     TButtonControl* DefaultButton() const { return defaultButton_; }
     // The button that Escape presses wherever the focus is on the form.
@@ -95,8 +95,8 @@ public:
     void PreviewKeyUp(int keyId);
     // Another window took the keyboard.
     void Deactivated() { shortcutGate_.Interrupt(); }
-    // A key no control took: Enter presses the default button, Escape the
-    // cancel button.
+    // A key no control took: Enter presses the focused push button, else the
+    // default button; Escape presses the cancel button.
     bool DialogKey(TShortCut key);
     // The close box or the window manager asks the window to close: false
     // keeps it open (a modal form ends its loop instead).

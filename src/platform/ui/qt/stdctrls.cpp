@@ -27,9 +27,9 @@ public:
                          [&button] { button.PeerClicked(); });
     }
     void SetCaption(std::string_view utf8) override { button_->setText(Str(utf8)); }
-    // Enter goes to the form, which presses its default button wherever the
-    // focus is: the button only looks the part (a default button outside a
-    // dialog takes Enter only while it has the focus itself).
+    // Enter goes to the form, which presses the focused button or else its
+    // default one: the button only looks the part (a default button outside
+    // a dialog takes Enter only while it has the focus itself).
     void SetDefault(bool isDefault) override { button_->setDefault(isDefault); }
 
 private:
