@@ -19,7 +19,10 @@ const char* const kFreewareNotice = "이 프로그램은 프리웨어입니다.\
 } // namespace
 
 TAboutForm::TAboutForm(TComponent* owner) : TForm(owner) {
+    // Placed once it is all there, not control by control.
+    DisableAlign();
     LoadLayout();
+    EnableAlign();
 }
 
 // What the form layout holds: the components with their settings and wiring.

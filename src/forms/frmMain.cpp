@@ -31,7 +31,10 @@ bool ModuleColumnIsNumber(int column) {
 } // namespace
 
 TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
+    // Placed once it is all there, not control by control.
+    DisableAlign();
     LoadLayout();
+    EnableAlign();
 }
 
 // What the form layout holds: the components with their settings and wiring.

@@ -7,7 +7,10 @@ using namespace ui;
 TPropertyForm* PropertyForm = nullptr;
 
 TPropertyForm::TPropertyForm(TComponent* owner) : TForm(owner) {
+    // Placed once it is all there, not control by control.
+    DisableAlign();
     LoadLayout();
+    EnableAlign();
 }
 
 void TPropertyForm::LoadLayout() {

@@ -22,7 +22,11 @@ public:
     ~RecordingPeer() override {
         std::erase_if(backend_.peers, [this](const auto& p) { return p.second == &state_; });
     }
-    void SetBounds(const ui::TRect& bounds) override { state_.bounds = bounds; }
+    void SetBounds(const ui::TRect& bounds) override {
+        state_.moves += stated_ ? 1 : 0;
+        stated_ = true;
+        state_.bounds = bounds;
+    }
     void SetVisible(bool visible) override { state_.visible = visible; }
     void SetEnabled(bool enabled) override { state_.enabled = enabled; }
     void SetCaption(std::string_view utf8) override { state_.caption = std::string(utf8); }
@@ -39,6 +43,7 @@ public:
 protected:
     Backend& backend_;
     PeerState state_;
+    bool stated_ = false;
 };
 
 class FormPeer : public RecordingPeer<ui::TFormPeer> {

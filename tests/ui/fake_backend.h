@@ -16,6 +16,7 @@ namespace fake {
 
 struct PeerState {
     ui::TRect bounds;
+    int moves = 0; // bounds stated after the first
     bool visible = false;
     bool enabled = true;
     std::string caption;

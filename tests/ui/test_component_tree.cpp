@@ -96,6 +96,63 @@ TEST_F(ComponentTree, AlignPlacesTopsThenBottomsThenTheClientInCreationOrder) {
     EXPECT_EQ(client->BoundsRect(), Bounds(0, 23, 300, 158));
 }
 
+// A layout built with its alignment disabled is placed once, as a whole, when
+// it is enabled again: the same places as control by control, with fewer
+// moves of the windows, the children of a panel whose bounds were already
+// right included.
+TEST_F(ComponentTree, ALayoutBuiltWithAlignmentDisabledIsPlacedOnceAtTheEnd) {
+    const std::vector<std::string> names = {"top", "inner", "client", "list", "bottom"};
+    const auto build = [](TForm& form, bool disabled) {
+        if (disabled)
+            form.DisableAlign();
+        form.SetClientSize(300, 200);
+        auto* top = new TPanel(&form, "top");
+        top->SetHeight(40);
+        top->SetAlign(alTop);
+        auto* inner = new TPanel(top, "inner");
+        inner->SetAlign(alClient);
+        auto* client = new TPanel(&form, "client");
+        client->SetAlign(alClient);
+        auto* list = new TPanel(client, "list");
+        list->SetAlign(alClient);
+        auto* bottom = new TPanel(&form, "bottom");
+        bottom->SetHeight(19);
+        bottom->SetAlign(alBottom);
+        if (disabled) {
+            EXPECT_EQ(list->BoundsRect(), TRect{}) << "nothing is placed while disabled";
+            form.EnableAlign();
+        }
+    };
+    const auto shown = [&] {
+        std::vector<std::pair<TRect, int>> peers;
+        for (const std::string& name : names)
+            peers.emplace_back(backend.Peer(name)->bounds, backend.Peer(name)->moves);
+        return peers;
+    };
+    std::vector<std::pair<TRect, int>> eager;
+    {
+        TForm form(nullptr);
+        build(form, false);
+        eager = shown();
+    }
+    TForm form(nullptr);
+    build(form, true);
+    const std::vector<std::pair<TRect, int>> once = shown();
+    int eagerMoves = 0, onceMoves = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(once[i].first, eager[i].first);
+        EXPECT_LE(once[i].second, eager[i].second);
+        eagerMoves += eager[i].second;
+        onceMoves += once[i].second;
+    }
+    EXPECT_LT(onceMoves, eagerMoves);
+    EXPECT_EQ(once[3].second, 1) << "the innermost window is placed once";
+    // Inside the panels' bevels.
+    EXPECT_EQ(once[1].first, Bounds(1, 1, 298, 38));
+    EXPECT_EQ(once[3].first, Bounds(1, 1, 298, 139));
+}
+
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
     TForm form(nullptr);
     auto* panel = new TPanel(&form, "panel");

@@ -4,6 +4,7 @@
 #include "platform/ui/dispatch.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ui {
 
@@ -305,8 +306,31 @@ void TWinControl::Changed() {
     Invalidate();
 }
 
+namespace {
+bool AlignWaits(const TWinControl* control) {
+    for (; control; control = control->Parent())
+        if (control->AlignDisabled())
+            return true;
+    return false;
+}
+} // namespace
+
+void TWinControl::EnableAlign() {
+    if (alignDisabled_ == 0 || --alignDisabled_ > 0 || AlignWaits(this))
+        return;
+    // Top down: a control whose own bounds came out unchanged still has
+    // children that waited.
+    std::function<void(TWinControl&)> place = [&place](TWinControl& control) {
+        control.Realign();
+        for (TControl* child : control.controls_)
+            if (auto* window = dynamic_cast<TWinControl*>(child))
+                place(*window);
+    };
+    place(*this);
+}
+
 void TWinControl::Realign() {
-    if (aligning_)
+    if (aligning_ || AlignWaits(this))
         return;
     aligning_ = true;
     TRect rest = AlignRect();

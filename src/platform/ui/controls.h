@@ -191,6 +191,12 @@ public:
     virtual TRect AlignRect() const { return ClientRect(); }
     // Places the children by Align (tops, then bottoms, then the client).
     void Realign();
+    // Alignment waits while this control, or one it is in, has it disabled:
+    // a layout being built places every control once, when the last
+    // EnableAlign places the whole tree, rather than at each control added.
+    void DisableAlign() { ++alignDisabled_; }
+    void EnableAlign();
+    bool AlignDisabled() const { return alignDisabled_ > 0; }
     // The least height that holds the aligned children: the tops and bottoms
     // at their heights and the client control at its MinHeight.
     int AlignedMinHeight() const;
@@ -252,6 +258,7 @@ private:
     int tabOrder_ = -1;
     bool tabStop_ = false;
     bool aligning_ = false;
+    int alignDisabled_ = 0;
     // The graphic child under the pointer, and the one holding the mouse
     // between a press on it and the release.
     TControl* hovered_ = nullptr;

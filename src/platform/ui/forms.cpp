@@ -82,7 +82,10 @@ void TForm::Realigned() {
 }
 
 void TForm::AfterConstruction() {
+    // What the components change once loaded is placed once too.
+    DisableAlign();
     LoadedAll();
+    EnableAlign();
     if (OnCreate)
         Dispatch([this] { OnCreate(this); });
 }

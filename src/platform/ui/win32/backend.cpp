@@ -131,6 +131,16 @@ template <class Base> Win32Peer<Base>::~Win32Peer() {
 }
 
 template <class Base> void Win32Peer<Base>::SetBounds(const TRect& bounds) {
+    // A window already in place is left alone: a move costs the system a round
+    // of messages to the window and its parent even when nothing changes (the
+    // layout states every control's bounds as it builds a form).
+    RECT now{};
+    if (GetWindowRect(window_, &now)) {
+        MapWindowPoints(HWND_DESKTOP, GetParent(window_), reinterpret_cast<POINT*>(&now), 2);
+        if (now.left == bounds.Left && now.top == bounds.Top && now.right == bounds.Right &&
+            now.bottom == bounds.Bottom)
+            return;
+    }
     SetWindowPos(window_, nullptr, bounds.Left, bounds.Top, bounds.Width(), bounds.Height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
