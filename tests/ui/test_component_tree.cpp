@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,6 +152,29 @@ TEST_F(ComponentTree, ALayoutBuiltWithAlignmentDisabledIsPlacedOnceAtTheEnd) {
     // Inside the panels' bevels.
     EXPECT_EQ(once[1].first, Bounds(1, 1, 298, 38));
     EXPECT_EQ(once[3].first, Bounds(1, 1, 298, 139));
+}
+
+// Where a form is centred: over its owner's window while the owner is shown
+// and the form asks for it; on the screen's free area otherwise.
+TEST_F(ComponentTree, AFormIsCentredOverItsOwnerOnlyWhileTheOwnerIsShown) {
+    const ScreenRect work{0, 0, 1280, 1000}, frame{100, 50, 600, 400};
+    TForm owner(nullptr);
+    TForm box(&owner);
+    box.SetPosition(TForm::poOwnerFormCenter);
+    const auto area = [&](const std::optional<ScreenRect>& ownerFrame) {
+        const ScreenRect r = box.CentringArea(work, ownerFrame);
+        return std::vector<int>{r.left, r.top, r.width, r.height};
+    };
+    const std::vector<int> onScreen{0, 0, 1280, 1000}, overOwner{100, 50, 600, 400};
+    EXPECT_EQ(area(frame), onScreen) << "the owner is hidden";
+    owner.Show();
+    EXPECT_EQ(area(frame), overOwner);
+    EXPECT_EQ(area(std::nullopt), onScreen) << "no owner window";
+    box.SetPosition(TForm::poScreenCenter);
+    EXPECT_EQ(area(frame), onScreen);
+    TForm alone(nullptr);
+    alone.SetPosition(TForm::poOwnerFormCenter);
+    EXPECT_EQ(alone.CentringArea(work, frame).width, 1280) << "no owner form";
 }
 
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {

@@ -4,7 +4,6 @@
 #include "platform/ui/dispatch.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace ui {
 
@@ -318,15 +317,16 @@ bool AlignWaits(const TWinControl* control) {
 void TWinControl::EnableAlign() {
     if (alignDisabled_ == 0 || --alignDisabled_ > 0 || AlignWaits(this))
         return;
-    // Top down: a control whose own bounds came out unchanged still has
+    // The whole tree: a control whose own bounds came out unchanged still has
     // children that waited.
-    std::function<void(TWinControl&)> place = [&place](TWinControl& control) {
-        control.Realign();
-        for (TControl* child : control.controls_)
-            if (auto* window = dynamic_cast<TWinControl*>(child))
-                place(*window);
-    };
-    place(*this);
+    RealignTree();
+}
+
+void TWinControl::RealignTree() {
+    Realign();
+    for (TControl* child : controls_)
+        if (auto* window = dynamic_cast<TWinControl*>(child))
+            window->RealignTree();
 }
 
 void TWinControl::Realign() {

@@ -257,6 +257,9 @@ private:
     std::unique_ptr<TControlPeer> peer_;
     int tabOrder_ = -1;
     bool tabStop_ = false;
+    // Realigns this control and, top down, every windowed control in it.
+    void RealignTree();
+
     bool aligning_ = false;
     int alignDisabled_ = 0;
     // The graphic child under the pointer, and the one holding the mouse

@@ -170,7 +170,7 @@ bool TMessageForm::DoDialogKey(TShortCut key) {
 
 TModalResult ShowMsgDlgBox(const TMsgDlgBox& box) {
     TForm* owner = InnermostModalForm();
-    if (!owner && Application)
+    if (!owner)
         owner = Application->MainForm();
     auto* form = new TMessageForm(owner, box);
     const TAlive alive = form->Alive();

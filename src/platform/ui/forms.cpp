@@ -44,9 +44,10 @@ void TForm::SetPosition(TPosition position) {
 }
 
 ScreenRect TForm::CentringArea(const ScreenRect& workArea,
-                               const std::optional<ScreenRect>& shownOwnerFrame) const {
-    if (position_ == poOwnerFormCenter && shownOwnerFrame)
-        return *shownOwnerFrame;
+                               const std::optional<ScreenRect>& ownerFrame) const {
+    const TWinControl* owner = NativeParent(*this);
+    if (position_ == poOwnerFormCenter && ownerFrame && owner && owner->Showing())
+        return *ownerFrame;
     return workArea;
 }
 

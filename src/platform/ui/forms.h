@@ -38,10 +38,10 @@ public:
     TPosition Position() const { return position_; }
     void SetPosition(TPosition position);
     // The area the window is centred in when it first shows: the owner's
-    // window, frame included, when asked for and shown; else the screen's
-    // free area.
+    // window, frame included (`ownerFrame`, where the window has an owner),
+    // when asked for and the owner is shown; else the screen's free area.
     ScreenRect CentringArea(const ScreenRect& workArea,
-                            const std::optional<ScreenRect>& shownOwnerFrame) const;
+                            const std::optional<ScreenRect>& ownerFrame) const;
     // bsSingle: fixed size; the border icons are the system menu and close box,
     // plus minimise and maximise where asked for.
     void SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox);

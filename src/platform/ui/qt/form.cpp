@@ -238,7 +238,7 @@ private:
             return;
         const QRect work = screen->availableGeometry();
         std::optional<ScreenRect> ownerFrame;
-        if (const QWidget* owner = parentWidget(); owner && owner->isVisible()) {
+        if (const QWidget* owner = parentWidget()) {
             const QRect outer = owner->frameGeometry();
             ownerFrame = ScreenRect{outer.x(), outer.y(), outer.width(), outer.height()};
         }

@@ -209,7 +209,7 @@ private:
         std::optional<ScreenRect> ownerFrame;
         RECT owner{};
         if (HWND ownerWindow = GetWindow(window_, GW_OWNER);
-            ownerWindow && IsWindowVisible(ownerWindow) && GetWindowRect(ownerWindow, &owner))
+            ownerWindow && GetWindowRect(ownerWindow, &owner))
             ownerFrame = ScreenRect{owner.left, owner.top, owner.right - owner.left,
                                     owner.bottom - owner.top};
         GetWindowRect(window_, &outer);
