@@ -165,6 +165,10 @@ TEST_F(FakeMachine, ModulesByPidAndByName) {
         {{"200", "alpha"}, 0, {100, 200}, ""},     // each once
         {{"Alpha"}, 2, {}, "Alpha: no process of that name"}, // Linux names keep their case
         {{"999"}, 2, {}, "999: no such process"},
+        {{"99999999999999999999"}, 2, {}, "99999999999999999999: no such process"}, // digits: an ID
+        {{"4294967396"}, 2, {}, "4294967396: no such process"}, // past 32 bits, not 100 again
+        {{"00100"}, 0, {100}, ""},
+        {{"ev\x1b]0;x\x07il"}, 2, {}, "ev\\x1b]0;x\\x07il: no process of that name"},
         {{"400"}, 2, {}, "400: the process ended"}, // gone between the list and its maps
         {{"vanishing"}, 1, {}, ""},                 // by name: simply nothing left
         {{"100", "999"}, 2, {100}, "999: no such process"},
@@ -379,20 +383,80 @@ TEST(CliUsage, HelpVersionAndMistakes) {
         std::string inErr;
     } const cases[] = {
         {{"--help"}, 0, "Usage: drovik-dllinfo", ""},
+        {{"--help"}, 0, "See drovik-dllinfo(1)", ""},
         {{"who-uses", "--help"}, 0, "file", ""},
         {{"--version"}, 0, "drovik-dllinfo ", ""},
-        {{}, 2, "", "A subcommand is required"},
-        {{"modules"}, 2, "", "process is required"},
-        {{"--format", "xml", "processes"}, 2, "", "xml"},
-        {{"bogus"}, 2, "", ""},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCli(c.args);
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    // Each command's own summary names the option every command takes.
+    for (const char* command : {"processes", "modules", "who-uses", "version", "stale"}) {
+        const Result r = RunCli({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_NE(r.out.find("--format"), std::string::npos) << command << ":\n" << r.out;
+    }
+}
+
+// A usage error is one line that names what was wrong, under the program's
+// name, then where to read more; nothing goes to standard output.
+TEST(CliUsage, EachMistakeIsNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } const cases[] = {
+        {{}, "no command given (processes, modules, who-uses, version or stale)"},
+        {{"bogus"}, "bogus: unknown command (processes, modules, who-uses, version or stale)"},
+        {{"-f", "json", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version or stale)"},
+        {{"--", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version or stale)"},
+        {{"modules", "-x"}, "-x: unknown option"},
+        {{"--bogus", "processes"}, "--bogus: unknown option"},
+        {{"processes", "extra"}, "extra: processes takes no such argument"},
+        {{"-f", "json", "processes", "-f", "csv"}, "--format: given more than once"},
+        {{"--format=", "processes"}, "--format: no form given (text, json or csv)"},
+        {{"processes", "--format"}, "--format: no form given (text, json or csv)"},
+        {{"--format", "xml", "processes"}, "--format: xml: no such form (text, json or csv)"},
+        {{"modules"}, "modules: no process given (a process ID or name)"},
+        {{"who-uses"}, "who-uses: no file given (a path or a file name)"},
+        {{"version"}, "version: no file given"},
+        {{"bogus\x1b[2J"}, "bogus\\x1b[2J: unknown command (processes, modules, who-uses, version or stale)"},
     };
     for (const Case& c : cases) {
         const Result r = RunCli(c.args);
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << r.out;
-        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "drovik-dllinfo: " + c.message);
+        EXPECT_NE(r.err.find("--help' for more information.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
+}
+
+// "--" ends the options, before the command as well as after it.
+TEST_F(FakeMachine, DoubleDashEndsTheOptions) {
+    const std::string dashed = files_.Path().string() + "/-dashed.so";
+    WriteText(dashed, "\x7f" "ELF");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } const cases[] = {
+        {{"-f", "json", "--", "processes"}, 0},
+        {{"-f", "json", "--", "modules", "100"}, 0},
+        {{"-f", "json", "who-uses", "--", "-dashed.so"}, 1},
+        {{"-f", "json", "version", "--", dashed}, 1},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCli(c.args);
+        SCOPED_TRACE(c.args[3]);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(nlohmann::json::accept(r.out)) << r.out;
+    }
+    EXPECT_EQ(RunCli({"-f", "json", "version", "--", dashed}).err,
+              "drovik-dllinfo: " + dashed + ": no version resource\n");
 }
 
 namespace {
