@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #ifndef _WIN32
@@ -337,8 +338,12 @@ bool CheckReadable(const std::string& file, Streams io) {
     if (platform::verinfo::FileSource::open(file.c_str()))
         return true;
     const FileFailure failure = platform::verinfo::lastFileFailure();
+    // Windows refuses to open a folder as a file with "no permission".
+    std::error_code ignored;
+    const bool folder = std::filesystem::is_directory(
+        std::filesystem::path(std::u8string(file.begin(), file.end())), ignored);
     std::string reason;
-    if (failure.kind == FileFailure::Kind::NotRegular)
+    if (failure.kind == FileFailure::Kind::NotRegular || folder)
         reason = "not a regular file";
     else if (failure.error == ENOENT)
         reason = "no such file";
@@ -358,7 +363,7 @@ std::optional<std::string> ReadFailure() {
     if (failure.kind != FileFailure::Kind::Read)
         return std::nullopt;
     return std::string("read error: ") +
-           (failure.error != 0 ? std::strerror(failure.error) : "the file ended before its size");
+           (failure.error != 0 ? std::strerror(failure.error) : "the file became shorter while it was read");
 }
 
 std::string Hex4(unsigned value) {

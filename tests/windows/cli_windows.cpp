@@ -327,7 +327,7 @@ TEST(cli_windows, ExitStatuses) {
         {{"who-uses", "kernel32.dll", "Z:\\drovik-missing.dll"}, 2, "drovik-missing.dll: "},
         {{"version", "C:\\drovik\\missing.dll"}, 2, "cannot be opened"},
         {{"version", text}, 1, "no version resource"},
-        {{"version", folder.Path()}, 2, "cannot be opened"},
+        {{"version", folder.Path()}, 2, "cannot be opened: not a regular file"},
         {{"modules", "4294967295"}, 2, "no such process"},
         {{"modules", "drovik-no-such-process.exe"}, 2, "no process of that name"},
         {{"processes", "--format", "xml"}, 2, "xml"},
