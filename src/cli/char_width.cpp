@@ -20,6 +20,9 @@ constexpr WidthRange kRanges[] = {
 } // namespace
 
 int CharWidth(char32_t c) {
+    // Most of what is measured is plain ASCII: no search for it.
+    if (c >= 0x20 && c < 0x7F)
+        return 1;
     const auto it = std::upper_bound(std::begin(kRanges), std::end(kRanges), std::uint32_t{c},
                                      [](std::uint32_t value, const WidthRange& range) {
                                          return value < range.first;

@@ -97,22 +97,33 @@ std::string RenderText(const Table& table) {
                                                             return !std::holds_alternative<std::string>(row[c]);
                                                         });
     }
-    std::vector<std::vector<std::string>> cells;
-    cells.reserve(table.rows.size());
+    // Each cell escaped and measured once.
+    struct Shown {
+        std::string text;
+        std::size_t width;
+    };
+    std::vector<std::vector<Shown>> cells;
+    cells.reserve(table.rows.size() + 1);
+    std::vector<Shown> headers;
+    for (std::size_t c = 0; c < n; ++c)
+        headers.push_back({EscapeText(table.columns[c].header), widths[c]});
+    cells.push_back(std::move(headers));
     for (const Row& row : table.rows) {
-        std::vector<std::string> texts;
+        std::vector<Shown> texts;
         for (std::size_t c = 0; c < n; ++c) {
-            texts.push_back(EscapeText(TextOf(row[c])));
-            widths[c] = std::max(widths[c], DisplayWidth(texts.back()));
+            std::string text = EscapeText(TextOf(row[c]));
+            const std::size_t width = DisplayWidth(text);
+            widths[c] = std::max(widths[c], width);
+            texts.push_back({std::move(text), width});
         }
         cells.push_back(std::move(texts));
     }
     std::string out;
-    const auto line = [&](const auto& texts) {
+    const auto line = [&](const std::vector<Shown>& texts) {
         std::string text;
         for (std::size_t c = 0; c < n; ++c) {
-            const std::string& cell = texts[c];
-            const std::size_t pad = widths[c] - DisplayWidth(cell);
+            const std::string& cell = texts[c].text;
+            const std::size_t pad = widths[c] - texts[c].width;
             if (c > 0)
                 text += "  ";
             if (numeric[c]) {
@@ -130,10 +141,6 @@ std::string RenderText(const Table& table) {
         out += text;
         out += '\n';
     };
-    std::vector<std::string> headers;
-    for (const Column& column : table.columns)
-        headers.push_back(EscapeText(column.header));
-    line(headers);
     for (const auto& texts : cells)
         line(texts);
     return out;
@@ -189,12 +196,25 @@ std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;
     char32_t c = 0;
     std::size_t length = 1;
-    for (std::size_t at = 0; at < text.size(); at += length)
+    for (std::size_t at = 0; at < text.size(); at += length) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            length = 1;
+            ++width;
+            continue;
+        }
         width += DecodeAt(text, at, c, length) ? static_cast<std::size_t>(CharWidth(c)) : 1;
+    }
     return width;
 }
 
 std::string EscapeText(std::string_view text) {
+    // Plain ASCII without a backslash, most names and paths, stays as it is.
+    if (std::all_of(text.begin(), text.end(), [](char ch) {
+            const auto byte = static_cast<unsigned char>(ch);
+            return byte >= 0x20 && byte < 0x7F && byte != '\\';
+        }))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     char32_t c = 0;
