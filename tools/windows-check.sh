@@ -274,6 +274,9 @@ windows_tests() {
     # still pass the program's UTF-8 calls whole.
     run de_DE.UTF-8 "$build/tests/windows/test_windows.exe" --gtest_brief=1
     run de_DE.UTF-8 "$build/tests/windows/test_cli_windows.exe" --gtest_brief=1
+    # A Korean system's own messages are Korean: the console program's must
+    # still be English throughout.
+    run ko_KR.UTF-8 "$build/tests/windows/test_cli_windows.exe" --gtest_brief=1
     # The code page and the thousands separator follow the locale.
     for locale in de_DE.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8 fr_FR.UTF-8 ru_RU.UTF-8; do
         run "$locale" "$build/tests/windows/test_windows_text.exe" --gtest_brief=1

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -31,8 +33,10 @@ using sysinfo::LONG;
 
 constexpr const char* kProgram = "drovik-dllinfo";
 
+// What is named comes from outside (a file's or a process's name, a version
+// string) and may hold anything: it reaches the terminal escaped, on one line.
 void Message(Streams io, const std::string& about, const std::string& reason) {
-    io.err += std::string(kProgram) + ": " + about + ": " + reason + "\n";
+    io.err += std::string(kProgram) + ": " + EscapeText(about) + ": " + EscapeText(reason) + "\n";
 }
 
 // Which processes these are, and how to see them, where it can be said.
@@ -90,14 +94,18 @@ bool SameProcessName(const std::string& name, const std::string& wanted) {
 #endif
 }
 
-bool ParsePid(const std::string& text, DWORD& pid) {
-    if (text.empty() || text.size() > 10 ||
+// Digits alone are a process ID, however many: one too large for any process
+// is still an ID that no process has, not a name. pid is set when it fits.
+bool IsPid(const std::string& text, std::optional<DWORD>& pid) {
+    if (text.empty() ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    const unsigned long long value = std::stoull(text);
-    if (value > 0xffffffffull)
-        return false;
-    pid = static_cast<DWORD>(value);
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+    pid.reset();
+    if (text.size() - first <= 10)
+        if (const unsigned long long value = std::stoull("0" + text.substr(first));
+            value <= 0xffffffffull)
+            pid = static_cast<DWORD>(value);
     return true;
 }
 
@@ -201,16 +209,17 @@ int Modules(const std::vector<std::string>& targets, Format format, Streams io) 
     };
     std::vector<DWORD> named; // PIDs asked for by number: a failure to read one is an error
     for (const std::string& target : targets) {
-        DWORD pid = 0;
-        if (ParsePid(target, pid)) {
-            const auto it = std::find_if(processes->begin(), processes->end(),
-                                         [pid](const ProcessRow& p) { return p.pid == pid; });
+        std::optional<DWORD> pid;
+        if (IsPid(target, pid)) {
+            const auto it = std::find_if(processes->begin(), processes->end(), [pid](const ProcessRow& p) {
+                return pid && p.pid == *pid;
+            });
             if (it == processes->end()) {
                 Message(io, target, "no such process");
                 status = kFailed;
                 continue;
             }
-            named.push_back(pid);
+            named.push_back(*pid);
             choose(*it);
             continue;
         }
@@ -325,19 +334,36 @@ namespace {
 // an answer, a missing file is an error. The reader's own opening refuses
 // what is no regular file (a FIFO would block) the same way on every system.
 bool CheckReadable(const std::string& file, Streams io) {
+    using platform::verinfo::FileFailure;
     if (platform::verinfo::FileSource::open(file.c_str()))
         return true;
-    std::error_code error;
-    const std::filesystem::path path(std::u8string(file.begin(), file.end()));
-    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
-    const char* reason = "no permission";
-    if (type == std::filesystem::file_type::not_found)
-        reason = "no such file";
-    else if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::none &&
-             type != std::filesystem::file_type::unknown)
+    const FileFailure failure = platform::verinfo::lastFileFailure();
+    // Windows refuses to open a folder as a file with "no permission".
+    std::error_code ignored;
+    const bool folder = std::filesystem::is_directory(
+        std::filesystem::path(std::u8string(file.begin(), file.end())), ignored);
+    std::string reason;
+    if (failure.kind == FileFailure::Kind::NotRegular || folder)
         reason = "not a regular file";
-    Message(io, file, std::string("cannot be opened: ") + reason);
+    else if (failure.error == ENOENT)
+        reason = "no such file";
+    else if (failure.error == EACCES || failure.error == EPERM)
+        reason = "no permission";
+    else
+        reason = std::strerror(failure.error);
+    Message(io, file, "cannot be opened: " + reason);
     return false;
+}
+
+// Why a file that could be opened gave no version data, when it was a read
+// that failed rather than the file's contents.
+std::optional<std::string> ReadFailure() {
+    using platform::verinfo::FileFailure;
+    const FileFailure failure = platform::verinfo::lastFileFailure();
+    if (failure.kind != FileFailure::Kind::Read)
+        return std::nullopt;
+    return std::string("read error: ") +
+           (failure.error != 0 ? std::strerror(failure.error) : "the file became shorter while it was read");
 }
 
 std::string Hex4(unsigned value) {
@@ -386,15 +412,22 @@ int Version(const std::vector<std::string>& files, Format format, Streams io) {
             continue;
         }
         const auto details = platform::ReadVersionDetails(file);
-        if (details)
+        if (details) {
             anyFound = true;
-        else
+        } else if (const auto failure = ReadFailure()) {
+            Message(io, file, *failure);
+            status = kFailed;
+            continue;
+        } else {
             Message(io, file, "no version resource");
+        }
         if (format == Format::Text) {
+            // A value may hold line breaks (some copyrights end their lines
+            // with CR LF) or a terminal's commands: each line stays one line.
             if (files.size() > 1)
-                io.out += "==> " + file + " <==\n";
+                io.out += "==> " + EscapeText(file) + " <==\n";
             for (const std::string& line : common::VersionReport(file))
-                io.out += line + "\n";
+                io.out += EscapeText(line) + "\n";
             if (files.size() > 1)
                 io.out += "\n";
             continue;

@@ -14,7 +14,8 @@ namespace cli {
 std::vector<std::string> CommandLine(int argc, char** argv);
 
 enum class Stream { Out, Err };
-// Writes all of a UTF-8 text; false when the stream took less.
-bool Write(Stream stream, std::string_view text);
+// Writes all of a UTF-8 text; false when the stream took less, with the
+// system's reason in error (in English on every system, as our own messages).
+bool Write(Stream stream, std::string_view text, std::string& error);
 
 } // namespace cli

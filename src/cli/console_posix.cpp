@@ -2,7 +2,9 @@
 
 #include "cli/console.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace cli {
 
@@ -10,10 +12,16 @@ std::vector<std::string> CommandLine(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-bool Write(Stream stream, std::string_view text) {
+bool Write(Stream stream, std::string_view text, std::string& error) {
     std::FILE* file = stream == Stream::Out ? stdout : stderr;
+    errno = 0;
+    // A full disk or a closed pipe shows only at the flush, when the buffer
+    // is handed on.
     const bool whole = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fflush(file) == 0 && whole;
+    if (std::fflush(file) == 0 && whole)
+        return true;
+    error = errno != 0 ? std::strerror(errno) : "write error";
+    return false;
 }
 
 } // namespace cli

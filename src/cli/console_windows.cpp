@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 namespace cli {
 namespace {
@@ -43,10 +44,10 @@ bool WriteWide(HANDLE handle, std::wstring_view text) {
 } // namespace
 
 bool WriteToHandle(void* handle, std::string_view utf8) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-        return false;
     if (utf8.empty())
         return true;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return false;
     DWORD mode = 0;
     if (::GetConsoleMode(handle, &mode))
         return WriteWide(handle, common::WideFromUtf8(utf8));
@@ -65,9 +66,30 @@ std::vector<std::string> CommandLine(int argc, char** argv) {
     return args;
 }
 
-bool Write(Stream stream, std::string_view text) {
-    return WriteToHandle(::GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE),
-                         text);
+bool Write(Stream stream, std::string_view text, std::string& error) {
+    ::SetLastError(ERROR_SUCCESS);
+    if (WriteToHandle(::GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE),
+                      text))
+        return true;
+    // Our own words for what a stream's writer meets: the system's would
+    // come in the user's language, in the middle of our English.
+    switch (const ::DWORD code = ::GetLastError()) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        error = "Broken pipe";
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        error = "No space left on device";
+        break;
+    case ERROR_INVALID_HANDLE:
+    case ERROR_SUCCESS:
+        error = "no stream to write to";
+        break;
+    default:
+        error = "write error (Windows error " + std::to_string(code) + ")";
+    }
+    return false;
 }
 
 } // namespace cli

@@ -2,6 +2,7 @@
 // only hands it the arguments and writes what it gives back.
 
 #include "cli/cli.h"
+#include "cli/commands.h"
 #include "cli/console.h"
 
 #include <string>
@@ -11,7 +12,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = cli::CommandLine(argc, argv);
     std::string out, err;
     const int status = cli::Run(args, out, err);
-    cli::Write(cli::Stream::Out, out);
-    cli::Write(cli::Stream::Err, err);
-    return status;
+    // Output that did not all arrive (a full disk, a reader gone while
+    // SIGPIPE is ignored) is no success: a script must not take half a report
+    // for the whole.
+    std::string outError, errError;
+    const bool written = cli::Write(cli::Stream::Out, out, outError);
+    if (!written)
+        err += "drovik-dllinfo: standard output: " + outError + "\n";
+    cli::Write(cli::Stream::Err, err, errError);
+    return written ? status : cli::kFailed;
 }

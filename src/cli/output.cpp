@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include "cli/char_width.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -7,46 +9,72 @@
 namespace cli {
 namespace {
 
-// Decodes one UTF-8 character at text[at]; 0 with length 1 for a byte that
-// starts none.
-char32_t DecodeAt(std::string_view text, std::size_t at, std::size_t& length) {
+// Decodes one UTF-8 character at text[at] into c and its length; false for a
+// byte that starts none (a stray continuation byte, a sequence cut short, an
+// overlong form, a surrogate, a code point past U+10FFFF), which is one byte
+// long.
+bool DecodeAt(std::string_view text, std::size_t at, char32_t& c, std::size_t& length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     length = 1;
+    c = lead;
     if (lead < 0x80)
-        return lead;
+        return true;
     std::size_t n = 0;
-    char32_t c = 0;
-    if ((lead & 0xE0) == 0xC0) {
+    char32_t value = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
         n = 2;
-        c = lead & 0x1F;
+        value = lead & 0x1F;
+        least = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
         n = 3;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
+        value = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
         n = 4;
-        c = lead & 0x07;
+        value = lead & 0x07;
+        least = 0x10000;
     } else {
-        return 0;
+        return false;
     }
     if (at + n > text.size())
-        return 0;
+        return false;
     for (std::size_t i = 1; i < n; ++i) {
         if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (byte(at + i) & 0x3F);
+            return false;
+        value = (value << 6) | (byte(at + i) & 0x3F);
     }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    c = value;
     length = n;
-    return c;
+    return true;
 }
 
-bool IsWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-           (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+bool IsValidUtf8(std::string_view text) {
+    char32_t c = 0;
+    std::size_t length = 1;
+    for (std::size_t at = 0; at < text.size(); at += length)
+        if (!DecodeAt(text, at, c, length))
+            return false;
+    return true;
+}
+
+// C0, DEL and C1: what a terminal may take as a command, or a line break.
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
 }
 
 std::string TextOf(const Cell& cell) {
@@ -62,29 +90,40 @@ std::string RenderText(const Table& table) {
     std::vector<std::size_t> widths(n, 0);
     std::vector<bool> numeric(n, false);
     for (std::size_t c = 0; c < n; ++c) {
-        widths[c] = DisplayWidth(table.columns[c].header);
+        widths[c] = DisplayWidth(EscapeText(table.columns[c].header));
         // A column of numbers is aligned on the right, as ps aligns them.
         numeric[c] = !table.rows.empty() && std::all_of(table.rows.begin(), table.rows.end(),
                                                         [c](const Row& row) {
                                                             return !std::holds_alternative<std::string>(row[c]);
                                                         });
     }
-    std::vector<std::vector<std::string>> cells;
-    cells.reserve(table.rows.size());
+    // Each cell escaped and measured once.
+    struct Shown {
+        std::string text;
+        std::size_t width;
+    };
+    std::vector<std::vector<Shown>> cells;
+    cells.reserve(table.rows.size() + 1);
+    std::vector<Shown> headers;
+    for (std::size_t c = 0; c < n; ++c)
+        headers.push_back({EscapeText(table.columns[c].header), widths[c]});
+    cells.push_back(std::move(headers));
     for (const Row& row : table.rows) {
-        std::vector<std::string> texts;
+        std::vector<Shown> texts;
         for (std::size_t c = 0; c < n; ++c) {
-            texts.push_back(TextOf(row[c]));
-            widths[c] = std::max(widths[c], DisplayWidth(texts.back()));
+            std::string text = EscapeText(TextOf(row[c]));
+            const std::size_t width = DisplayWidth(text);
+            widths[c] = std::max(widths[c], width);
+            texts.push_back({std::move(text), width});
         }
         cells.push_back(std::move(texts));
     }
     std::string out;
-    const auto line = [&](const auto& texts) {
+    const auto line = [&](const std::vector<Shown>& texts) {
         std::string text;
         for (std::size_t c = 0; c < n; ++c) {
-            const std::string& cell = texts[c];
-            const std::size_t pad = widths[c] - DisplayWidth(cell);
+            const std::string& cell = texts[c].text;
+            const std::size_t pad = widths[c] - texts[c].width;
             if (c > 0)
                 text += "  ";
             if (numeric[c]) {
@@ -102,10 +141,6 @@ std::string RenderText(const Table& table) {
         out += text;
         out += '\n';
     };
-    std::vector<std::string> headers;
-    for (const Column& column : table.columns)
-        headers.push_back(column.header);
-    line(headers);
     for (const auto& texts : cells)
         line(texts);
     return out;
@@ -149,7 +184,7 @@ std::string RenderCsv(const Table& table) {
     for (const Row& row : table.rows) {
         std::vector<std::string> fields;
         for (const Cell& cell : row)
-            fields.push_back(TextOf(cell));
+            fields.push_back(ValidUtf8(TextOf(cell)));
         line(fields);
     }
     return out;
@@ -159,13 +194,56 @@ std::string RenderCsv(const Table& table) {
 
 std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = 1;
-        const char32_t c = DecodeAt(text, at, length);
-        width += IsWide(c) ? 2 : 1;
-        at += length;
+    char32_t c = 0;
+    std::size_t length = 1;
+    for (std::size_t at = 0; at < text.size(); at += length) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            length = 1;
+            ++width;
+            continue;
+        }
+        width += DecodeAt(text, at, c, length) ? static_cast<std::size_t>(CharWidth(c)) : 1;
     }
     return width;
+}
+
+std::string EscapeText(std::string_view text) {
+    // Plain ASCII without a backslash, most names and paths, stays as it is.
+    if (std::all_of(text.begin(), text.end(), [](char ch) {
+            const auto byte = static_cast<unsigned char>(ch);
+            return byte >= 0x20 && byte < 0x7F && byte != '\\';
+        }))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    char32_t c = 0;
+    std::size_t length = 1;
+    for (std::size_t at = 0; at < text.size(); at += length) {
+        const bool valid = DecodeAt(text, at, c, length);
+        if (!valid || IsControl(c)) {
+            for (std::size_t i = 0; i < length; ++i)
+                AppendByteEscape(out, static_cast<unsigned char>(text[at + i]));
+        } else if (c == '\\' && at + 3 < text.size() && text[at + 1] == 'x' &&
+                   IsHexDigit(text[at + 2]) && IsHexDigit(text[at + 3])) {
+            // Only here could a backslash of the name be read as the start of
+            // an escape: every other one stays as it is, as Windows paths
+            // have them.
+            AppendByteEscape(out, '\\');
+        } else {
+            out.append(text.substr(at, length));
+        }
+    }
+    return out;
+}
+
+std::string ValidUtf8(std::string_view text) {
+    if (IsValidUtf8(text))
+        return std::string(text);
+    // The JSON form's own replacement, so that both forms say the same of a name.
+    const std::string json = nlohmann::json(std::string(text))
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(json).get<std::string>();
 }
 
 std::string CsvField(std::string_view text) {

@@ -1,7 +1,8 @@
 #pragma once
 // The console program's results as a table, written in one of three forms:
-// text aligned in columns under a header (as ps prints, nothing ever cut),
-// JSON (an array of objects, one per row) and CSV (RFC 4180, with a header).
+// text aligned in columns under a header (as ps prints, nothing ever cut, its
+// names escaped), JSON (an array of objects, one per row) and CSV (RFC 4180,
+// with a header, valid UTF-8).
 
 #include <cstdint>
 #include <string>
@@ -29,9 +30,17 @@ struct Table {
 
 std::string Render(const Table& table, Format format);
 
-// The columns a text takes in a terminal: East Asian wide characters take
-// two, a byte that is not UTF-8 one.
+// The columns a text takes in a terminal, by the Unicode width table
+// (char_width.h); a byte that is not UTF-8 takes one.
 std::size_t DisplayWidth(std::string_view text);
+// A name from outside as the text form shows it, on one line and with nothing
+// a terminal would obey: each byte of a control character (C0, DEL, C1) and
+// each byte that is not UTF-8 becomes \xHH; a backslash stays as it is but
+// where x and two hexadecimal digits follow it, which gives \x5c.
+std::string EscapeText(std::string_view text);
+// The text with each stray byte that is not UTF-8 replaced by U+FFFD, as the
+// JSON form replaces them.
+std::string ValidUtf8(std::string_view text);
 // One CSV field, quoted when it must be.
 std::string CsvField(std::string_view text);
 

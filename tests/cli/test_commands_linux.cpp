@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,10 @@ TEST_F(FakeMachine, ModulesByPidAndByName) {
         {{"200", "alpha"}, 0, {100, 200}, ""},     // each once
         {{"Alpha"}, 2, {}, "Alpha: no process of that name"}, // Linux names keep their case
         {{"999"}, 2, {}, "999: no such process"},
+        {{"99999999999999999999"}, 2, {}, "99999999999999999999: no such process"}, // digits: an ID
+        {{"4294967396"}, 2, {}, "4294967396: no such process"}, // past 32 bits, not 100 again
+        {{"00100"}, 0, {100}, ""},
+        {{"ev\x1b]0;x\x07il"}, 2, {}, "ev\\x1b]0;x\\x07il: no process of that name"},
         {{"400"}, 2, {}, "400: the process ended"}, // gone between the list and its maps
         {{"vanishing"}, 1, {}, ""},                 // by name: simply nothing left
         {{"100", "999"}, 2, {100}, "999: no such process"},
@@ -274,6 +279,69 @@ TEST_F(FakeMachine, StaleListsDeletedAndReplacedFiles) {
     EXPECT_EQ(none.out, "PID  PROCESS  PATH  STATE\n");
 }
 
+namespace {
+
+// What a terminal would obey or break a line at, but the line ends: C0, DEL,
+// and C1 as UTF-8.
+bool HasControls(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b < 0x20 && b != '\n') || b == 0x7f ||
+            (b == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Another user names a program and a library so that listing them would
+// colour root's terminal, set its title and forge a row: every command's text
+// shows the names escaped, one row a line, as many rows as its JSON has.
+TEST(CliHostileNames, NoCommandPassesControlCharactersToTheTerminal) {
+    TempDir files("drovik-cli");
+    const std::string dir = files.Path().string() + "/ev\x1b]0;title\x07il";
+    std::filesystem::create_directories(dir);
+    const std::string lib = dir + "/lib\x1b[31m\xc2\x9b.so";
+    WriteText(lib, "\x7f" "ELF a library");
+    const FixtureFile f = Identify(lib);
+    FakeProc proc;
+    proc.AddProcess({.pid = 700, .comm = "fake\nroot  1  sshd", .exe = "",
+                     .maps = FakeProc::MapsLine(0x1000, 0x2000, "r-xp", f.dev, f.inode, lib) +
+                             FakeProc::MapsLine(0x3000, 0x4000, "r-xp", f.dev, f.inode + 1,
+                                                dir + "/gone\x1b[2J.so (deleted)")});
+    proc.Use();
+
+    const std::vector<std::vector<std::string>> commands{
+        {"processes"}, {"modules", "700"}, {"who-uses", lib}, {"who-uses", "lib\x1b[31m\xc2\x9b.so"},
+        {"stale"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        const Result text = RunCli(command);
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_FALSE(HasControls(text.out)) << text.out;
+        std::vector<std::string> json = command;
+        json.insert(json.begin(), {"-f", "json"});
+        EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(Json(RunCli(json)).size()) + 1)
+            << text.out;
+        EXPECT_NE(text.out.find(command.front() == "who-uses" || command.front() == "processes"
+                                    ? "fake\\x0aroot  1  sshd"
+                                    : "ev\\x1b]0;title\\x07il"),
+                  std::string::npos)
+            << text.out;
+    }
+    EXPECT_NE(RunCli({"modules", "700"}).out.find("lib\\x1b[31m\\xc2\\x9b.so"), std::string::npos);
+    EXPECT_NE(RunCli({"stale"}).out.find("gone\\x1b[2J.so"), std::string::npos);
+
+    // The messages that quote such a name escape it too.
+    const Result missing = RunCli({"who-uses", dir + "/none\n.so"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_FALSE(HasControls(missing.err)) << missing.err;
+    EXPECT_NE(missing.err.find("none\\x0a.so: "), std::string::npos) << missing.err;
+    EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+}
+
 TEST(CliVersion, PrintsTheDialogsReportAndAllOfTheResourceAsJsonOrCsv) {
     TempDir dir("drovik-cli");
     std::filesystem::create_directories(dir.Path() / "버전-έκδοση");
@@ -341,6 +409,69 @@ TEST(CliVersion, PrintsTheDialogsReportAndAllOfTheResourceAsJsonOrCsv) {
                            ",0409,1200,CompanyName,Drovik\r\n");
 }
 
+// Some Mono assemblies end the lines of their copyright with CR LF: the text
+// report keeps each of its lines one line, and the name over each report is
+// escaped as the rest.
+TEST(CliVersion, TheTextReportKeepsEachLineOneLine) {
+    TempDir dir("drovik-cli");
+    const std::string file = (dir.Path() / "mono\x1b[1m.dll").string();
+    testsupport::VersionInfo info;
+    info.stringTables = {{"040904B0", {{"LegalCopyright", "(c) Novell\r\n(c) Xamarin"},
+                                       {"CompanyName", "\x1b]0;owned\x07"}}}};
+    info.translations = std::vector<std::uint32_t>{testsupport::Translation(0x0409, 0x04B0)};
+    testsupport::PeSpec spec;
+    spec.versions = {{0x0409, testsupport::VersionResource(info)}};
+    testsupport::WriteFile(file, testsupport::BuildPe(spec).bytes);
+
+    const Result r = RunCli({"version", file, file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(HasControls(r.out)) << r.out;
+    EXPECT_NE(r.out.find("\n  Legal Copyright : (c) Novell\\x0d\\x0a(c) Xamarin\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n  Company : \\x1b]0;owned\\x07\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("==> " + (dir.Path() / "mono\\x1b[1m.dll").string() + " <==\n"),
+              std::string::npos)
+        << r.out;
+    // JSON keeps the value as it is.
+    EXPECT_EQ(Json(RunCli({"version", "-f", "json", file}))[0]["translations"][0]["strings"]
+                  ["LegalCopyright"],
+              "(c) Novell\r\n(c) Xamarin");
+}
+
+// Each file that cannot be read says why, in the system's own words where
+// ours have none; a read that fails is not a file without a version resource.
+TEST(CliVersion, ReasonsAFileCannotBeRead) {
+    TempDir dir("drovik-cli");
+    const std::string loop = (dir.Path() / "loop").string();
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+    const std::string tooLong = dir.Path().string() + "/" + std::string(5000, 'a');
+    struct Case {
+        std::string file;
+        std::string reason;
+    } const cases[] = {
+        {loop, "cannot be opened: Too many levels of symbolic links"},
+        {tooLong, "cannot be opened: File name too long"},
+        {(dir.Path() / "none.dll").string(), "cannot be opened: no such file"},
+        {dir.Path().string(), "cannot be opened: not a regular file"},
+        // Opens, but the first read fails: address 0 is not mapped.
+        {"/proc/self/mem", "read error: Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const Result r = RunCli({"version", c.file});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "drovik-dllinfo: " + c.file + ": " + c.reason + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    if (::geteuid() != 0) {
+        const std::string locked = (dir.Path() / "locked.dll").string();
+        WriteText(locked, "MZ");
+        ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+        EXPECT_EQ(RunCli({"version", locked}).err,
+                  "drovik-dllinfo: " + locked + ": cannot be opened: no permission\n");
+    }
+}
+
 TEST(CliVersion, ExitStatusTellsNoResourceFromNoFile) {
     TempDir dir("drovik-cli");
     const std::string plain = (dir.Path() / "plain.txt").string();
@@ -379,20 +510,80 @@ TEST(CliUsage, HelpVersionAndMistakes) {
         std::string inErr;
     } const cases[] = {
         {{"--help"}, 0, "Usage: drovik-dllinfo", ""},
+        {{"--help"}, 0, "See drovik-dllinfo(1)", ""},
         {{"who-uses", "--help"}, 0, "file", ""},
         {{"--version"}, 0, "drovik-dllinfo ", ""},
-        {{}, 2, "", "A subcommand is required"},
-        {{"modules"}, 2, "", "process is required"},
-        {{"--format", "xml", "processes"}, 2, "", "xml"},
-        {{"bogus"}, 2, "", ""},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCli(c.args);
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    // Each command's own summary names the option every command takes.
+    for (const char* command : {"processes", "modules", "who-uses", "version", "stale"}) {
+        const Result r = RunCli({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_NE(r.out.find("--format"), std::string::npos) << command << ":\n" << r.out;
+    }
+}
+
+// A usage error is one line that names what was wrong, under the program's
+// name, then where to read more; nothing goes to standard output.
+TEST(CliUsage, EachMistakeIsNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } const cases[] = {
+        {{}, "no command given (processes, modules, who-uses, version or stale)"},
+        {{"bogus"}, "bogus: unknown command (processes, modules, who-uses, version or stale)"},
+        {{"-f", "json", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version or stale)"},
+        {{"--", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version or stale)"},
+        {{"modules", "-x"}, "-x: unknown option"},
+        {{"--bogus", "processes"}, "--bogus: unknown option"},
+        {{"processes", "extra"}, "extra: processes takes no such argument"},
+        {{"-f", "json", "processes", "-f", "csv"}, "--format: given more than once"},
+        {{"--format=", "processes"}, "--format: no form given (text, json or csv)"},
+        {{"processes", "--format"}, "--format: no form given (text, json or csv)"},
+        {{"--format", "xml", "processes"}, "--format: xml: no such form (text, json or csv)"},
+        {{"modules"}, "modules: no process given (a process ID or name)"},
+        {{"who-uses"}, "who-uses: no file given (a path or a file name)"},
+        {{"version"}, "version: no file given"},
+        {{"bogus\x1b[2J"}, "bogus\\x1b[2J: unknown command (processes, modules, who-uses, version or stale)"},
     };
     for (const Case& c : cases) {
         const Result r = RunCli(c.args);
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << r.out;
-        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "drovik-dllinfo: " + c.message);
+        EXPECT_NE(r.err.find("--help' for more information.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
+}
+
+// "--" ends the options, before the command as well as after it.
+TEST_F(FakeMachine, DoubleDashEndsTheOptions) {
+    const std::string dashed = files_.Path().string() + "/-dashed.so";
+    WriteText(dashed, "\x7f" "ELF");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } const cases[] = {
+        {{"-f", "json", "--", "processes"}, 0},
+        {{"-f", "json", "--", "modules", "100"}, 0},
+        {{"-f", "json", "who-uses", "--", "-dashed.so"}, 1},
+        {{"-f", "json", "version", "--", dashed}, 1},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCli(c.args);
+        SCOPED_TRACE(c.args[3]);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(nlohmann::json::accept(r.out)) << r.out;
+    }
+    EXPECT_EQ(RunCli({"-f", "json", "version", "--", dashed}).err,
+              "drovik-dllinfo: " + dashed + ": no version resource\n");
 }
 
 namespace {
@@ -494,4 +685,79 @@ TEST(CliRealProcesses, ProcessesOfOtherUsersAreLeftOutAndCounted) {
     EXPECT_NE(report.find("drovik-dllinfo: "), std::string::npos) << report;
     EXPECT_NE(report.find(" left out: permission denied"), std::string::npos) << report;
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2) << report;
+}
+
+namespace {
+
+// The built program run with its standard output on fd (and SIGPIPE ignored
+// when asked), its standard error collected: what a shell's redirection or a
+// pipeline gives it.
+Result RunProgramWithOutput(int outFd, bool ignorePipeSignal, const std::vector<std::string>& args) {
+    int errPipe[2];
+    EXPECT_EQ(::pipe(errPipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(outFd, 1);
+        ::dup2(errPipe[1], 2);
+        ::close(errPipe[0]);
+        if (ignorePipeSignal)
+            ::signal(SIGPIPE, SIG_IGN); // kept across exec, as a shell or a service leaves it
+        std::vector<char*> argv{const_cast<char*>(DROVIK_CLI_PROGRAM)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(DROVIK_CLI_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    ::close(errPipe[1]);
+    Result r;
+    char buf[512];
+    for (ssize_t n; (n = ::read(errPipe[0], buf, sizeof buf)) > 0;)
+        r.err.append(buf, static_cast<std::size_t>(n));
+    ::close(errPipe[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+} // namespace
+
+// A report that did not reach its file or its reader is no success.
+TEST(CliProgram, AFailureToWriteTheOutputIsAnError) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    int closed[2];
+    ASSERT_EQ(::pipe2(closed, O_CLOEXEC), 0);
+    ::close(closed[0]); // nobody reads
+
+    struct Case {
+        int fd;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } const cases[] = {
+        {null, {"--version"}, 0, ""},
+        {null, {"processes"}, 0, ""},
+        {full, {"--version"}, 2, "drovik-dllinfo: standard output: No space left on device\n"},
+        {full, {"processes"}, 2, "drovik-dllinfo: standard output: No space left on device\n"},
+        {full, {"-f", "json", "processes"}, 2, "drovik-dllinfo: standard output: No space left on device\n"},
+        {closed[1], {"processes"}, 2, "drovik-dllinfo: standard output: Broken pipe\n"},
+        {closed[1], {"--help"}, 2, "drovik-dllinfo: standard output: Broken pipe\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + (c.fd == full ? " > /dev/full" : c.fd == null ? " > /dev/null" : " | closed"));
+        const Result r = RunProgramWithOutput(c.fd, true, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        // Other messages (processes left out) may come first; ours is the last line.
+        EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.err.size())), c.err) << r.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err.find("standard output"), std::string::npos) << r.err;
+        }
+    }
+    ::close(full);
+    ::close(null);
+    ::close(closed[1]);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,14 +87,136 @@ TEST(OutputTest, TextLinesColumnsUpByTheirWidthOnScreen) {
     EXPECT_EQ(DisplayWidth("\xff" "a"), 2u); // a stray byte takes one column
 }
 
+// Marks drawn over their letter take no column of their own, emoji take two:
+// the column after them still lines up.
+TEST(OutputTest, CombiningMarksAndEmojiTakeTheirColumnsOnScreen) {
+    struct Case {
+        const char* text;
+        std::size_t width;
+    } const cases[] = {
+        {"cafe\u0301", 4},           // e and a combining acute accent
+        {"caf\u00e9", 4},            // the same, composed
+        {"\U0001F600", 2},           // an emoji
+        {"\U0001F468\u200D\U0001F4BB", 4}, // two emoji joined: the joiner takes none
+        {"\u200B|", 1},              // a zero-width space
+        {"\u0915\u094D\u0937", 2},  // Devanagari with its virama
+        {"\u3042\uFF21", 4},         // hiragana, a fullwidth letter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
+
+    const Table table{{{"NAME", "name"}, {"PID", "pid"}},
+                      {{std::string("cafe\u0301"), std::int64_t{1}},
+                       {std::string("\U0001F600x"), std::int64_t{2}},
+                       {std::string("plain"), std::int64_t{3}}}};
+    const std::vector<std::string> lines = Lines(Render(table, Format::Text));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "NAME   PID");
+    EXPECT_EQ(lines[1], "cafe\u0301     1");
+    EXPECT_EQ(lines[2], "\U0001F600x      2");
+    EXPECT_EQ(lines[3], "plain    3");
+}
+
+namespace {
+
+// The text form's escapes read back: \xHH is the byte HH, any other backslash
+// is itself.
+std::string Unescape(const std::string& text) {
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && hex(text[i + 2]) &&
+            hex(text[i + 3])) {
+            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// What a terminal could take as a command: C0 but the line end, DEL, and C1
+// whether UTF-8 (C2 80..9F) or a bare byte.
+bool HasControls(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b < 0x20 && b != '\n') || b == 0x7f || (b >= 0x80 && b <= 0x9f && (i == 0 ||
+                                                          static_cast<unsigned char>(text[i - 1]) == 0xc2 ||
+                                                          static_cast<unsigned char>(text[i - 1]) < 0x80)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A name from another user may hold a terminal's commands or line breaks: as
+// text it is shown escaped, visibly, on its own row, and reads back to the
+// very bytes it was.
+TEST(OutputTest, TextShowsControlCharactersEscapedAndEveryRowOnOneLine) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    } const cases[] = {
+        {"ev\x1b[31mil\x1b]0;title\x07", "ev\\x1b[31mil\\x1b]0;title\\x07"},
+        {"two\nlines\r\n", "two\\x0alines\\x0d\\x0a"},
+        {"tab\tdel\x7f", "tab\\x09del\\x7f"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J"},     // C1, as UTF-8
+        {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},          // past C1: a character like any other
+        {"\xff\xfe" "odd", "\\xff\\xfeodd"},          // bytes that are not UTF-8
+        {"\xc0\x80\xed\xa0\x80", "\\xc0\\x80\\xed\\xa0\\x80"}, // overlong NUL, a surrogate
+        {"\xe2\x82", "\\xe2\\x82"},                  // cut short
+        {"C:\\windows\\system32\\ntdll.dll", "C:\\windows\\system32\\ntdll.dll"},
+        {"\\x41 as typed", "\\x5cx41 as typed"},       // a backslash that would read as an escape
+        {"\\\x1b", "\\\\x1b"},                        // a backslash, then ESC
+        {"end\\", "end\\"},
+        {"작업관리자 😀", "작업관리자 😀"},
+    };
+    Table table{{{"NAME", "name"}, {"PID", "pid"}}, {}};
+    for (const Case& c : cases) {
+        table.rows.push_back({c.name, std::int64_t{7}});
+        EXPECT_EQ(EscapeText(c.name), c.shown);
+        EXPECT_EQ(Unescape(EscapeText(c.name)), c.name) << c.shown;
+        EXPECT_FALSE(HasControls(EscapeText(c.name))) << c.shown;
+    }
+    const std::string text = Render(table, Format::Text);
+    EXPECT_FALSE(HasControls(text)) << text;
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), table.rows.size() + 1);
+    // Columns line up on the escaped text: every PID ends where the header's does.
+    for (const std::string& line : lines)
+        EXPECT_EQ(DisplayWidth(line), DisplayWidth(lines[0])) << line;
+}
+
 TEST(OutputTest, CsvReadsBackFieldForField) {
     const auto records = ReadCsv(Render(kTable, Format::Csv));
     const std::vector<std::vector<std::string>> expected{
         {"pid", "name", "path"},
         {"7", "작업관리자", "/opt/a,b/\"x\""},
         {"12345", "ls", ""},
-        {"-1", "two\r\nlines", "/bin/\xff\xfe"}};
+        {"-1", "two\r\nlines", "/bin/\xef\xbf\xbd\xef\xbf\xbd"}};
     EXPECT_EQ(records, expected);
+}
+
+// CSV readers decode UTF-8 and stop at a stray byte: CSV replaces each as JSON
+// does, so that both forms say the same of a name.
+TEST(OutputTest, CsvIsValidUtf8AndAgreesWithJson) {
+    const std::vector<std::string> names{"\xff\xfe" "odd", "cut\xe2\x82" "short", "\xc0\x80",
+                                         "\xed\xa0\x80x", "\xf4\x90\x80\x80", "fine 드로빅"};
+    Table table{{{"NAME", "name"}}, {}};
+    for (const std::string& name : names)
+        table.rows.push_back({name});
+    const auto records = ReadCsv(Render(table, Format::Csv));
+    const auto json = nlohmann::json::parse(Render(table, Format::Json));
+    ASSERT_EQ(records.size(), names.size() + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(records[i + 1][0], json[i]["name"].get<std::string>()) << names[i];
+        // A strict decoder takes it: JSON text refuses any byte that is not UTF-8.
+        EXPECT_TRUE(nlohmann::json::accept("\"" + records[i + 1][0] + "\"")) << names[i];
+    }
+    EXPECT_EQ(records.back()[0], "fine 드로빅");
 }
 
 TEST(OutputTest, JsonIsOneArrayWithNumbersAsNumbersAndNullForBlanks) {

@@ -76,7 +76,8 @@ std::string Quoted(const std::string& arg) {
 struct ProgramRun : Result {
     DWORD pid = 0;
 };
-ProgramRun RunProgram(const std::vector<std::string>& args) {
+// output, when given, is the handle its standard output goes to instead.
+ProgramRun RunProgram(const std::vector<std::string>& args, HANDLE output = nullptr) {
     const wintest::ScratchFolder folder("drovik-cli-out");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const auto create = [&](const std::string& path) {
@@ -100,7 +101,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = out.get();
+        startup.hStdOutput = output != nullptr ? output : out.get();
         startup.hStdError = err.get();
         PROCESS_INFORMATION info{};
         if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -326,7 +327,7 @@ TEST(cli_windows, ExitStatuses) {
         {{"who-uses", "kernel32.dll", "Z:\\drovik-missing.dll"}, 2, "drovik-missing.dll: "},
         {{"version", "C:\\drovik\\missing.dll"}, 2, "cannot be opened"},
         {{"version", text}, 1, "no version resource"},
-        {{"version", folder.Path()}, 2, "cannot be opened"},
+        {{"version", folder.Path()}, 2, "cannot be opened: not a regular file"},
         {{"modules", "4294967295"}, 2, "no such process"},
         {{"modules", "drovik-no-such-process.exe"}, 2, "no process of that name"},
         {{"processes", "--format", "xml"}, 2, "xml"},
@@ -569,3 +570,35 @@ TEST(cli_windows, ProgramWritesCharactersToAConsole) {
 }
 
 } // namespace
+
+// The Windows program comes without a manual page: its summary names none.
+TEST(cli_windows, HelpNamesNoManualPage) {
+    const Result r = RunCli({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: drovik-dllinfo"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("drovik-dllinfo(1)"), std::string::npos) << r.out;
+}
+
+// The system's reason is asked for in English, as the rest of the message is,
+// whatever the user's language (the check runs this in a Korean locale too).
+TEST(cli_windows, MessagesAreInOneLanguage) {
+    const Result r = RunCli({"who-uses", "C:\\drovik\\no such folder\\missing.dll"});
+    EXPECT_EQ(r.status, 2);
+    const std::string prefix = "drovik-dllinfo: C:\\drovik\\no such folder\\missing.dll: ";
+    ASSERT_EQ(r.err.substr(0, prefix.size()), prefix) << r.err;
+    EXPECT_GT(r.err.size(), prefix.size() + 1) << r.err;
+    for (const char c : r.err)
+        EXPECT_LT(static_cast<unsigned char>(c), 0x80) << r.err;
+}
+
+// Output that no reader takes is an error, as on Linux.
+TEST(cli_windows, AClosedPipeIsAnError) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read, &write, &inherit, 0));
+    ::CloseHandle(read); // nobody reads
+    const wintest::UniqueHandle writer(write);
+    const ProgramRun r = RunProgram({"processes"}, writer.get());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "drovik-dllinfo: standard output: Broken pipe\n");
+}

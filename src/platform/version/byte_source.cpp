@@ -37,10 +37,15 @@ int OpenForReading(const char* path) {
     return ::_wopen(common::WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
+// Fails with errno set, or with errno 0 for what is no regular file.
 std::optional<std::uint64_t> RegularFileSize(int fd) {
     struct _stat64 st {};
-    if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG || st.st_size < 0)
+    if (::_fstat64(fd, &st) != 0)
         return std::nullopt;
+    if ((st.st_mode & _S_IFMT) != _S_IFREG || st.st_size < 0) {
+        errno = 0;
+        return std::nullopt;
+    }
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -65,10 +70,15 @@ int OpenForReading(const char* path) {
     return ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
+// Fails with errno set, or with errno 0 for what is no regular file.
 std::optional<std::uint64_t> RegularFileSize(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+    if (::fstat(fd, &st) != 0)
         return std::nullopt;
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+        errno = 0;
+        return std::nullopt;
+    }
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -77,7 +87,17 @@ long long ReadAt(int fd, void* buffer, std::size_t length, std::uint64_t offset)
 }
 #endif
 
+thread_local FileFailure t_lastFailure;
+
+void Fail(FileFailure::Kind kind, int error) {
+    t_lastFailure = FileFailure{kind, error};
+}
+
 } // namespace
+
+FileFailure lastFileFailure() {
+    return t_lastFailure;
+}
 
 bool MemorySource::read(std::uint64_t offset, std::span<std::byte> out) {
     if (offset > bytes_.size() || out.size() > bytes_.size() - offset)
@@ -101,14 +121,32 @@ UniqueFd::~UniqueFd() {
 }
 
 std::optional<FileSource> FileSource::open(const char* path, ReadTrace* trace) {
-    if (path == nullptr || *path == '\0')
+    t_lastFailure = {};
+    if (path == nullptr || *path == '\0') {
+        Fail(FileFailure::Kind::Open, ENOENT);
         return std::nullopt;
+    }
     UniqueFd fd(OpenForReading(path));
-    if (!fd)
+    if (!fd) {
+        Fail(FileFailure::Kind::Open, errno);
         return std::nullopt;
+    }
     const auto size = RegularFileSize(fd.get());
-    if (!size)
+    if (!size) {
+        Fail(errno == 0 ? FileFailure::Kind::NotRegular : FileFailure::Kind::Open, errno);
         return std::nullopt;
+    }
+    // The kernel gives some files no size (/proc/self/mem): the walk finds
+    // nothing in them without a read, so one byte says whether they can be
+    // read at all.
+    if (*size == 0) {
+        std::byte probe{};
+        long long n = 0;
+        while ((n = ReadAt(fd.get(), &probe, 1, 0)) < 0 && errno == EINTR) {
+        }
+        if (n < 0)
+            Fail(FileFailure::Kind::Read, errno);
+    }
     return FileSource(std::move(fd), *size, trace);
 }
 
@@ -125,8 +163,10 @@ bool FileSource::read(std::uint64_t offset, std::span<std::byte> out) {
         if (n < 0 && errno == EINTR)
             continue;
         // The file may have shrunk since fstat: running into its end is a failure.
-        if (n <= 0)
+        if (n <= 0) {
+            Fail(FileFailure::Kind::Read, n < 0 ? errno : 0);
             return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;

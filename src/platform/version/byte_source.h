@@ -53,6 +53,17 @@ private:
 // replays them to measure the bare cost of the same reads.
 using ReadTrace = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
+// Why this thread's last FileSource could not be opened or read, for the
+// messages that must give the reason: a file without a version resource and a
+// file that could not be read look the same to the walk. Each FileSource::open
+// starts it afresh.
+struct FileFailure {
+    enum class Kind { None, Open, NotRegular, Read };
+    Kind kind = Kind::None;
+    int error = 0; // errno of the call that failed; 0 for a file that ended early
+};
+FileFailure lastFileFailure();
+
 class FileSource final : public ByteSource {
 public:
     // Regular files only: a FIFO, device or directory gives nullopt without

@@ -67,13 +67,15 @@ std::wstring_view FileNameOf(std::wstring_view path) {
     return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
 }
 
-// What the system says of an error, in the user's language; a fixed text
-// where it has none.
+// What the system says of an error, in English as the rest of our messages
+// (a message in two languages reads as neither); our own words for the
+// common ones where the system has no English texts.
 std::string ErrorText(::DWORD code) {
     wchar_t* text = nullptr;
     const ::DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string out;
     if (n > 0 && text != nullptr)
         out = common::Utf8FromWide(std::wstring_view(text, n));
@@ -83,7 +85,24 @@ std::string ErrorText(::DWORD code) {
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
                             out.back() == '.'))
         out.pop_back();
-    return out.empty() ? "error " + std::to_string(code) : out;
+    if (!out.empty())
+        return out;
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+        return "The system cannot find the file specified";
+    case ERROR_PATH_NOT_FOUND:
+        return "The system cannot find the path specified";
+    case ERROR_ACCESS_DENIED:
+        return "Access is denied";
+    case ERROR_INVALID_NAME:
+        return "The filename, directory name, or volume label syntax is incorrect";
+    case ERROR_SHARING_VIOLATION:
+        return "The file is being used by another process";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "The filename or extension is too long";
+    default:
+        return "Windows error " + std::to_string(code);
+    }
 }
 
 // Calls that fill a buffer and answer the length they need when it is short:
