@@ -418,7 +418,7 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage&) {
     return search;
 }
 
-Search FindStaleFiles() {
+Search FindStaleFiles(const IsImage&) {
     Search search;
     FileStates states;
     search.ok = ForEachProcess(search, [&](::DWORD pid, const std::vector<Module>& modules,
