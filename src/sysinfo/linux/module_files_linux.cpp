@@ -351,10 +351,21 @@ Search FindStaleFiles(const IsImage& isImage) {
         });
         std::string shown;
         for (const Hit& h : files) {
-            // A file only read is asked about only once it is stale: whether it
-            // is an image is then told from the process's copy.
-            if ((!h.exec && !isImage) || IsMemoryFile(h.rawPath))
+            if (IsMemoryFile(h.rawPath))
                 continue;
+            // A file only read is an image only with its header mapped.
+            if (!h.exec && (!isImage || !h.base))
+                continue;
+            // One the kernel marks unlinked is asked first whether it is an
+            // image, which is answered once per file, while its state costs
+            // a look at its path in each process.
+            if (!h.exec && h.rawPath.ends_with(kDeletedMark)) {
+                std::string path = procfs::DecodeMapsPath(h.rawPath);
+                path.resize(path.size() - kDeletedMark.size());
+                if (!isImage(LoadedOf(static_cast<DWORD>(pid), std::move(path), FileState::Deleted,
+                                      h.dev, h.inode, h.start, h.end, h.base)))
+                    continue;
+            }
             const FileState state = StateOf(views, pid, h.rawPath, h.inode, shown);
             if (state == FileState::Current)
                 continue;
