@@ -427,7 +427,7 @@ Search FindStaleFiles(const IsImage&) {
             const FileState state = states.Of(m.path, LoadedStampOf(m, process));
             if (state == FileState::Current)
                 continue;
-            search.found.push_back({pid, common::Utf8FromWide(m.path), state});
+            search.found.push_back({pid, common::Utf8FromWide(m.path), state, {}});
         }
     });
     return search;
