@@ -145,11 +145,12 @@ struct Hit {
 };
 
 // Whether a file a process maps is one of its modules: code, or an image
-// read from what the process has loaded (asked only about the rest).
+// read from what the process has loaded (asked only about the rest), which
+// has its header mapped.
 bool IsModule(const Hit& h, const LoadedFile& file, const IsImage& isImage) {
     if (h.exec && !h.caseOnly)
         return true;
-    return isImage && isImage(file);
+    return h.base && isImage && isImage(file);
 }
 
 // Every process's maps, its search's answers sorted by PID.
@@ -178,7 +179,7 @@ Access ReadModuleFiles(DWORD pid, std::vector<ModuleFile>& out, const IsImage& i
     };
     linuxproc::KeepFile keep;
     if (isImage)
-        keep = [&](const linuxproc::ModuleFile& f) { return isImage(loadedOf(f)); };
+        keep = [&](const linuxproc::ModuleFile& f) { return f.base && isImage(loadedOf(f)); };
     const auto files = linuxproc::ReadModuleFiles(
         root, static_cast<pid_t>(pid), [&root] { return linuxproc::SharedFileUsers(root); }, keep);
     if (!files)
