@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
+#include <string_view>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -62,36 +64,30 @@ int Worst(int a, int b) {
     return a == kFound || b == kFound ? kFound : kNothing;
 }
 
-struct ProcessRow {
-    DWORD pid;
-    DWORD ppid;
-    DWORD threads;
-    LONG priority;
-    sysinfo::ProcessName name;
-};
-
-std::optional<std::vector<ProcessRow>> SnapshotProcesses() {
-    using namespace sysinfo;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::vector<ProcessRow> rows;
-    PROCESSENTRY32 pe{};
-    pe.dwSize = sizeof pe;
-    for (BOOL more = Process32First(snapshot, &pe); more; more = Process32Next(snapshot, &pe))
-        rows.push_back(ProcessRow{pe.th32ProcessID, pe.th32ParentProcessID, pe.cntThreads,
-                                  pe.pcPriClassBase, ProcessNameOf(pe)});
-    CloseHandle(snapshot);
-    return rows;
-}
+using ProcessRow = sysinfo::ProcessInfo;
 
 // Names on Windows, and Windows names under Wine, are the same whatever their case.
-bool SameProcessName(const std::string& name, const std::string& wanted) {
+bool SameProcessName(std::string_view name, std::string_view wanted) {
 #ifdef _WIN32
     return name.size() == wanted.size() && common::CompareText(name, wanted) == 0;
 #else
     return name == wanted;
 #endif
+}
+
+// A name asked for matches the process's name, also without the kernel's mark
+// of a program whose file was replaced (after an update that is exactly the
+// process one looks for), or its program file's name (a program started
+// through a link, awk for mawk, is named after the link).
+bool NamesProcess(const ProcessRow& p, const std::string& wanted) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    std::string_view name = p.name;
+    if (SameProcessName(name, wanted))
+        return true;
+    if (name.ends_with(kDeleted) &&
+        SameProcessName(name.substr(0, name.size() - kDeleted.size()), wanted))
+        return true;
+    return !p.programFile.empty() && SameProcessName(common::SplitPath(p.programFile).name, wanted);
 }
 
 // Digits alone are a process ID, however many: one too large for any process
@@ -109,47 +105,137 @@ bool IsPid(const std::string& text, std::optional<DWORD>& pid) {
     return true;
 }
 
-// What the console program says of a file: its kind and fixed file version,
-// each read once however many processes load it.
+// What the console program says of a loaded file: its kind and fixed file
+// version, read from the file that is loaded, never from one that has since
+// taken its path; each distinct file is read once however many processes
+// load it, by its device and inode.
 class FileFacts {
 public:
-    const std::string& Kind(const std::string& path) {
-        auto it = kinds_.find(path);
-        if (it == kinds_.end())
-            it = kinds_.emplace(path, platform::FileKindName(platform::ReadFileKind(path))).first;
-        return it->second;
+    struct Facts {
+        std::string kind;
+        std::string version;
+    };
+
+    // Reads what can be read of the file, unless already done; a copy one
+    // process would not show may be read from the next.
+    const Facts& Of(const sysinfo::LoadedFile& file) {
+        Entry& e = files_[KeyOf(file)];
+        if (e.read || e.lastPid == file.pid)
+            return e.facts;
+        if (e.lastPid == kNoPid)
+            order_.push_back(&e);
+        e.lastPid = file.pid;
+        e.path = file.path;
+        e.state = file.state;
+        e.read = Read(file, e.facts, e.reason);
+        return e.facts;
+    }
+    // The same for a row that shows the file: one that is not read is told of.
+    const Facts& Shown(const sysinfo::LoadedFile& file) {
+        const Facts& facts = Of(file);
+        files_[KeyOf(file)].shown = true;
+        return facts;
     }
     // A PE image, of any kind: asked while the modules are read, so that the
     // Kind column needs no second read of the same file.
-    bool IsImage(const std::string& path) {
-        const std::string& kind = Kind(path);
+    bool IsImage(const sysinfo::LoadedFile& file) {
+        const std::string& kind = Of(file).kind;
         return !kind.empty() && kind != "elf";
     }
-    const std::string& Version(const std::string& path) {
-        auto it = versions_.find(path);
-        if (it == versions_.end()) {
-            std::string version;
-            if (!path.empty())
-                if (const auto details = platform::ReadVersionDetails(path); details && details->fixed)
-                    version = platform::FormatVersion(details->fixed->dwFileVersionMS,
-                                                      details->fixed->dwFileVersionLS);
-            it = versions_.emplace(path, std::move(version)).first;
+    // One line for each file shown of which no copy could be read.
+    void ReportUnread(Streams io) const {
+        for (const Entry* e : order_) {
+            if (e->read || !e->shown)
+                continue;
+            std::string why = "the loaded file cannot be read";
+            if (e->state != sysinfo::FileState::Current)
+                why += std::string(" (it was ") + sysinfo::FileStateName(e->state) + ")";
+            Message(io, e->path, why + ": " + e->reason + RootHint(e->reason));
         }
-        return it->second;
     }
 
 private:
-    std::map<std::string, std::string> kinds_;
-    std::map<std::string, std::string> versions_;
+    static constexpr DWORD kNoPid = 0xffffffffu;
+    struct Entry {
+        Facts facts;
+        bool read = false;
+        bool shown = false;
+        DWORD lastPid = kNoPid;
+        std::string path;
+        sysinfo::FileState state = sysinfo::FileState::Current;
+        std::string reason;
+    };
+
+    static std::string RootHint(const std::string& reason) {
+#ifdef _WIN32
+        (void)reason;
+        return "";
+#else
+        return reason == "permission denied" && ::geteuid() != 0 ? " (run as root to read it)" : "";
+#endif
+    }
+
+#ifdef _WIN32
+    static std::string KeyOf(const sysinfo::LoadedFile& file) {
+        return file.path;
+    }
+    // The system's loader keeps a loaded file from being replaced: its path is it.
+    static bool Read(const sysinfo::LoadedFile& file, Facts& facts, std::string&) {
+        facts.kind = platform::FileKindName(platform::ReadFileKind(file.path));
+        if (!file.path.empty())
+            facts.version = VersionOf(platform::ReadVersionDetails(file.path));
+        return true;
+    }
+#else
+    static std::string KeyOf(const sysinfo::LoadedFile& file) {
+        return std::to_string(file.mapping.dev) + ":" + std::to_string(file.mapping.inode);
+    }
+    // The loaded bytes as the PE reader reads a file.
+    class LoadedSource final : public platform::verinfo::ByteSource {
+    public:
+        explicit LoadedSource(const sysinfo::LoadedBytes& bytes) : bytes_(bytes) {}
+        std::uint64_t size() const override { return bytes_.Size(); }
+        bool read(std::uint64_t offset, std::span<std::byte> out) override {
+            return bytes_.Read(offset, out);
+        }
+        bool imageLayout() const override {
+            return bytes_.GetLayout() == sysinfo::LoadedBytes::Layout::Image;
+        }
+
+    private:
+        const sysinfo::LoadedBytes& bytes_;
+    };
+    static bool Read(const sysinfo::LoadedFile& file, Facts& facts, std::string& reason) {
+        const std::optional<sysinfo::LoadedBytes> bytes = sysinfo::OpenLoadedFile(file, reason);
+        if (!bytes)
+            return false;
+        LoadedSource source(*bytes);
+        const platform::FileKind kind = platform::ReadFileKind(source);
+        facts.kind = platform::FileKindName(kind);
+        // Only a PE image has a version resource.
+        if (kind != platform::FileKind::Unknown && kind != platform::FileKind::Elf)
+            facts.version = VersionOf(platform::ReadVersionDetails(source));
+        return true;
+    }
+#endif
+
+    static std::string VersionOf(const std::optional<platform::VersionDetails>& details) {
+        if (!details || !details->fixed)
+            return "";
+        return platform::FormatVersion(details->fixed->dwFileVersionMS,
+                                       details->fixed->dwFileVersionLS);
+    }
+
+    std::map<std::string, Entry> files_; // nodes stay where they are
+    std::vector<const Entry*> order_;    // in the order first met
 };
 
 Cell TextCell(const std::string& text) {
     return text.empty() ? Cell{} : Cell{text};
 }
 
-bool IsImage(const std::string& path) {
-    const platform::FileKind kind = platform::ReadFileKind(path);
-    return kind != platform::FileKind::Unknown && kind != platform::FileKind::Elf;
+sysinfo::LoadedFile LoadedOf(const sysinfo::ModuleFile& m) {
+    return sysinfo::LoadedFile{m.pid, m.path, m.state, m.mapping};
 }
 
 // The process names of the PIDs a search found, read together.
@@ -174,7 +260,7 @@ private:
 } // namespace
 
 int Processes(Format format, Streams io) {
-    const auto rows = SnapshotProcesses();
+    const auto rows = sysinfo::ReadProcessTable();
     if (!rows) {
         Message(io, "processes", "the process table cannot be read");
         return kFailed;
@@ -188,14 +274,13 @@ int Processes(Format format, Streams io) {
                 {}};
     for (const ProcessRow& p : *rows)
         table.rows.push_back({std::int64_t{p.pid}, std::int64_t{p.ppid}, std::int64_t{p.threads},
-                              std::int64_t{p.priority}, TextCell(p.name.name),
-                              TextCell(p.name.path)});
+                              std::int64_t{p.priority}, TextCell(p.name), TextCell(p.programFile)});
     io.out += Render(table, format);
     return table.rows.empty() ? kNothing : kFound;
 }
 
 int Modules(const std::vector<std::string>& targets, Format format, Streams io) {
-    const auto processes = SnapshotProcesses();
+    const auto processes = sysinfo::ReadProcessTable();
     if (!processes) {
         Message(io, "modules", "the process table cannot be read");
         return kFailed;
@@ -225,7 +310,7 @@ int Modules(const std::vector<std::string>& targets, Format format, Streams io) 
         }
         bool any = false;
         for (const ProcessRow& p : *processes)
-            if (SameProcessName(p.name.name, target)) {
+            if (NamesProcess(p, target)) {
                 choose(p);
                 any = true;
             }
@@ -247,12 +332,15 @@ int Modules(const std::vector<std::string>& targets, Format format, Streams io) 
                  {"STALE", "stale"}},
                 {}};
     FileFacts facts;
+    const auto isImage = [&facts](const sysinfo::LoadedFile& f) { return facts.IsImage(f); };
     std::size_t unreadable = 0;
     const sysinfo::ModuleUsageScope usage; // one count of users for every process
     std::vector<sysinfo::ModuleFile> modules;
+    // Every file is read before a row is made, so that a file one process
+    // would not show is still told of by what another one shows of it.
+    std::vector<std::pair<const ProcessRow*, sysinfo::ModuleFile>> found;
     for (const ProcessRow* p : chosen) {
-        const sysinfo::Access access = sysinfo::ReadModuleFiles(
-            p->pid, modules, [&facts](const std::string& path) { return facts.IsImage(path); });
+        const sysinfo::Access access = sysinfo::ReadModuleFiles(p->pid, modules, isImage);
         const bool askedByNumber = std::find(named.begin(), named.end(), p->pid) != named.end();
         if (access == sysinfo::Access::Denied) {
             if (askedByNumber) {
@@ -268,14 +356,20 @@ int Modules(const std::vector<std::string>& targets, Format format, Streams io) 
             status = kFailed;
             continue;
         }
-        for (const sysinfo::ModuleFile& m : modules)
-            table.rows.push_back({std::int64_t{p->pid}, TextCell(p->name.name), TextCell(m.name),
-                                  TextCell(m.path), std::int64_t(m.size), std::int64_t{m.mappings},
-                                  std::int64_t{m.users}, TextCell(facts.Kind(m.path)),
-                                  TextCell(facts.Version(m.path)),
-                                  TextCell(sysinfo::FileStateName(m.state))});
+        for (sysinfo::ModuleFile& m : modules) {
+            facts.Of(LoadedOf(m));
+            found.emplace_back(p, std::move(m));
+        }
+    }
+    for (const auto& [p, m] : found) {
+        const FileFacts::Facts& f = facts.Shown(LoadedOf(m));
+        table.rows.push_back({std::int64_t{p->pid}, TextCell(p->name), TextCell(m.name),
+                              TextCell(m.path), std::int64_t(m.size), std::int64_t{m.mappings},
+                              std::int64_t{m.users}, TextCell(f.kind), TextCell(f.version),
+                              TextCell(sysinfo::FileStateName(m.state))});
     }
     io.out += Render(table, format);
+    facts.ReportUnread(io);
     ReportUnreadable(io, unreadable);
     return Worst(status, table.rows.empty() ? kNothing : kFound);
 }
@@ -295,16 +389,26 @@ int WhoUses(const std::vector<std::string>& files, Format format, Streams io) {
     Table table{{{"PID", "pid"}, {"PROCESS", "process"}, {"PATH", "path"}, {"VERSION", "version"}},
                 {}};
     if (!queries.empty()) {
-        const sysinfo::Search search = sysinfo::FindLoadedFiles(queries, IsImage);
+        FileFacts facts;
+        const sysinfo::Search search = sysinfo::FindLoadedFiles(
+            queries, [&facts](const sysinfo::LoadedFile& f) { return facts.IsImage(f); });
         if (!search.ok) {
             Message(io, "who-uses", "the process table cannot be read");
             return kFailed;
         }
-        FileFacts facts;
         const ProcessNames names(search);
         for (const sysinfo::LoadedFile& f : search.found)
+            facts.Of(f);
+        for (const sysinfo::LoadedFile& f : search.found)
             table.rows.push_back({std::int64_t{f.pid}, names.Of(f.pid), TextCell(f.path),
-                                  TextCell(facts.Version(f.path))});
+                                  TextCell(facts.Shown(f).version)});
+        facts.ReportUnread(io);
+        // A file that is only read is no module: one line says why it is not listed.
+        for (std::size_t i = 0; i < search.dataOnly.size() && i < queries.size(); ++i)
+            if (const std::size_t n = search.dataOnly[i]; n > 0)
+                Message(io, queries[i].argument,
+                        "mapped only as data by " + std::to_string(n) +
+                            (n == 1 ? " process" : " processes") + " (not a module)");
         ReportUnreadable(io, search.unreadable);
     }
     io.out += Render(table, format);
@@ -312,7 +416,9 @@ int WhoUses(const std::vector<std::string>& files, Format format, Streams io) {
 }
 
 int Stale(Format format, Streams io) {
-    const sysinfo::Search search = sysinfo::FindStaleFiles();
+    FileFacts facts;
+    const sysinfo::Search search = sysinfo::FindStaleFiles(
+        [&facts](const sysinfo::LoadedFile& f) { return facts.IsImage(f); });
     if (!search.ok) {
         Message(io, "stale", "the process table cannot be read");
         return kFailed;

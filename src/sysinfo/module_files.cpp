@@ -26,4 +26,23 @@ ProcessName ProcessNameOf(const PROCESSENTRY32& process) {
     return out;
 }
 
+#ifdef _WIN32
+// The system's snapshot names each program by its path already.
+std::optional<std::vector<ProcessInfo>> ReadProcessTable() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::vector<ProcessInfo> rows;
+    PROCESSENTRY32 pe{};
+    pe.dwSize = sizeof pe;
+    for (BOOL more = Process32First(snapshot, &pe); more; more = Process32Next(snapshot, &pe)) {
+        ProcessName name = ProcessNameOf(pe);
+        rows.push_back(ProcessInfo{pe.th32ProcessID, pe.th32ParentProcessID, pe.cntThreads,
+                                   pe.pcPriClassBase, std::move(name.name), std::move(name.path)});
+    }
+    CloseHandle(snapshot);
+    return rows;
+}
+#endif
+
 } // namespace sysinfo

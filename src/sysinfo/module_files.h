@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ enum class FileState {
 // "", "deleted" or "replaced".
 const char* FileStateName(FileState state);
 
+// Where a process has a file mapped, as its memory maps tell: enough to find
+// the loaded bytes again once the path names another file. Empty on Windows.
+struct FileMapping {
+    std::uint64_t dev = 0; // as the maps show them
+    std::uint64_t inode = 0;
+    std::uint64_t start = 0; // one of its mappings
+    std::uint64_t end = 0;
+    std::optional<std::uint64_t> base; // where its first byte is mapped, if it is
+};
+
 struct ModuleFile {
     DWORD pid = 0;
     std::string name; // the file name
@@ -35,17 +46,57 @@ struct ModuleFile {
     DWORD mappings = 0; // ProccntUsage
     DWORD users = 0;    // GlblcntUsage
     FileState state = FileState::Current;
+    FileMapping mapping;
 };
 
-// Tells whether a file is a PE image. On Linux it picks the Windows DLLs among
-// the files a process maps only for reading (Wine maps a DLL whose sections
-// are not page-aligned so), and lets a bare name match such a file whatever
-// its case, as Windows names do.
-using IsImage = std::function<bool(const std::string& path)>;
+struct LoadedFile {
+    DWORD pid = 0;
+    std::string path;
+    FileState state = FileState::Current;
+    FileMapping mapping;
+};
+
+// Tells whether a file that a process maps only for reading is a PE image,
+// judged from what the process has loaded, not from whatever file its path
+// names now. On Linux a module is a file mapped as code, or such an image
+// (Wine maps a DLL whose sections are not page-aligned only for reading); it
+// also lets a bare name match a Windows DLL whatever its case.
+using IsImage = std::function<bool(const LoadedFile& file)>;
 
 // One process's modules, the executable first, as the module snapshot lists
 // them. Open a ModuleUsageScope around several calls to count the users once.
 Access ReadModuleFiles(DWORD pid, std::vector<ModuleFile>& out, const IsImage& isImage = {});
+
+#ifndef _WIN32
+// The bytes of a file as a process has it loaded: through its path while that
+// still names the same file (as the process sees the path), else through the
+// kernel's handle on the mapping (map_files, for root), else from the
+// process's memory, where an image lies as it was loaded (an RVA is an offset
+// from its first byte) rather than as its file holds it.
+class LoadedBytes {
+public:
+    enum class Layout { File, Image };
+    LoadedBytes(int fd, std::uint64_t base, std::uint64_t size, Layout layout)
+        : fd_(fd), base_(base), size_(size), layout_(layout) {}
+    LoadedBytes(LoadedBytes&& other) noexcept;
+    LoadedBytes& operator=(LoadedBytes&&) = delete;
+    LoadedBytes(const LoadedBytes&) = delete;
+    ~LoadedBytes();
+
+    std::uint64_t Size() const { return size_; }
+    Layout GetLayout() const { return layout_; }
+    // Fills all of out from offset, or fails.
+    bool Read(std::uint64_t offset, std::span<std::byte> out) const;
+
+private:
+    int fd_ = -1;
+    std::uint64_t base_ = 0;
+    std::uint64_t size_ = 0;
+    Layout layout_ = Layout::File;
+};
+// Nothing, with the reason in reason, when none of the ways may be taken.
+std::optional<LoadedBytes> OpenLoadedFile(const LoadedFile& file, std::string& reason);
+#endif
 
 // A file asked about: a path (it holds a folder) names one file, which must
 // exist; a bare name names every file of that name.
@@ -61,20 +112,18 @@ struct FileQuery {
 // Nothing, with the reason in error, when a path names no file.
 std::optional<FileQuery> MakeFileQuery(const std::string& argument, std::string& error);
 
-struct LoadedFile {
-    DWORD pid = 0;
-    std::string path;
-    FileState state = FileState::Current;
-};
 struct Search {
     bool ok = true;              // false when the process table could not be read
     std::vector<LoadedFile> found; // by PID, then in the process's own order
     std::size_t unreadable = 0;  // processes that exist but may not be looked into
+    // For each query: the processes that map a file it names only as data
+    // (and none as a module), which are not answers. Empty where not counted.
+    std::vector<std::size_t> dataOnly;
 };
 // Every file that a process has loaded and a query names.
 Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage& isImage = {});
 // Every module whose file was deleted or replaced after it was loaded.
-Search FindStaleFiles();
+Search FindStaleFiles(const IsImage& isImage = {});
 
 // The name and program path of processes as the process list shows them, for
 // the processes a search found, read together; those that have ended are
@@ -86,5 +135,20 @@ struct ProcessName {
 std::map<DWORD, ProcessName> ReadProcessNames(const std::vector<DWORD>& pids);
 // The same split of a process record: the path only when it names a folder.
 ProcessName ProcessNameOf(const PROCESSENTRY32& process);
+
+// A process as the console program lists it: the record's numbers, its name
+// as the process list shows it, and its program file whenever that can be
+// read, even where the list shows the short name (a program started through a
+// link of another name) and without the kernel's " (deleted)" mark.
+struct ProcessInfo {
+    DWORD pid = 0;
+    DWORD ppid = 0;
+    DWORD threads = 0;
+    LONG priority = 0;
+    std::string name;
+    std::string programFile; // "" when it cannot be read
+};
+// Nothing when the process table cannot be read.
+std::optional<std::vector<ProcessInfo>> ReadProcessTable();
 
 } // namespace sysinfo

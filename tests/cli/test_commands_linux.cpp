@@ -17,11 +17,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -45,13 +48,15 @@ std::set<std::int64_t> Pids(const nlohmann::json& rows) {
     return pids;
 }
 
-testsupport::Bytes PeWithVersion(std::uint32_t fileVersionMS, const std::string& company) {
+testsupport::Bytes PeWithVersion(std::uint32_t fileVersionMS, const std::string& company,
+                                 std::uint32_t textSize = 0x200) {
     testsupport::VersionInfo info;
     info.fixed->fileVersionMS = fileVersionMS;
     info.stringTables = {{"041204B0", {{"CompanyName", company}, {"FileVersion", "1.2"}}}};
     info.translations = std::vector<std::uint32_t>{testsupport::Translation(0x0412, 0x04B0)};
     testsupport::PeSpec spec;
     spec.versions = {{0x0412, testsupport::VersionResource(info)}};
+    spec.textSize = textSize;
     return testsupport::BuildPe(spec).bytes;
 }
 
@@ -75,7 +80,8 @@ FixtureFile Identify(const std::string& path) {
 }
 
 // A machine's worth of processes: two of one name, Wine's kind of DLLs, a
-// deleted and a replaced library, a Korean folder, a name that is not UTF-8.
+// deleted and a replaced library, a Korean folder, a name that is not UTF-8,
+// a font and an executable mapped only as data.
 class FakeMachine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,7 +97,9 @@ protected:
             builtin[0x40 + i] = static_cast<std::byte>(i < mark.size() ? mark[i] : 0);
         testsupport::WriteFile(dir + "/윈도우/user32.dll", builtin);
         WriteText(dir + "/bin/font.ttf", "not a program");
-        WriteText(dir + "/bin/replaced.so", "\x7f" "ELF the new copy");
+        // The new copy at the path is an image with a version of its own,
+        // which nothing may report of the copy that is loaded.
+        testsupport::WriteFile(dir + "/bin/replaced.so", PeWithVersion(0x00090000, "New"));
 
         alpha_ = Identify(dir + "/bin/alpha");
         shared_ = Identify(dir + "/bin/libshared.so");
@@ -118,8 +126,11 @@ protected:
                                   line(0x50000, "r-xp", replaced_, replaced_.inode + 1000) +
                                   line(0x60000, "r-xp", shared_, 777777,
                                        files_.Path().string() + "/bin/gone.so (deleted)")});
-        proc_.AddProcess({.pid = 300, .comm = "\xff\xfeodd", .exe = "",
-                          .maps = line(0x1000, "r-xp", shared_)});
+        proc_.AddProcess({.pid = 300,
+                          .comm = "\xff\xfeodd",
+                          .exe = "",
+                          .maps = line(0x1000, "r-xp", shared_) + line(0x5000, "r--p", alpha_) +
+                                  line(0x50000, "r-xp", replaced_, replaced_.inode + 1000)});
         // Listed, but gone before its maps could be read.
         proc_.AddProcess({.pid = 400, .comm = "vanishing", .exe = ""});
         proc_.Use();
@@ -155,6 +166,15 @@ TEST_F(FakeMachine, ProcessesListsEveryRowInEachForm) {
 }
 
 TEST_F(FakeMachine, ModulesByPidAndByName) {
+    // What process 200 maps has gone from its paths, and a fixture has no
+    // copy of it in memory: the rows say nothing of either, once each.
+    const std::string unread = "drovik-dllinfo: " + replaced_.path +
+                               ": the loaded file cannot be read (it was replaced): the "
+                               "process's copy is not there\n"
+                               "drovik-dllinfo: " +
+                               files_.Path().string() +
+                               "/bin/gone.so: the loaded file cannot be read (it was deleted): "
+                               "the process's copy is not there\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -162,8 +182,8 @@ TEST_F(FakeMachine, ModulesByPidAndByName) {
         std::string err;
     } const cases[] = {
         {{"100"}, 0, {100}, ""},
-        {{"alpha"}, 0, {100, 200}, ""},            // every process of that name
-        {{"200", "alpha"}, 0, {100, 200}, ""},     // each once
+        {{"alpha"}, 0, {100, 200}, unread},                   // every process of that name
+        {{"200", "alpha"}, 0, {100, 200}, unread},            // each once
         {{"Alpha"}, 2, {}, "Alpha: no process of that name"}, // Linux names keep their case
         {{"999"}, 2, {}, "999: no such process"},
         {{"99999999999999999999"}, 2, {}, "99999999999999999999: no such process"}, // digits: an ID
@@ -181,8 +201,8 @@ TEST_F(FakeMachine, ModulesByPidAndByName) {
         SCOPED_TRACE(c.args.front());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(Pids(Json(r)), c.pids);
-        if (c.err.empty())
-            EXPECT_EQ(r.err, "");
+        if (c.err.empty() || c.err.starts_with("drovik-dllinfo: "))
+            EXPECT_EQ(r.err, c.err);
         else
             EXPECT_EQ(r.err, "drovik-dllinfo: " + c.err + "\n");
     }
@@ -215,24 +235,106 @@ TEST_F(FakeMachine, ModulesTellKindVersionAndStaleness) {
     EXPECT_TRUE(at(100, font_.path).is_null());
     EXPECT_TRUE(at(100, alpha_.path)["stale"].is_null());
     EXPECT_EQ(at(200, replaced_.path)["stale"], "replaced");
+    EXPECT_TRUE(at(200, replaced_.path)["kind"].is_null());
+    EXPECT_TRUE(at(200, replaced_.path)["version"].is_null());
     EXPECT_EQ(at(200, files_.Path().string() + "/bin/gone.so")["stale"], "deleted");
+    // Said once for the file, however many rows show it.
+    const Result both = RunCli({"modules", "-f", "json", "200", "300"});
+    EXPECT_EQ(std::count(both.err.begin(), both.err.end(), '\n'), 2) << both.err;
+    EXPECT_NE(both.err.find(replaced_.path + ": the loaded file cannot be read (it was replaced)"),
+              std::string::npos)
+        << both.err;
+}
+
+TEST_F(FakeMachine, KindAndVersionAreReadThroughTheProcessesOwnRoot) {
+    // A process in a container of its own: the path it maps is not in our
+    // view, only under its root.
+    const std::string container = files_.Path().string() + "/container";
+    std::filesystem::create_directories(container + "/drovik-ctr");
+    testsupport::WriteFile(container + "/drovik-ctr/tool.dll", PeWithVersion(0x00070000, "Ctr"));
+    const FixtureFile inside = Identify(container + "/drovik-ctr/tool.dll");
+    proc_.AddProcess(
+        {.pid = 500,
+         .comm = "tool",
+         .exe = alpha_.path,
+         .maps = FakeProc::MapsLine(0x1000, 0x2000, "r-xp", alpha_.dev, alpha_.inode, alpha_.path) +
+                 // an image mapped only for reading, as Wine maps some
+                 FakeProc::MapsLine(0x10000, 0x11000, "r--p", inside.dev, inside.inode,
+                                    "/drovik-ctr/tool.dll")});
+    ASSERT_EQ(::symlink(container.c_str(), (proc_.Root() + "/500/root").c_str()), 0);
+
+    const Result r = RunCli({"modules", "-f", "json", "500"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto rows = Json(r);
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    EXPECT_EQ(rows[1]["path"], "/drovik-ctr/tool.dll");
+    EXPECT_EQ(rows[1]["kind"], "pe");
+    EXPECT_EQ(rows[1]["version"], "7.0.3.4");
+    EXPECT_TRUE(rows[1]["stale"].is_null());
+    EXPECT_EQ(Json(RunCli({"who-uses", "-f", "json", "TOOL.DLL"}))[0]["version"], "7.0.3.4");
+}
+
+TEST_F(FakeMachine, ProcessesAreNamedAndFoundByTheirProgramFile) {
+    const std::string dir = files_.Path().string() + "/bin/";
+    WriteText(dir + "mawk", "\x7f"
+                            "ELF an interpreter");
+    // Started through a link of another name; and one whose program file
+    // was replaced after it started.
+    proc_.AddProcess({.pid = 600,
+                      .comm = "awk",
+                      .exe = dir + "mawk",
+                      .maps = FakeProc::MapsLine(0x1000, 0x2000, "r-xp", alpha_.dev, alpha_.inode,
+                                                 alpha_.path)});
+    proc_.AddProcess({.pid = 700,
+                      .comm = "prog",
+                      .exe = dir + "prog (deleted)",
+                      .maps = FakeProc::MapsLine(0x1000, 0x2000, "r-xp", alpha_.dev, 999999,
+                                                 dir + "prog (deleted)")});
+    std::map<std::int64_t, nlohmann::json> byPid;
+    for (const auto& row : Json(RunCli({"processes", "-f", "json"})))
+        byPid[row["pid"].get<std::int64_t>()] = row;
+    EXPECT_EQ(byPid[600]["name"], "awk");
+    EXPECT_EQ(byPid[600]["path"], dir + "mawk");
+    EXPECT_EQ(byPid[700]["name"], "prog (deleted)");
+    EXPECT_EQ(byPid[700]["path"], dir + "prog");
+    EXPECT_EQ(byPid[100]["path"], alpha_.path);
+
+    struct Case {
+        std::string name;
+        std::set<std::int64_t> pids;
+    } const cases[] = {
+        {"awk", {600}},        {"mawk", {600}}, {"prog", {700}}, {"prog (deleted)", {700}},
+        {"alpha", {100, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = RunCli({"modules", "-f", "json", c.name});
+        EXPECT_NE(r.status, 2) << r.err;
+        EXPECT_EQ(Pids(Json(r)), c.pids);
+    }
 }
 
 TEST_F(FakeMachine, WhoUsesByPathAndByName) {
+    const auto dataOnly = [](const std::string& what) {
+        return "drovik-dllinfo: " + what + ": mapped only as data by 1 process (not a module)\n";
+    };
     struct Case {
         std::vector<std::string> args;
         int status;
         std::set<std::int64_t> pids;
+        std::string err;
     } const cases[] = {
-        {{shared_.path}, 0, {100, 200, 300}},
-        {{"libshared.so"}, 0, {100, 200, 300}},
-        {{"LIBSHARED.SO"}, 1, {}},           // an ELF name keeps its case
-        {{"kernel32.DLL"}, 0, {100}},        // a Windows DLL's does not
-        {{kernel32_.path}, 0, {100}},
-        {{"gone.so"}, 0, {200}},             // deleted, still loaded
-        {{"user32.dll", "alpha"}, 0, {100, 200}},
-        {{font_.path}, 0, {100}},            // a path asks about that file, whatever it is
-        {{"nobody.dll"}, 1, {}},
+        {{shared_.path}, 0, {100, 200, 300}, ""},
+        {{"libshared.so"}, 0, {100, 200, 300}, ""},
+        {{"LIBSHARED.SO"}, 1, {}, ""},    // an ELF name keeps its case
+        {{"kernel32.DLL"}, 0, {100}, ""}, // a Windows DLL's does not
+        {{kernel32_.path}, 0, {100}, ""},
+        {{"user32.dll", "alpha"}, 0, {100, 200}, dataOnly("alpha")},
+        // A module is code, or an image: what a process only reads is none.
+        {{font_.path}, 1, {}, dataOnly(font_.path)},
+        {{alpha_.path}, 0, {100, 200}, dataOnly(alpha_.path)},
+        {{"nobody.dll"}, 1, {}, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"who-uses", "-f", "json"};
@@ -241,8 +343,12 @@ TEST_F(FakeMachine, WhoUsesByPathAndByName) {
         SCOPED_TRACE(c.args.front());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(Pids(Json(r)), c.pids);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
     }
+    // Deleted, still loaded; no copy of it to read the version from.
+    const Result gone = RunCli({"who-uses", "-f", "json", "gone.so"});
+    EXPECT_EQ(Pids(Json(gone)), std::set<std::int64_t>{200});
+    EXPECT_TRUE(Json(gone)[0]["version"].is_null());
     // The same file under another name of its own is still that file.
     const std::string link = files_.Path().string() + "/link.so";
     ASSERT_EQ(::symlink(shared_.path.c_str(), link.c_str()), 0);
@@ -263,17 +369,20 @@ TEST_F(FakeMachine, StaleListsDeletedAndReplacedFiles) {
     const Result r = RunCli({"stale", "-f", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = Json(r);
-    ASSERT_EQ(rows.size(), 2u) << r.out;
+    ASSERT_EQ(rows.size(), 3u) << r.out;
     EXPECT_EQ(rows[0]["pid"], 200);
     EXPECT_EQ(rows[0]["path"], replaced_.path);
     EXPECT_EQ(rows[0]["state"], "replaced");
     EXPECT_EQ(rows[1]["path"], files_.Path().string() + "/bin/gone.so");
     EXPECT_EQ(rows[1]["state"], "deleted");
+    EXPECT_EQ(rows[2]["pid"], 300);
+    EXPECT_EQ(rows[2]["path"], replaced_.path);
 
     const Result text = RunCli({"stale"});
     EXPECT_NE(text.out.find("deleted"), std::string::npos);
 
     proc_.RemoveProcess(200);
+    proc_.RemoveProcess(300);
     const Result none = RunCli({"stale"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "PID  PROCESS  PATH  STATE\n");
@@ -599,7 +708,120 @@ public:
           }) {}
 };
 
+std::uint32_t Get32(const testsupport::Bytes& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | std::to_integer<std::uint32_t>(b.at(at + static_cast<std::size_t>(i)));
+    return v;
+}
+
+// A child that loads a PE file as Wine loads one whose sections it must copy:
+// the file's first page mapped read-only at the image's base, each section
+// copied to its RVA in memory of the child's own, and nothing executable.
+class ImageChild : public testsupport::ForkedChild {
+public:
+    ImageChild(const std::string& path, const testsupport::Bytes& file)
+        : ForkedChild([&path, &file] {
+              const std::uint32_t pe = Get32(file, 0x3c);
+              const std::uint32_t sections = Get32(file, pe + 4) >> 16;
+              const std::uint32_t optional = pe + 24;
+              const std::uint32_t table = optional + (Get32(file, pe + 20) & 0xffff);
+              const std::size_t imageSize = Get32(file, optional + 56);
+              auto* base = static_cast<std::byte*>(::mmap(
+                  nullptr, imageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+              if (base == MAP_FAILED)
+                  return false;
+              for (std::uint32_t i = 0; i < sections; ++i) {
+                  const std::uint32_t at = table + i * 40;
+                  const std::uint32_t rva = Get32(file, at + 12);
+                  const std::uint32_t rawSize = Get32(file, at + 16);
+                  const std::uint32_t raw = Get32(file, at + 20);
+                  std::memcpy(base + rva, file.data() + raw, rawSize);
+              }
+              const int fd = ::open(path.c_str(), O_RDONLY);
+              return fd >= 0 &&
+                     ::mmap(base, 4096, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == base &&
+                     ::mprotect(base + 4096, imageSize - 4096, PROT_READ) == 0;
+          }) {}
+};
+
+// The modules row of a file in a process, or null.
+nlohmann::json ModuleRow(pid_t pid, const std::string& path) {
+    for (const auto& row : Json(RunCli({"modules", "-f", "json", std::to_string(pid)})))
+        if (row["path"] == path)
+            return row;
+    return nullptr;
+}
+
+// The stale state of a file in a process, or "not listed".
+std::string StaleState(pid_t pid, const std::string& path) {
+    for (const auto& row : Json(RunCli({"stale", "-f", "json"})))
+        if (row["pid"] == pid && row["path"] == path)
+            return row["state"].get<std::string>();
+    return "not listed";
+}
+
+// A child maps an image read-only, its file is replaced by something that is
+// no image, and the row must stay, with what was loaded. Its section data
+// lies past the first page, so only the image as laid out in memory has it.
+// The report: the row's kind, version and stale state and the stale state.
+std::string ReplacedReadOnlyImage(const std::filesystem::path& dir) {
+    const std::string dll = (dir / "readonly.dll").string();
+    const testsupport::Bytes file = PeWithVersion(0x00060000, "Drovik", 0x2000);
+    testsupport::WriteFile(dll, file);
+    ImageChild child(dll, file);
+    if (child.Pid() <= 0)
+        return "no child";
+    const nlohmann::json before = ModuleRow(child.Pid(), dll);
+    WriteText(dll + ".new", "no image at all");
+    if (std::rename((dll + ".new").c_str(), dll.c_str()) != 0)
+        return "not replaced";
+    const nlohmann::json after = ModuleRow(child.Pid(), dll);
+    return before.dump() == "null" || after.dump() == "null"
+               ? "row missing: " + before.dump() + " / " + after.dump()
+               : after["kind"].dump() + " " + after["version"].dump() + " " +
+                     after["stale"].dump() + " " + StaleState(child.Pid(), dll);
+}
+
 } // namespace
+
+TEST(CliRealProcesses, AReadOnlyImageStaysAModuleWhenItsFileIsReplaced) {
+    sysinfo::SetProcRoot("/proc");
+    const std::string expected = "\"pe\" \"6.0.3.4\" \"replaced\" replaced";
+    {
+        // As root: the kernel's handle on the mapping gives the old file.
+        TempDir dir("drovik-cli");
+        EXPECT_EQ(ReplacedReadOnlyImage(dir.Path()), expected);
+    }
+    // As a user, who may not take that handle: the image in the process's memory.
+    TempDir dir("drovik-cli");
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        // Changing user made this process undumpable, which would hide its
+        // child's maps from it.
+        ::prctl(PR_SET_DUMPABLE, 1);
+        const std::string report = ReplacedReadOnlyImage(dir.Path());
+        (void)!::write(pipeFds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop root";
+    EXPECT_EQ(report, expected);
+}
 
 TEST(CliRealProcesses, AChildMappingADllIsFoundAndItsReplacementSeen) {
     sysinfo::SetProcRoot("/proc");
@@ -648,9 +870,21 @@ TEST(CliRealProcesses, AChildMappingADllIsFoundAndItsReplacementSeen) {
     };
     EXPECT_EQ(stateInModules(), "replaced");
     EXPECT_EQ(staleOf(), "replaced");
+    // What is told of the file is what was loaded, not the new copy.
+    const auto versionsOf = [&] {
+        std::set<std::string> seen;
+        for (const auto& row : Json(RunCli({"modules", "-f", "json", std::to_string(pid)})))
+            if (row["path"] == dll)
+                seen.insert(row["kind"].dump() + " " + row["version"].dump());
+        for (const auto& row : Json(RunCli({"who-uses", "-f", "json", "드로빅.dll"})))
+            seen.insert(row["version"].dump());
+        return seen;
+    };
+    EXPECT_EQ(versionsOf(), (std::set<std::string>{"\"pe\" \"3.0.3.4\"", "\"3.0.3.4\""}));
     ASSERT_EQ(std::remove(dll.c_str()), 0);
     EXPECT_EQ(stateInModules(), "deleted");
     EXPECT_EQ(staleOf(), "deleted");
+    EXPECT_EQ(versionsOf(), (std::set<std::string>{"\"pe\" \"3.0.3.4\"", "\"3.0.3.4\""}));
 }
 
 TEST(CliRealProcesses, ProcessesOfOtherUsersAreLeftOutAndCounted) {

@@ -19,6 +19,9 @@ public:
     virtual std::uint64_t size() const = 0;
     // Fills all of out from offset, or fails; a short read is a failure.
     virtual bool read(std::uint64_t offset, std::span<std::byte> out) = 0;
+    // True for an image laid out as the loader laid it out in memory, each
+    // section at its RVA, rather than as the file holds it.
+    virtual bool imageLayout() const { return false; }
 };
 
 class MemorySource final : public ByteSource {

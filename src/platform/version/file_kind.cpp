@@ -40,8 +40,11 @@ FileKind FileKindOf(std::span<const std::byte> head, bool peSignatureSeen) {
 
 FileKind ReadFileKind(const std::string& path) {
     auto source = verinfo::FileSource::open(path.c_str());
-    if (!source)
-        return FileKind::Unknown;
+    return source ? ReadFileKind(*source) : FileKind::Unknown;
+}
+
+FileKind ReadFileKind(verinfo::ByteSource& bytes) {
+    verinfo::ByteSource* const source = &bytes;
     std::array<std::byte, kFileKindHeadSize> head{};
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(source->size(), head.size()));

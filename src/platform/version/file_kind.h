@@ -10,6 +10,10 @@
 
 namespace platform {
 
+namespace verinfo {
+class ByteSource;
+}
+
 enum class FileKind { Unknown, Elf, Pe, WineBuiltin, WinePlaceholder };
 
 // Bytes needed from the start of the file to tell every kind apart.
@@ -21,6 +25,7 @@ inline constexpr std::size_t kFileKindHeadSize = 0x60;
 FileKind FileKindOf(std::span<const std::byte> head, bool peSignatureSeen);
 // Reads what FileKindOf needs; Unknown for a file that cannot be read.
 FileKind ReadFileKind(const std::string& path);
+FileKind ReadFileKind(verinfo::ByteSource& source);
 // "elf", "pe", "wine-builtin", "wine-placeholder", or "" for Unknown.
 const char* FileKindName(FileKind kind);
 

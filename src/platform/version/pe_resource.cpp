@@ -223,7 +223,8 @@ std::optional<Extent> PeImage::mapRva(std::uint32_t rva) const {
             if (rva < virtualAddress || std::uint64_t{rva} - virtualAddress >= mapped)
                 continue;
             const std::uint64_t delta = std::uint64_t{rva} - virtualAddress;
-            const std::uint64_t offset = std::uint64_t{rawPointer} + delta;
+            const std::uint64_t offset =
+                headers_->source().imageLayout() ? rva : std::uint64_t{rawPointer} + delta;
             if (offset >= fileSize)
                 return std::nullopt;
             return Extent{offset, std::min(mapped - delta, fileSize - offset)};

@@ -1,6 +1,10 @@
 #include "platform/version/version_details.h"
 
 #include "platform/version/version_tree.h"
+#ifndef _WIN32
+#include "platform/version/language.h"
+#include "platform/version/version_reader.h"
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -39,6 +43,8 @@ std::string TextOf(const verinfo::QueryResult& value) {
     return text != nullptr ? std::string(text) : std::string();
 }
 
+std::optional<VersionDetails> DetailsOf(std::vector<std::byte>& buffer);
+
 } // namespace
 
 std::string FormatVersion(DWORD ms, DWORD ls) {
@@ -59,7 +65,21 @@ std::optional<VersionDetails> ReadVersionDetails(const std::string& fileName) {
     }
     if (!GetFileVersionInfoA(fileName.c_str(), 0, size, buffer.data()))
         return std::nullopt;
+    return DetailsOf(buffer);
+}
 
+#ifndef _WIN32
+std::optional<VersionDetails> ReadVersionDetails(verinfo::ByteSource& source) {
+    std::vector<std::byte> buffer = verinfo::versionInfoFromSource(source, verinfo::userLanguage());
+    if (buffer.empty())
+        return std::nullopt;
+    return DetailsOf(buffer);
+}
+#endif
+
+namespace {
+
+std::optional<VersionDetails> DetailsOf(std::vector<std::byte>& buffer) {
     VersionDetails details;
     void* value = nullptr;
     UINT length = 0;
@@ -114,5 +134,7 @@ std::optional<VersionDetails> ReadVersionDetails(const std::string& fileName) {
     }
     return details;
 }
+
+} // namespace
 
 } // namespace platform

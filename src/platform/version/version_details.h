@@ -3,6 +3,7 @@
 // version-library calls as the report: the fixed part and each translation with
 // every string of its table, for the console program's JSON and CSV.
 
+#include "platform/version/byte_source.h"
 #include "platform/version/version.h"
 
 #include <cstdint>
@@ -31,6 +32,11 @@ struct VersionDetails {
 
 // Nothing when the file has no version resource or cannot be read.
 std::optional<VersionDetails> ReadVersionDetails(const std::string& fileName);
+#ifndef _WIN32
+// The same of an image read from elsewhere (what a process has loaded), by
+// our own reader as the version-library calls read a file.
+std::optional<VersionDetails> ReadVersionDetails(verinfo::ByteSource& source);
+#endif
 
 // "major.minor.build.revision" of a version's two halves.
 std::string FormatVersion(DWORD ms, DWORD ls);

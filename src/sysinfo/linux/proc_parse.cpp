@@ -109,7 +109,7 @@ bool ParseMapsLine(std::string_view line, Mapping& out) {
     // start-end perms offset dev inode [padding path]
     const char* p = line.data();
     const char* const end = p + line.size();
-    std::uint64_t offset = 0, major = 0, minor = 0;
+    std::uint64_t major = 0, minor = 0;
     if (!detail::ParseHex(p, end, out.start) || p == end || *p++ != '-' ||
         !detail::ParseHex(p, end, out.end) || p == end || *p++ != ' ')
         return false;
@@ -117,7 +117,7 @@ bool ParseMapsLine(std::string_view line, Mapping& out) {
         return false;
     out.exec = p[2] == 'x';
     p += 5;
-    if (!detail::ParseHex(p, end, offset) || p == end || *p++ != ' ' ||
+    if (!detail::ParseHex(p, end, out.offset) || p == end || *p++ != ' ' ||
         !detail::ParseHex(p, end, major) || p == end || *p++ != ':' ||
         !detail::ParseHex(p, end, minor) || p == end || *p++ != ' ' ||
         !detail::ParseDec(p, end, out.inode))

@@ -34,12 +34,13 @@ std::optional<StatFields> ParseStat(std::string_view text);
 
 // One line of /proc/PID/maps.
 struct Mapping {
-    std::uint64_t start = 0; // address range start
-    std::uint64_t end = 0;   // address range end (exclusive)
-    bool exec = false;       // perms: 'x' in the third place
-    std::uint64_t dev = 0;   // device, see MakeDev
-    std::uint64_t inode = 0; // inode, 0 for anonymous and pseudo mappings
-    std::string_view path;   // as the kernel wrote it: escaped, maybe " (deleted)"
+    std::uint64_t start = 0;  // address range start
+    std::uint64_t end = 0;    // address range end (exclusive)
+    bool exec = false;        // perms: 'x' in the third place
+    std::uint64_t offset = 0; // offset in the file of the range's first byte
+    std::uint64_t dev = 0;    // device, see MakeDev
+    std::uint64_t inode = 0;  // inode, 0 for anonymous and pseudo mappings
+    std::string_view path;    // as the kernel wrote it: escaped, maybe " (deleted)"
 };
 
 // maps prints the device as hexadecimal major:minor; one number keeps it hashable.

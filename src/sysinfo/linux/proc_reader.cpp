@@ -96,7 +96,9 @@ struct MappedFile {
     std::uint64_t high;
     DWORD mappings;
     bool exec;
-    std::string_view path; // of the lowest mapping, still escaped
+    std::string_view path;             // of the lowest mapping, still escaped
+    std::uint64_t lowEnd;              // the lowest mapping's end
+    std::optional<std::uint64_t> base; // the lowest mapping of offset 0
 };
 
 } // namespace
@@ -112,12 +114,32 @@ void ProcessList::Fill(std::size_t i, PROCESSENTRY32& pe) const {
     CopyText(pe.szExeFile, std::string_view(names).substr(r.nameOffset, r.nameLength));
 }
 
+std::string_view ProcessList::ProgramFile(std::size_t i) const {
+    const Row& r = rows[i];
+    return std::string_view(names).substr(r.programOffset, r.programLength);
+}
+
 namespace {
+
+// The program file that an exe link names. The kernel marks the target of a
+// program whose file was unlinked; a file whose name really ends so is told
+// apart by its inode.
+std::string_view ProgramFileOf(int dir, std::string_view exe) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (!exe.ends_with(kDeleted))
+        return exe;
+    struct stat running {};
+    struct stat named {};
+    if (::fstatat(dir, "exe", &running, 0) == 0 && ::stat(std::string(exe).c_str(), &named) == 0 &&
+        named.st_ino == running.st_ino && named.st_dev == running.st_dev)
+        return exe;
+    return exe.substr(0, exe.size() - kDeleted.size());
+}
 
 // Adds the row of one process to out; false when it could not be read whole
 // or ended meanwhile.
 bool ReadProcessRow(int rootFd, const char* dirName, pid_t pid, Buffer& buf, std::string& exe,
-                    ProcessList& out) {
+                    bool programFiles, ProcessList& out) {
     // stat and exe are read through one handle on the folder: if the PID is
     // reused meanwhile, lookups through it fail instead of reaching the new
     // process, so one record never mixes two processes.
@@ -136,12 +158,15 @@ bool ReadProcessRow(int rootFd, const char* dirName, pid_t pid, Buffer& buf, std
     // A path longer than the record holds is left out whole, since a cut
     // one would name a folder, and a file, that are not the executable's.
     std::string_view name = stat->comm;
+    std::string_view program;
     const bool zombie = stat->state == 'Z';
     if (zombie || (stat->flags & procfs::kPfKthread)) {
         // No executable to look for: it went with the rest of the process.
     } else if (linuxio::ReadLinkAt(dir.Get(), "exe", exe)) {
         if (Basename(exe).starts_with(stat->comm) && exe.size() < MAX_PATH)
             name = exe;
+        if (programFiles)
+            program = ProgramFileOf(dir.Get(), exe);
     } else if (linuxio::FromErrno(errno) == linuxio::Error::Gone &&
                ::faccessat(dir.Get(), "stat", F_OK, 0) != 0) {
         // A process without exe and stat ended while we read it.
@@ -155,6 +180,8 @@ bool ReadProcessRow(int rootFd, const char* dirName, pid_t pid, Buffer& buf, std
     if (zombie)
         out.names.append(" <defunct>");
     out.names.resize(std::min<std::size_t>(out.names.size(), nameOffset + MAX_PATH - 1));
+    const std::size_t nameEnd = out.names.size();
+    out.names.append(program);
     out.rows.push_back(ProcessList::Row{
         static_cast<DWORD>(pid),
         ClampToDword(static_cast<std::uint64_t>(stat->ppid)),
@@ -162,14 +189,16 @@ bool ReadProcessRow(int rootFd, const char* dirName, pid_t pid, Buffer& buf, std
         static_cast<LONG>(std::clamp<std::int64_t>(stat->priority, INT32_MIN, INT32_MAX)),
         stat->startTime,
         static_cast<std::uint32_t>(nameOffset),
-        static_cast<std::uint32_t>(out.names.size() - nameOffset),
+        static_cast<std::uint32_t>(nameEnd - nameOffset),
+        static_cast<std::uint32_t>(nameEnd),
+        static_cast<std::uint32_t>(program.size()),
     });
     return true;
 }
 
 } // namespace
 
-std::optional<ProcessList> ReadProcesses(const std::string& root) {
+std::optional<ProcessList> ReadProcesses(const std::string& root, bool programFiles) {
     DirPtr listing = OpenRoot(root);
     if (!listing)
         return std::nullopt;
@@ -181,7 +210,7 @@ std::optional<ProcessList> ReadProcesses(const std::string& root) {
     while (const dirent* e = ::readdir(listing.get())) {
         const pid_t pid = PidFromName(e->d_name);
         if (pid > 0)
-            ReadProcessRow(rootFd, e->d_name, pid, buf, exe, out);
+            ReadProcessRow(rootFd, e->d_name, pid, buf, exe, programFiles, out);
     }
     // The kernel lists /proc in PID order; other trees (fixtures, other file
     // systems) come in any order, and the list should not depend on that.
@@ -202,7 +231,7 @@ std::optional<ProcessList> ReadProcessesOf(const std::string& root, const std::v
     char name[32];
     for (const pid_t pid : pids) {
         std::snprintf(name, sizeof name, "%d", static_cast<int>(pid));
-        ReadProcessRow(rootFd.Get(), name, pid, buf, exe, out);
+        ReadProcessRow(rootFd.Get(), name, pid, buf, exe, false, out);
     }
     return out;
 }
@@ -254,23 +283,28 @@ std::optional<ModuleFiles> ReadModuleFiles(const std::string& root, pid_t pid,
             return;
         const FileKey key{m.dev, m.inode};
         auto [it, added] = byKey.try_emplace(key, files.size());
+        const std::optional<std::uint64_t> base =
+            m.offset == 0 ? std::optional<std::uint64_t>(m.start) : std::nullopt;
         if (added) {
-            files.push_back(MappedFile{key, m.start, m.end, 1, m.exec, m.path});
+            files.push_back(MappedFile{key, m.start, m.end, 1, m.exec, m.path, m.end, base});
             return;
         }
         MappedFile& f = files[it->second];
         if (m.start < f.low) {
             f.low = m.start;
+            f.lowEnd = m.end;
             f.path = m.path;
         }
+        if (base && (!f.base || *base < *f.base))
+            f.base = base;
         f.high = std::max(f.high, m.end);
         ++f.mappings;
         f.exec = f.exec || m.exec;
     });
-    // A module is code: a file only read (a font, a locale archive) is not one.
-    std::erase_if(files, [&keepReadOnly](const MappedFile& f) {
-        return !f.exec && !(keepReadOnly && keepReadOnly(procfs::DecodeMapsPath(f.path)));
-    });
+    // A module is code: a file only read (a font, a locale archive) is not
+    // one, unless keepReadOnly keeps it once its record is made.
+    if (!keepReadOnly)
+        std::erase_if(files, [](const MappedFile& f) { return !f.exec; });
     std::stable_sort(files.begin(), files.end(),
                      [](const MappedFile& a, const MappedFile& b) { return a.low < b.low; });
 
@@ -311,7 +345,9 @@ std::optional<ModuleFiles> ReadModuleFiles(const std::string& root, pid_t pid,
         // A cut path would name another folder: one that does not fit is left
         // out, and the name alone says which file it is.
         CopyText(m.szExePath, path.size() < sizeof m.szExePath ? std::string_view(path) : "");
-        out.modules.push_back(ModuleFile{m, std::string(f.path), f.key.dev, f.key.inode});
+        ModuleFile file{m, std::string(f.path), f.key.dev, f.key.inode, f.low, f.lowEnd, f.base};
+        if (f.exec || keepReadOnly(file))
+            out.modules.push_back(std::move(file));
     }
     return out;
 }

@@ -27,16 +27,22 @@ struct ProcessList {
         std::uint64_t startTime; // stat (22)
         std::uint32_t nameOffset;
         std::uint32_t nameLength;
+        std::uint32_t programOffset = 0; // in names; kept only when asked for
+        std::uint32_t programLength = 0;
     };
     std::vector<Row> rows;
     std::string names;
 
     // The ToolHelp record of row i.
     void Fill(std::size_t i, PROCESSENTRY32& pe) const;
+    // The program file of row i, without the kernel's " (deleted)" mark; empty
+    // when it could not be read or was not asked for.
+    std::string_view ProgramFile(std::size_t i) const;
 };
 
-// Every process that could be read whole; nothing when the root cannot be read.
-std::optional<ProcessList> ReadProcesses(const std::string& root);
+// Every process that could be read whole; nothing when the root cannot be
+// read. programFiles keeps each one's program file as well.
+std::optional<ProcessList> ReadProcesses(const std::string& root, bool programFiles = false);
 // The given processes, as ReadProcesses reads them, in the order given; those
 // that have ended are left out.
 std::optional<ProcessList> ReadProcessesOf(const std::string& root, const std::vector<pid_t>& pids);
@@ -96,6 +102,9 @@ struct ModuleFile {
     std::string rawPath;
     std::uint64_t dev = 0;
     std::uint64_t inode = 0;
+    std::uint64_t start = 0; // its first mapping in the maps
+    std::uint64_t end = 0;
+    std::optional<std::uint64_t> base; // where its offset 0 is mapped
 };
 enum class Access { Ok, Gone, Denied };
 struct ModuleFiles {
@@ -106,7 +115,8 @@ struct ModuleFiles {
 // the files mapped only for reading those that keepReadOnly, when given,
 // keeps (Wine maps a Windows DLL whose sections are not page-aligned that way:
 // it copies them into memory of its own and maps the file's header alone).
-using KeepFile = std::function<bool(const std::string& path)>;
+// keepReadOnly is given the record the file would have.
+using KeepFile = std::function<bool(const ModuleFile& file)>;
 // The count of users that the ModuleUsageScopes open now share (made if
 // needed), as the module snapshots use it; kept by the ToolHelp backend.
 std::shared_ptr<const FileUsers> SharedFileUsers(const std::string& root);

@@ -437,7 +437,7 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage&) {
     return search;
 }
 
-Search FindStaleFiles() {
+Search FindStaleFiles(const IsImage&) {
     Search search;
     FileStates states;
     search.ok = ForEachProcess(search, [&](::DWORD pid, const std::vector<Module>& modules,
@@ -446,7 +446,7 @@ Search FindStaleFiles() {
             const FileState state = states.Of(m.path, LoadedStampOf(m, process));
             if (state == FileState::Current)
                 continue;
-            search.found.push_back({pid, common::Utf8FromWide(m.path), state});
+            search.found.push_back({pid, common::Utf8FromWide(m.path), state, {}});
         }
     });
     return search;
