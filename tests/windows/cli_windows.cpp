@@ -242,6 +242,29 @@ TEST(cli_windows, ProcessesListUsAndOurChild) {
     EXPECT_GE(found[0].at("threads").get<int>(), 1);
 }
 
+// Every path the system allows is printed whole: folders of 49 Korean letters
+// each, short in UTF-16 and more bytes of UTF-8 than MAX_PATH.
+TEST(cli_windows, ProcessesPrintLongKoreanPaths) {
+    const wintest::ScratchFolder scratch("drovik");
+    std::string first, second;
+    for (int i = 0; i < 49; ++i) {
+        first += "가";
+        second += "나";
+    }
+    const std::string folder = scratch.MakeFolders(first + "\\" + second);
+    const std::string program = folder + "\\자식.exe";
+    ASSERT_GT(program.size(), std::size_t{MAX_PATH});
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(wintest::ChildPath()).c_str(),
+                            WideFromUtf8(program).c_str(), TRUE));
+    const wintest::Child child(program);
+    const Result r = RunCli({"processes", "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto found = RowsOf(Json(r), child.Id());
+    ASSERT_EQ(found.size(), 1u) << r.out;
+    EXPECT_EQ(found[0].at("name"), "자식.exe");
+    EXPECT_EQ(found[0].at("path"), program);
+}
+
 TEST(cli_windows, ModulesOfOurChild) {
     const wintest::Child child;
     // By number, and by name in another case: names on Windows ignore it.
