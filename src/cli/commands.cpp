@@ -139,6 +139,23 @@ Cell TextCell(const std::string& text) {
     return text.empty() ? Cell{} : Cell{text};
 }
 
+Cell CountCell(const std::optional<DWORD>& count) {
+    return count ? Cell{std::int64_t{*count}} : Cell{};
+}
+
+// The version of the code a process runs: where the file at the path is no
+// longer the image loaded, the image's own, which the services read from the
+// process; never the other file's.
+Cell VersionCell(FileFacts& facts, DWORD pid, const std::string& path,
+                 const std::optional<sysinfo::LoadedVersion>& loaded, Streams io) {
+    if (!loaded)
+        return TextCell(facts.Version(path));
+    if (!loaded->error.empty())
+        Message(io, path, "no version of the image process " + std::to_string(pid) +
+                              " has loaded: " + loaded->error);
+    return TextCell(loaded->version);
+}
+
 bool IsImage(const std::string& path) {
     const platform::FileKind kind = platform::ReadFileKind(path);
     return kind != platform::FileKind::Unknown && kind != platform::FileKind::Elf;
@@ -261,9 +278,9 @@ int Modules(const std::vector<std::string>& targets, Format format, Streams io) 
         }
         for (const sysinfo::ModuleFile& m : modules)
             table.rows.push_back({std::int64_t{p->pid}, TextCell(p->name.name), TextCell(m.name),
-                                  TextCell(m.path), std::int64_t(m.size), std::int64_t{m.mappings},
-                                  std::int64_t{m.users}, TextCell(facts.Kind(m.path)),
-                                  TextCell(facts.Version(m.path)),
+                                  TextCell(m.path), std::int64_t(m.size), CountCell(m.mappings),
+                                  CountCell(m.users), TextCell(facts.Kind(m.path)),
+                                  VersionCell(facts, p->pid, m.path, m.loadedVersion, io),
                                   TextCell(sysinfo::FileStateName(m.state))});
     }
     io.out += Render(table, format);
@@ -295,7 +312,7 @@ int WhoUses(const std::vector<std::string>& files, Format format, Streams io) {
         const ProcessNames names(search);
         for (const sysinfo::LoadedFile& f : search.found)
             table.rows.push_back({std::int64_t{f.pid}, names.Of(f.pid), TextCell(f.path),
-                                  TextCell(facts.Version(f.path))});
+                                  VersionCell(facts, f.pid, f.path, f.loadedVersion, io)});
         ReportUnreadable(io, search.unreadable);
     }
     io.out += Render(table, format);

@@ -174,7 +174,8 @@ void TMainForm::RefreshProcessList() {
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
         TListItem* item = ListView1->Items()->Add();
-        const std::string exeFile(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile));
+        const std::string exeFile(entry.szExeFile,
+                                  strnlen(entry.szExeFile, sizeof entry.szExeFile));
         common::PathParts parts = common::SplitPath(exeFile);
         item->SetCaption(std::move(parts.name));
         TSubItems& cells = item->SubItems();
@@ -216,9 +217,9 @@ void TMainForm::RefreshModuleList(std::uint32_t ProcessID) {
         cells.Add(common::FormatCount(entry.GlblcntUsage));
         cells.Add(common::FormatCount(entry.ProccntUsage));
         cells.Add(common::FormatCount(entry.modBaseSize));
-        cells.Add(
-            common::SplitPath(std::string(entry.szExePath, strnlen(entry.szExePath, sizeof entry.szExePath)))
-                .folder);
+        cells.Add(common::SplitPath(
+                      std::string(entry.szExePath, strnlen(entry.szExePath, sizeof entry.szExePath)))
+                      .folder);
     }
     CloseHandle(snapshot);
     Label2->SetCaption(kModuleCountCaption + std::to_string(ListView2->Items()->Count()));

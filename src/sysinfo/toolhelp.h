@@ -109,8 +109,10 @@ std::uint64_t GetProcessStartTime(HANDLE hProcess);
 // else in a module snapshot together. While at least one ModuleUsageScope
 // exists, module snapshots share one such count, made by the first of them
 // that needs it; it is dropped with the last scope, so the next scope counts
-// afresh. A caller opens one for the snapshots of one user action. The Windows
-// backend, which gets its counts from the system, ignores it.
+// afresh. A caller opens one for the snapshots of one user action. On Windows
+// the snapshots keep the system's own fields, and the scope shares instead
+// the count of users the console program's module lists make
+// (module_files.h).
 class ModuleUsageScope {
 public:
     ModuleUsageScope();

@@ -102,7 +102,7 @@ void UniqueHandle::reset() {
         ::CloseHandle(std::exchange(h_, nullptr));
 }
 
-Child::Child(const std::string& program) {
+Child::Child(const std::string& program, const std::string& dll) {
     // Named after our own process, so parallel test programs never share it.
     const std::string event = "drovik-toolhelp-child-" + std::to_string(::GetCurrentProcessId()) +
                               "-" + std::to_string(::GetTickCount64());
@@ -110,7 +110,8 @@ Child::Child(const std::string& program) {
     if (!ready)
         throw std::runtime_error("CreateEventW failed");
 
-    std::wstring commandLine = WideFromUtf8("\"" + program + "\" --ready " + event);
+    std::wstring commandLine = WideFromUtf8("\"" + program + "\" --ready " + event +
+                                            (dll.empty() ? "" : " \"" + dll + "\""));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

@@ -66,7 +66,8 @@ bool FileExists(const std::string& path);
 // process the tests may signal, since they started it.
 class Child {
 public:
-    explicit Child(const std::string& program = ChildPath());
+    // With a DLL named, the child loads it before it is taken as running.
+    explicit Child(const std::string& program = ChildPath(), const std::string& dll = "");
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

@@ -329,8 +329,4 @@ std::uint64_t GetProcessStartTime(HANDLE hProcess) {
     return CreationTime(hProcess);
 }
 
-// The system keeps its own counts: there is nothing to share.
-ModuleUsageScope::ModuleUsageScope() = default;
-ModuleUsageScope::~ModuleUsageScope() = default;
-
 } // namespace sysinfo
