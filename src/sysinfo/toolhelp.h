@@ -42,6 +42,8 @@ inline constexpr int kNarrowBytesPerUnit = 1;
 constexpr int NarrowFieldBytes(int units) {
     return kNarrowBytesPerUnit * units + 1;
 }
+// The path fields: 778 bytes on Windows, MAX_PATH on Linux.
+inline constexpr int kNarrowPathBytes = NarrowFieldBytes(MAX_PATH - 1);
 
 struct PROCESSENTRY32 {
     DWORD dwSize;
@@ -53,7 +55,7 @@ struct PROCESSENTRY32 {
     DWORD th32ParentProcessID;
     LONG pcPriClassBase;
     DWORD dwFlags;
-    char szExeFile[NarrowFieldBytes(MAX_PATH - 1)];
+    char szExeFile[kNarrowPathBytes];
 };
 
 struct MODULEENTRY32 {
@@ -66,7 +68,7 @@ struct MODULEENTRY32 {
     DWORD modBaseSize;
     HMODULE hModule;
     char szModule[NarrowFieldBytes(MAX_MODULE_NAME32)];
-    char szExePath[NarrowFieldBytes(MAX_PATH - 1)];
+    char szExePath[kNarrowPathBytes];
 };
 
 // Names are bytes in the program's narrow encoding (on Windows UTF-8, cut at a
