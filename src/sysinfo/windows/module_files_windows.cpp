@@ -10,9 +10,10 @@
 // The version of such a module is read from the image in the process: the
 // file's would describe other code.
 //
-// The module snapshot's usage counts are a fixed placeholder on every Windows
-// since NT, not counts: the processes that load a file are counted here from
-// the modules of every process, and a module's mappings are not known.
+// The module snapshot's usage counts are no counts: the system documents them
+// as not meaningful, usually 0xFFFF, which is what every record has. The
+// processes that load a file are counted here from the modules of every
+// process instead, and a module's mappings are not known.
 
 #include "sysinfo/module_files.h"
 
