@@ -176,12 +176,22 @@ private:
     }
 
 #ifdef _WIN32
+    // A current module's file is the image loaded; a stale one's image is its
+    // process's own (another process may run another build of that path).
     static std::string KeyOf(const sysinfo::LoadedFile& file) {
-        return file.path;
+        if (file.state == sysinfo::FileState::Current)
+            return file.path;
+        return file.path + '\0' + std::to_string(file.pid);
     }
-    // The system's loader keeps a loaded file from being replaced: its path is it.
-    static bool Read(const sysinfo::LoadedFile& file, Facts& facts, std::string&) {
+    // The version of a stale module comes from the image in its process, which
+    // the services read; never from the file that has taken its path.
+    static bool Read(const sysinfo::LoadedFile& file, Facts& facts, std::string& reason) {
         facts.kind = platform::FileKindName(platform::ReadFileKind(file.path));
+        if (file.loadedVersion) {
+            facts.version = file.loadedVersion->version;
+            reason = file.loadedVersion->error;
+            return reason.empty();
+        }
         if (!file.path.empty())
             facts.version = VersionOf(platform::ReadVersionDetails(file.path));
         return true;
@@ -235,7 +245,11 @@ Cell TextCell(const std::string& text) {
 }
 
 sysinfo::LoadedFile LoadedOf(const sysinfo::ModuleFile& m) {
-    return sysinfo::LoadedFile{m.pid, m.path, m.state, m.mapping};
+    return sysinfo::LoadedFile{m.pid, m.path, m.state, m.mapping, m.loadedVersion};
+}
+
+Cell CountCell(const std::optional<DWORD>& count) {
+    return count ? Cell{std::int64_t{*count}} : Cell{};
 }
 
 // The process names of the PIDs a search found, read together.
@@ -364,8 +378,8 @@ int Modules(const std::vector<std::string>& targets, Format format, Streams io) 
     for (const auto& [p, m] : found) {
         const FileFacts::Facts& f = facts.Shown(LoadedOf(m));
         table.rows.push_back({std::int64_t{p->pid}, TextCell(p->name), TextCell(m.name),
-                              TextCell(m.path), std::int64_t(m.size), std::int64_t{m.mappings},
-                              std::int64_t{m.users}, TextCell(f.kind), TextCell(f.version),
+                              TextCell(m.path), std::int64_t(m.size), CountCell(m.mappings),
+                              CountCell(m.users), TextCell(f.kind), TextCell(f.version),
                               TextCell(sysinfo::FileStateName(m.state))});
     }
     io.out += Render(table, format);

@@ -174,7 +174,8 @@ void TMainForm::RefreshProcessList() {
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
         TListItem* item = ListView1->Items()->Add();
-        const std::string exeFile(entry.szExeFile, strnlen(entry.szExeFile, MAX_PATH));
+        const std::string exeFile(entry.szExeFile,
+                                  strnlen(entry.szExeFile, sizeof entry.szExeFile));
         common::PathParts parts = common::SplitPath(exeFile);
         item->SetCaption(std::move(parts.name));
         TSubItems& cells = item->SubItems();
@@ -210,15 +211,15 @@ void TMainForm::RefreshModuleList(std::uint32_t ProcessID) {
     for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
         TListItem* item = ListView2->Items()->Add();
         item->SetCaption(
-            std::string(entry.szModule, strnlen(entry.szModule, MAX_MODULE_NAME32 + 1)));
+            std::string(entry.szModule, strnlen(entry.szModule, sizeof entry.szModule)));
         TSubItems& cells = item->SubItems();
         cells.Add(common::HexId(entry.th32ModuleID));
         cells.Add(common::FormatCount(entry.GlblcntUsage));
         cells.Add(common::FormatCount(entry.ProccntUsage));
         cells.Add(common::FormatCount(entry.modBaseSize));
-        cells.Add(
-            common::SplitPath(std::string(entry.szExePath, strnlen(entry.szExePath, MAX_PATH)))
-                .folder);
+        cells.Add(common::SplitPath(
+                      std::string(entry.szExePath, strnlen(entry.szExePath, sizeof entry.szExePath)))
+                      .folder);
     }
     CloseHandle(snapshot);
     Label2->SetCaption(kModuleCountCaption + std::to_string(ListView2->Items()->Count()));

@@ -38,15 +38,29 @@ struct FileMapping {
     std::optional<std::uint64_t> base; // where its first byte is mapped, if it is
 };
 
+// The version of the image a process has loaded, where the file at its path
+// is no longer that image (read from the process itself): the file's would
+// describe other code.
+struct LoadedVersion {
+    std::string version; // "major.minor.build.revision"; "" when there is none
+    std::string error;   // why the image could not be read; "" when it was
+};
+
 struct ModuleFile {
     DWORD pid = 0;
     std::string name; // the file name
     std::string path; // whole; "" when the system gives none
     std::uint64_t size = 0;
-    DWORD mappings = 0; // ProccntUsage
-    DWORD users = 0;    // GlblcntUsage
+    // The separate mappings of the file in this process, and the processes
+    // that have it loaded; none where the system gives no count (Windows
+    // keeps only a fixed placeholder for the first, and the second it cannot
+    // tell for a module without a path).
+    std::optional<DWORD> mappings;
+    std::optional<DWORD> users;
     FileState state = FileState::Current;
     FileMapping mapping;
+    // Set on Windows where state is not Current.
+    std::optional<LoadedVersion> loadedVersion{};
 };
 
 struct LoadedFile {
@@ -54,6 +68,7 @@ struct LoadedFile {
     std::string path;
     FileState state = FileState::Current;
     FileMapping mapping;
+    std::optional<LoadedVersion> loadedVersion{}; // as in ModuleFile
 };
 
 // Tells whether a file that a process maps only for reading is a PE image,

@@ -28,6 +28,23 @@ inline constexpr DWORD PROCESS_ALL_ACCESS = 0x001F0FFF;
 inline constexpr int MAX_PATH = 260;
 inline constexpr int MAX_MODULE_NAME32 = 255;
 
+// Bytes in a record's narrow text fields, for a text of up to `units`
+// characters of the system's own (MAX_PATH - 1 for a path, MAX_MODULE_NAME32
+// for a module's name), NUL included. Windows counts those characters in
+// UTF-16 units, any of which can take three bytes in our UTF-8, so a field
+// there has room for every path the system allows whatever its letters. On
+// Linux a path is bytes already, and the records keep Windows' sizes.
+#ifdef _WIN32
+inline constexpr int kNarrowBytesPerUnit = 3;
+#else
+inline constexpr int kNarrowBytesPerUnit = 1;
+#endif
+constexpr int NarrowFieldBytes(int units) {
+    return kNarrowBytesPerUnit * units + 1;
+}
+// The path fields: 778 bytes on Windows, MAX_PATH on Linux.
+inline constexpr int kNarrowPathBytes = NarrowFieldBytes(MAX_PATH - 1);
+
 struct PROCESSENTRY32 {
     DWORD dwSize;
     DWORD cntUsage;
@@ -38,7 +55,7 @@ struct PROCESSENTRY32 {
     DWORD th32ParentProcessID;
     LONG pcPriClassBase;
     DWORD dwFlags;
-    char szExeFile[MAX_PATH];
+    char szExeFile[kNarrowPathBytes];
 };
 
 struct MODULEENTRY32 {
@@ -50,13 +67,14 @@ struct MODULEENTRY32 {
     BYTE* modBaseAddr;
     DWORD modBaseSize;
     HMODULE hModule;
-    char szModule[MAX_MODULE_NAME32 + 1];
-    char szExePath[MAX_PATH];
+    char szModule[NarrowFieldBytes(MAX_MODULE_NAME32)];
+    char szExePath[kNarrowPathBytes];
 };
 
 // Names are bytes in the program's narrow encoding (on Windows UTF-8, cut at a
 // character boundary when longer than the field); a path that does not fit is
-// left empty rather than cut, since a cut path would name another file.
+// left empty rather than cut, since a cut path would name another file. On
+// Windows only a path longer than the system's MAX_PATH can fail to fit.
 // A snapshot reads everything when it is taken; First/Next walk that fixed list.
 // Failure gives INVALID_HANDLE_VALUE, on which every First/Next returns 0.
 // The caller sets dwSize to the record's size before First, as on Windows, where
@@ -93,8 +111,10 @@ std::uint64_t GetProcessStartTime(HANDLE hProcess);
 // else in a module snapshot together. While at least one ModuleUsageScope
 // exists, module snapshots share one such count, made by the first of them
 // that needs it; it is dropped with the last scope, so the next scope counts
-// afresh. A caller opens one for the snapshots of one user action. The Windows
-// backend, which gets its counts from the system, ignores it.
+// afresh. A caller opens one for the snapshots of one user action. On Windows
+// the snapshots keep the system's own fields, and the scope shares instead
+// the count of users the console program's module lists make
+// (module_files.h).
 class ModuleUsageScope {
 public:
     ModuleUsageScope();

@@ -159,30 +159,37 @@ TEST_F(ModuleListTest, APathTooLongForTheRecordGivesTheNameAndNoFolder) {
 }
 
 #else
-// Names and paths whose UTF-8 is longer than the record, though their UTF-16
-// fits the system's: a name is cut at a character boundary, a path left out.
-TEST_F(ModuleListTest, TextsLongerInUtf8ThanTheRecordAreCutOrLeftOut) {
-    std::string name;
+// Every path and name Windows allows fits the records in UTF-8, whatever its
+// letters: here folders of 49 Korean letters, one UTF-16 unit and three bytes
+// of UTF-8 each, and a DLL whose name alone is longer in UTF-8 than MAX_PATH.
+TEST_F(ModuleListTest, LongKoreanPathsKeepTheirFolders) {
+    std::string first, second, dll;
+    for (int i = 0; i < 49; ++i) {
+        first += "한";
+        second += "국";
+    }
     for (int i = 0; i < 100; ++i)
-        name += "한"; // 3 bytes in UTF-8, one UTF-16 unit
-    const std::string folder = "C:\\" + name + "\\";
+        dll += "모";
+    dll += ".dll";
+    const std::string folder = "C:\\" + first + "\\" + second + "\\";
+    ASSERT_GT(dll.size(), 260u) << "MAX_PATH bytes";
     proc.AddProcess({.pid = 40,
-                     .comm = "long",
-                     .exe = name + ".exe",
-                     .modules = {{folder + "long.exe", 0x1000, 0x1000, 1},
-                                 {name + ".dll", 0x3000, 0x1000, 2}}});
+                     .comm = "프로그램.exe",
+                     .exe = folder + "프로그램.exe",
+                     .modules = {{folder + "프로그램.exe", 0x1000, 0x1000, 1},
+                                 {folder + dll, 0x3000, 0x1000, 2}}});
     form->acToolRefresh->Execute();
     ui::TListItem* row = nullptr;
     for (int i = 0; i < ListView1->Items()->Count(); ++i)
         if (ListView1->Items()->Item(i)->SubItems()[0] == "00000028")
             row = ListView1->Items()->Item(i);
     ASSERT_NE(row, nullptr);
-    // 259 bytes hold 86 whole characters.
-    EXPECT_EQ(row->Caption(), name.substr(0, 86 * 3));
+    EXPECT_EQ(row->Caption(), "프로그램.exe");
+    EXPECT_EQ(row->SubItems()[6], folder);
     ListView1->SetSelected(row);
     EXPECT_EQ(Rows(ListView2), (std::vector<std::string>{
-                                   "long.exe|00000001|1|1|4,096|",
-                                   name.substr(0, 85 * 3) + "|00000002|1|1|4,096|",
+                                   "프로그램.exe|00000001|1|1|4,096|" + folder,
+                                   dll + "|00000002|1|1|4,096|" + folder,
                                }));
 }
 #endif

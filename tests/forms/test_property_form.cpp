@@ -401,6 +401,43 @@ TEST_F(PropertyCommandTest, AHeldEnterOpensOneDialog) {
     EXPECT_EQ(report, Report("드로빅 소프트")) << "a new press opens the dialog";
 }
 
+#ifdef _WIN32
+// The file-properties command joins the Path cell and the caption into the
+// file's name: a DLL in folders of 49 Korean letters each, more bytes of UTF-8
+// than MAX_PATH though well within the system's limit, is found.
+TEST_F(PropertyCommandTest, ADllInLongKoreanFoldersIsFound) {
+    std::string first, second;
+    for (int i = 0; i < 49; ++i) {
+        first += "한";
+        second += "국";
+    }
+    const std::filesystem::path folder =
+        dir.Path() / std::u8string(first.begin(), first.end()) /
+        std::u8string(second.begin(), second.end());
+    std::filesystem::create_directories(folder);
+    const std::u8string utf8 = folder.u8string();
+    const std::string dll = std::string(utf8.begin(), utf8.end()) + "\\test.dll";
+    ASSERT_TRUE(std::filesystem::copy_file(dir.Path() / "test.dll", folder / "test.dll"));
+    ASSERT_GT(dll.size(), 260u);
+    proc.AddProcess({.pid = 43,
+                     .comm = "host.exe",
+                     .exe = NativePath("/bin/host.exe"),
+                     .modules = {{NativePath("/bin/host.exe"), 0x1000, 0x1000, 5},
+                                 {dll, 0x10000, 0x2000, 6}}});
+    form->acToolRefresh->Execute();
+    ASSERT_EQ(form->ListView1->Items()->Count(), 2);
+    form->ListView1->SetSelected(form->ListView1->Items()->Item(1));
+    ASSERT_EQ(form->ListView2->Items()->Count(), 2);
+    form->ListView2->SetSelected(form->ListView2->Items()->Item(1));
+    EXPECT_EQ(form->ListView2->Selected()->SubItems()[4], dll.substr(0, dll.size() - 8));
+    Lines report;
+    ui::TAlive dialog;
+    ExpectDialog(report, false, dialog);
+    form->acToolProperty->Execute();
+    EXPECT_EQ(report, Report("드로빅 소프트"));
+}
+#endif
+
 // A double click is the left button's: the others open nothing.
 TEST_F(PropertyCommandTest, OnlyTheLeftButtonsDoubleClickOpensTheDialog) {
     SelectModule();

@@ -2,6 +2,7 @@
 
 #include "common/wide_text.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -38,18 +39,43 @@ ScratchFolder::ScratchFolder(const std::string& name) {
         throw std::runtime_error("cannot create " + path_);
 }
 
-ScratchFolder::~ScratchFolder() {
-    const std::wstring folder = WideFromUtf8(path_);
+namespace {
+
+void RemoveTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + L"\\" + name);
+            else
+                ::DeleteFileW((folder + L"\\" + name).c_str());
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
     }
     ::RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+
+ScratchFolder::~ScratchFolder() {
+    RemoveTree(WideFromUtf8(path_));
+}
+
+std::string ScratchFolder::MakeFolders(const std::string& relative) const {
+    std::string path = path_;
+    for (std::size_t at = 0; at <= relative.size();) {
+        const std::size_t end = std::min(relative.find('\\', at), relative.size());
+        path += "\\" + relative.substr(at, end - at);
+        if (!::CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) &&
+            ::GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot create " + path);
+        at = end + 1;
+    }
+    return path;
 }
 
 std::string ScratchFolder::CopyOfChild(const std::string& name) const {
@@ -76,7 +102,7 @@ void UniqueHandle::reset() {
         ::CloseHandle(std::exchange(h_, nullptr));
 }
 
-Child::Child(const std::string& program) {
+Child::Child(const std::string& program, const std::string& dll) {
     // Named after our own process, so parallel test programs never share it.
     const std::string event = "drovik-toolhelp-child-" + std::to_string(::GetCurrentProcessId()) +
                               "-" + std::to_string(::GetTickCount64());
@@ -84,7 +110,8 @@ Child::Child(const std::string& program) {
     if (!ready)
         throw std::runtime_error("CreateEventW failed");
 
-    std::wstring commandLine = WideFromUtf8("\"" + program + "\" --ready " + event);
+    std::wstring commandLine = WideFromUtf8("\"" + program + "\" --ready " + event +
+                                            (dll.empty() ? "" : " \"" + dll + "\""));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

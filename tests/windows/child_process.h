@@ -36,7 +36,8 @@ private:
 };
 
 // A folder of its own under the temporary folder, with the given name (UTF-8)
-// and a number that keeps parallel runs apart; removed with everything in it.
+// and a number that keeps parallel runs apart; removed with everything in it,
+// folders included.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name = "drovik");
@@ -47,8 +48,12 @@ public:
     // Ends without a separator.
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "\\" + name; }
-    // toolhelp_child.exe copied in under another name; returns its path.
+    // toolhelp_child.exe copied in under another name (which may go into a
+    // folder MakeFolders made); returns its path.
     std::string CopyOfChild(const std::string& name) const;
+    // Makes the folders of a relative path ("a\\b") in this one; returns the
+    // innermost's path, without a separator at its end.
+    std::string MakeFolders(const std::string& relative) const;
 
 private:
     std::string path_;
@@ -61,7 +66,8 @@ bool FileExists(const std::string& path);
 // process the tests may signal, since they started it.
 class Child {
 public:
-    explicit Child(const std::string& program = ChildPath());
+    // With a DLL named, the child loads it before it is taken as running.
+    explicit Child(const std::string& program = ChildPath(), const std::string& dll = "");
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

@@ -243,6 +243,29 @@ TEST(cli_windows, ProcessesListUsAndOurChild) {
     EXPECT_GE(found[0].at("threads").get<int>(), 1);
 }
 
+// Every path the system allows is printed whole: folders of 49 Korean letters
+// each, short in UTF-16 and more bytes of UTF-8 than MAX_PATH.
+TEST(cli_windows, ProcessesPrintLongKoreanPaths) {
+    const wintest::ScratchFolder scratch("drovik");
+    std::string first, second;
+    for (int i = 0; i < 49; ++i) {
+        first += "가";
+        second += "나";
+    }
+    const std::string folder = scratch.MakeFolders(first + "\\" + second);
+    const std::string program = folder + "\\자식.exe";
+    ASSERT_GT(program.size(), std::size_t{MAX_PATH});
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(wintest::ChildPath()).c_str(),
+                            WideFromUtf8(program).c_str(), TRUE));
+    const wintest::Child child(program);
+    const Result r = RunCli({"processes", "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto found = RowsOf(Json(r), child.Id());
+    ASSERT_EQ(found.size(), 1u) << r.out;
+    EXPECT_EQ(found[0].at("name"), "자식.exe");
+    EXPECT_EQ(found[0].at("path"), program);
+}
+
 TEST(cli_windows, ModulesOfOurChild) {
     const wintest::Child child;
     // By number, and by name in another case: names on Windows ignore it.
@@ -395,6 +418,83 @@ TEST(cli_windows, StaleFindsMovedAndReplacedPrograms) {
     const Result modules = RunCli({"modules", Pid(swappedChild.Id()), "--format", "json"});
     ASSERT_EQ(modules.status, 0) << modules.err;
     EXPECT_EQ(Json(modules).at(0).at("stale"), "replaced") << modules.out;
+}
+
+// The system's module records carry a fixed placeholder where their usage
+// counts would be: the users are counted from every process's modules, by
+// file, and the mappings are not known.
+TEST(cli_windows, ModulesCountTheirUsersThemselves) {
+    const wintest::ScratchFolder folder("drovik-cli-users");
+    const std::string shared = folder.CopyOfChild("shared.exe");
+    const std::string alone = folder.CopyOfChild("alone.exe");
+    const wintest::Child first(shared), second(shared), third(alone);
+
+    const Result r = RunCli({"modules", Pid(first.Id()), Pid(third.Id()), "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json rows = Json(r);
+    for (const json& row : rows) {
+        EXPECT_TRUE(row.at("mappings").is_null()) << row;
+        ASSERT_TRUE(row.at("users").is_number()) << row;
+        EXPECT_GE(row.at("users").get<int>(), 1) << row;
+        EXPECT_NE(row.at("users").get<int>(), 65535) << row;
+    }
+    const auto firstRows = RowsOf(rows, first.Id());
+    const auto thirdRows = RowsOf(rows, third.Id());
+    ASSERT_FALSE(firstRows.empty());
+    ASSERT_FALSE(thirdRows.empty());
+    EXPECT_EQ(firstRows[0].at("users"), 2) << firstRows[0];
+    EXPECT_EQ(thirdRows[0].at("users"), 1) << thirdRows[0];
+    // kernel32.dll: at least the three children and this test.
+    for (const json& row : firstRows)
+        if (SamePath(row.at("name"), "kernel32.dll")) {
+            EXPECT_GE(row.at("users").get<int>(), 4) << row;
+        }
+
+    // Text and CSV show nothing where JSON has null.
+    const Result csv = RunCli({"modules", Pid(third.Id()), "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find(",," + std::string("1,")), std::string::npos) << csv.out;
+}
+
+// A module whose file was replaced after it was loaded runs the code it
+// loaded: its version is the loaded image's, read from the process, and not
+// the one of the file now at its path.
+TEST(cli_windows, AReplacedModulesVersionIsTheLoadedOnes) {
+    const wintest::ScratchFolder folder("drovik-cli-loaded");
+    const std::string dll = folder.File("probe.dll");
+    const std::string newer = folder.File("probe-new.dll");
+    const auto copy = [](const std::string& from, const std::string& to) {
+        return ::CopyFileW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(), TRUE) != 0;
+    };
+    ASSERT_TRUE(copy(wintest::ProgramFolder() + "probe_dll_1.dll", dll));
+    ASSERT_TRUE(copy(wintest::ProgramFolder() + "probe_dll_2.dll", newer));
+    const wintest::Child child(wintest::ChildPath(), dll);
+    // As an updater does: the loaded file moved aside, the new one put in
+    // its place.
+    ASSERT_TRUE(::MoveFileExW(WideFromUtf8(dll).c_str(),
+                              WideFromUtf8(folder.File("probe-old.dll")).c_str(), 0))
+        << ::GetLastError();
+    ASSERT_TRUE(::MoveFileExW(WideFromUtf8(newer).c_str(), WideFromUtf8(dll).c_str(), 0))
+        << ::GetLastError();
+    ASSERT_EQ(VersionDll(dll).Fixed()->dwFileVersionMS, 0x00050006u) << "the new file";
+
+    const Result modules = RunCli({"modules", Pid(child.Id()), "--format", "json"});
+    ASSERT_EQ(modules.status, 0) << modules.err;
+    const json* probe = nullptr;
+    const auto rows = RowsOf(Json(modules), child.Id());
+    for (const json& row : rows)
+        if (SamePath(row.at("name"), "probe.dll"))
+            probe = &row;
+    ASSERT_NE(probe, nullptr) << modules.out;
+    EXPECT_EQ(probe->at("stale"), "replaced") << *probe;
+    EXPECT_EQ(probe->at("version"), "1.2.3.4") << *probe;
+    EXPECT_EQ(modules.err, "");
+
+    const Result users = RunCli({"who-uses", dll, "--format", "json"});
+    ASSERT_EQ(users.status, 0) << users.err;
+    const auto found = RowsOf(Json(users), child.Id());
+    ASSERT_EQ(found.size(), 1u) << users.out;
+    EXPECT_EQ(found[0].at("version"), "1.2.3.4") << found[0];
 }
 
 // The program itself: the wide command line reaches it whole, it writes

@@ -1,8 +1,10 @@
 // A child process for the Windows process tests, started by them alone.
 //
-//   toolhelp_child --ready <event>   sets the named event once it runs, then
-//                                    sleeps until it is ended; after a minute
-//                                    it exits with 3, so a failed test leaves
+//   toolhelp_child --ready <event> [<dll>]
+//                                    loads the DLL when one is named, sets the
+//                                    named event once it runs, then sleeps
+//                                    until it is ended; after a minute it
+//                                    exits with 3, so a failed test leaves
 //                                    nothing behind for long
 //   toolhelp_child --touch <file>    creates the file and exits with 0
 //
@@ -23,8 +25,10 @@ int Run(int argc, wchar_t** argv) {
         std::FILE* file = ::_wfopen(argv[2], L"wb");
         return file != nullptr && std::fclose(file) == 0 ? 0 : 1;
     }
-    if (argc == 3 && std::wcscmp(argv[1], L"--ready") == 0) {
+    if ((argc == 3 || argc == 4) && std::wcscmp(argv[1], L"--ready") == 0) {
         // By now the loader has mapped every module the program imports.
+        if (argc == 4 && ::LoadLibraryW(argv[3]) == nullptr)
+            return 4;
         const HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]);
         if (ready == nullptr || !::SetEvent(ready))
             return 1;
@@ -32,7 +36,7 @@ int Run(int argc, wchar_t** argv) {
         ::Sleep(60 * 1000);
         return 3;
     }
-    std::fputs("usage: toolhelp_child --ready <event> | --touch <file>\n", stderr);
+    std::fputs("usage: toolhelp_child --ready <event> [<dll>] | --touch <file>\n", stderr);
     return 2;
 }
 

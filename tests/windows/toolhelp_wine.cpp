@@ -6,6 +6,7 @@
 
 #include "child_process.h"
 #include "common/text.h"
+#include "common/wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -141,47 +142,49 @@ TEST(toolhelp_wine, ModuleSnapshotListsExecutableFirst) {
 
 // CI runs this under a German locale too, whose ANSI code page has neither
 // Korean nor Greek letters: the names still reach the records whole, in
-// UTF-8. A path that no longer fits the record once in UTF-8 is left out
-// rather than cut; the module's name is still there.
+// UTF-8, and so does every path the system allows whatever its letters.
 TEST(toolhelp_wine, NamesOutsideTheCodePageComeThroughAsUtf8) {
     struct Case {
-        std::string folder;
+        std::string folders; // inside the scratch folder
         std::string program;
-        bool pathFits;
+        bool moreBytesThanMaxPath; // in UTF-8
     } cases[] = {
-        {"드로빅-Ελλάδα", "자식-παιδί.exe", true},
-        // Short in UTF-16, but three bytes a letter in UTF-8 (and short
-        // enough for a file name of Wine's, which is UTF-8 on the disk).
-        {Repeat("가", 76), "자식.exe", false},
+        {"드로빅-Ελλάδα", "자식-παιδί.exe", false},
+        // Short in UTF-16, but three bytes a letter in UTF-8: far more bytes
+        // than MAX_PATH (and each short enough for a file name of Wine's,
+        // which is UTF-8 on the disk).
+        {Repeat("가", 49) + "\\" + Repeat("나", 49), "자식.exe", true},
     };
     for (const Case& c : cases) {
-        const wintest::ScratchFolder folder(c.folder);
-        const std::string program = folder.CopyOfChild(c.program);
-        ASSERT_EQ(program.size() < sizeof(sysinfo::MODULEENTRY32{}.szExePath), c.pathFits)
-            << program.size() << " bytes";
+        SCOPED_TRACE(c.program);
+        const wintest::ScratchFolder scratch("drovik");
+        const std::string folder = scratch.MakeFolders(c.folders);
+        const std::string program = folder + "\\" + c.program;
+        const std::wstring wide = common::WideFromUtf8(program);
+        ASSERT_LT(wide.size(), std::size_t{MAX_PATH}) << "UTF-16 units";
+        ASSERT_EQ(program.size() > MAX_PATH, c.moreBytesThanMaxPath) << program.size() << " bytes";
+        ASSERT_TRUE(::CopyFileW(common::WideFromUtf8(wintest::ChildPath()).c_str(), wide.c_str(),
+                                TRUE))
+            << ::GetLastError();
         const wintest::Child child(program);
 
-        // The process list's record holds the path where it fits (the
-        // system's snapshot names the file alone), else the name alone.
+        // The process list's record holds the whole path, though the
+        // system's snapshot names the file alone.
         const std::optional<ProcessRow> row = FindProcess(child.Id());
         ASSERT_TRUE(row) << c.program;
-        EXPECT_EQ(std::string(row->entry.szExeFile), c.pathFits ? program : c.program);
+        EXPECT_EQ(std::string(row->entry.szExeFile), program);
         const common::PathParts shown = common::SplitPath(row->entry.szExeFile);
         EXPECT_EQ(shown.name, c.program);
-        EXPECT_EQ(shown.folder, c.pathFits ? folder.Path() + "\\" : "");
+        EXPECT_EQ(shown.folder, folder + "\\");
 
         const std::vector<sysinfo::MODULEENTRY32> modules = Modules(child.Id());
         ASSERT_FALSE(modules.empty()) << c.program;
         EXPECT_EQ(std::string(modules[0].szModule), c.program);
-        if (c.pathFits) {
-            EXPECT_EQ(std::string(modules[0].szExePath), program);
-            // The module list splits the path into the folder and the name.
-            const common::PathParts parts = common::SplitPath(modules[0].szExePath);
-            EXPECT_EQ(parts.folder, folder.Path() + "\\");
-            EXPECT_EQ(parts.name, c.program);
-        } else {
-            EXPECT_STREQ(modules[0].szExePath, "");
-        }
+        EXPECT_EQ(std::string(modules[0].szExePath), program);
+        // The module list splits the path into the folder and the name.
+        const common::PathParts parts = common::SplitPath(modules[0].szExePath);
+        EXPECT_EQ(parts.folder, folder + "\\");
+        EXPECT_EQ(parts.name, c.program);
         for (const auto& module : modules) {
             EXPECT_TRUE(IsUtf8(module.szModule)) << module.szModule;
             EXPECT_TRUE(IsUtf8(module.szExePath)) << module.szExePath;

@@ -7,11 +7,21 @@
 // headers: the link time stamp and the image size in the process's memory
 // against the same fields in the file at the module's path. An update that
 // replaces a DLL writes another build, which differs in at least one of them.
+// The version of such a module is read from the image in the process: the
+// file's would describe other code.
+//
+// The module snapshot's usage counts are no counts: the system documents them
+// as not meaningful, usually 0xFFFF, which is what every record has. The
+// processes that load a file are counted here from the modules of every
+// process instead, and a module's mappings are not known.
 
 #include "sysinfo/module_files.h"
 
 #include "common/text.h"
 #include "common/wide_text.h"
+#include "platform/version/byte_source.h"
+#include "platform/version/image_version.h"
+#include "platform/version/version_details.h"
 
 // After our headers on purpose: <windows.h> defines MAX_PATH,
 // INVALID_HANDLE_VALUE and the TH32CS_ constants as macros.
@@ -26,6 +36,9 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
+#include <set>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -294,25 +307,88 @@ std::wstring WholePath(const ::MODULEENTRY32W& entry, ::HANDLE process) {
     return path;
 }
 
+// A process opened for reading its memory, or why it could not be.
+struct OpenedProcess {
+    Handle handle;
+    ::DWORD error = 0;
+};
+
 // The modules of one process, the executable first; `process` is left open
 // for the headers when the process lets us read them.
-Access ReadModules(::DWORD pid, std::vector<Module>& out, Handle& process) {
+Access ReadModules(::DWORD pid, std::vector<Module>& out, OpenedProcess& process) {
     out.clear();
     Access access = Access::Ok;
     const Handle snapshot(ModuleSnapshot(pid, access));
     if (!snapshot)
         return access;
-    process.reset(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    process.handle.reset(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    process.error = process.handle ? 0 : ::GetLastError();
     ::MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Module32FirstW(snapshot.get(), &entry); more;
          more = ::Module32NextW(snapshot.get(), &entry))
-        out.push_back(Module{entry, WholePath(entry, process.get())});
+        out.push_back(Module{entry, WholePath(entry, process.handle.get())});
     return Access::Ok;
 }
 
-std::optional<ImageStamp> LoadedStampOf(const Module& m, const Handle& process) {
-    return LoadedStamp(process.get(), m.entry.modBaseAddr, m.entry.modBaseSize);
+std::optional<ImageStamp> LoadedStampOf(const Module& m, const OpenedProcess& process) {
+    return LoadedStamp(process.handle.get(), m.entry.modBaseAddr, m.entry.modBaseSize);
+}
+
+// A loaded image in its process's memory, where an RVA is an offset from the
+// module's base; only what a reader asks for is read.
+class ProcessImage final : public platform::verinfo::ByteSource {
+public:
+    ProcessImage(::HANDLE process, const ::BYTE* base, ::DWORD size)
+        : process_(process), base_(base), size_(size) {}
+
+    std::uint64_t size() const override { return size_; }
+    bool read(std::uint64_t offset, std::span<std::byte> out) override {
+        if (offset > size_ || out.size() > size_ - offset)
+            return false;
+        SIZE_T done = 0;
+        if (::ReadProcessMemory(process_, base_ + offset, out.data(), out.size(), &done) &&
+            done == out.size())
+            return true;
+        error_ = ::GetLastError();
+        return false;
+    }
+    // The error of the first read the system refused; 0 when none was.
+    ::DWORD error() const { return error_; }
+
+private:
+    ::HANDLE process_;
+    const ::BYTE* base_;
+    std::uint64_t size_;
+    ::DWORD error_ = 0;
+};
+
+// The version of the image a module is, read from the process that has it
+// loaded, or why it cannot be read.
+LoadedVersion LoadedVersionOf(const Module& m, const OpenedProcess& process) {
+    LoadedVersion out;
+    if (!process.handle) {
+        out.error = "the process cannot be read: " + ErrorText(process.error);
+        return out;
+    }
+    ProcessImage image(process.handle.get(), m.entry.modBaseAddr, m.entry.modBaseSize);
+    const auto fixed =
+        platform::verinfo::loadedImageFixedInfo(image, ::GetUserDefaultUILanguage());
+    if (fixed)
+        out.version = platform::FormatVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
+    else if (image.error() != 0)
+        out.error = "the loaded image cannot be read: " + ErrorText(image.error());
+    return out;
+}
+
+// Where the file at a module's path is not the one loaded, the loaded one's
+// version.
+std::optional<LoadedVersion> VersionIfStale(FileState state, const Module& m,
+                                            const OpenedProcess& process) {
+    if (state == FileState::Current)
+        return std::nullopt;
+    return LoadedVersionOf(m, process);
 }
 
 // Every process of the process list in turn, with its modules; the ones that
@@ -329,7 +405,7 @@ template <class PerProcess> bool ForEachProcess(Search& search, PerProcess perPr
         pids.push_back(entry.th32ProcessID);
     std::vector<Module> modules;
     for (const ::DWORD pid : pids) {
-        Handle process;
+        OpenedProcess process;
         const Access access = ReadModules(pid, modules, process);
         if (access == Access::Denied)
             ++search.unreadable;
@@ -341,6 +417,135 @@ template <class PerProcess> bool ForEachProcess(Search& search, PerProcess perPr
     return true;
 }
 
+// The path as the system compares paths: in upper case.
+std::wstring UpperPath(const std::wstring& path) {
+    if (path.empty())
+        return path;
+    std::wstring upper(path.size(), L'\0');
+    const int n = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.data(),
+                                 static_cast<int>(path.size()), upper.data(),
+                                 static_cast<int>(upper.size()));
+    return n == static_cast<int>(path.size()) ? upper : path;
+}
+
+// Which file a module is, for counting the processes that load it: the
+// volume's serial number and the file's index where the file at its path can
+// be opened, else the path as the system compares it; "" without a path. The
+// image of a module whose file was replaced is no longer the file at the
+// path: it is told by the path and the build it was.
+class FileIdentities {
+public:
+    std::string Of(const Module& m, FileState state, const std::optional<ImageStamp>& loaded) {
+        if (m.path.empty())
+            return {};
+        if (state == FileState::Replaced && loaded)
+            return "~" + std::to_string(loaded->timeDateStamp) + ":" +
+                   std::to_string(loaded->sizeOfImage) + ":" +
+                   common::Utf8FromWide(UpperPath(m.path));
+        auto it = ids_.find(m.path);
+        if (it == ids_.end())
+            it = ids_.emplace(m.path, IdentityAt(m.path)).first;
+        return it->second;
+    }
+
+private:
+    static std::string IdentityAt(const std::wstring& path) {
+        const Handle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+        ::BY_HANDLE_FILE_INFORMATION info{};
+        if (file && ::GetFileInformationByHandle(file.get(), &info))
+            return "#" + std::to_string(info.dwVolumeSerialNumber) + ":" +
+                   std::to_string(std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
+        return "\\" + common::Utf8FromWide(UpperPath(path));
+    }
+
+    std::map<std::wstring, std::string> ids_;
+};
+
+// How many processes load each file, from the modules of every process the
+// program may read.
+class UserCounts {
+public:
+    UserCounts() {
+        Search ignored;
+        FileStates states;
+        ForEachProcess(ignored, [&](::DWORD pid, const std::vector<Module>& modules,
+                                    const OpenedProcess& process) {
+            counted_.insert(pid);
+            std::set<std::string> seen;
+            for (const Module& m : modules) {
+                const auto loaded = LoadedStampOf(m, process);
+                const std::string id = ids_.Of(m, states.Of(m.path, loaded), loaded);
+                if (!id.empty() && seen.insert(id).second)
+                    ++users_[id];
+            }
+        });
+    }
+
+    // None for a module without a path. A process that started after the
+    // count loads its own modules too.
+    std::optional<DWORD> Of(::DWORD pid, const Module& m, FileState state,
+                            const std::optional<ImageStamp>& loaded) {
+        const std::string id = ids_.Of(m, state, loaded);
+        if (id.empty())
+            return std::nullopt;
+        const auto it = users_.find(id);
+        const DWORD others = it == users_.end() ? 0 : it->second;
+        return counted_.count(pid) != 0 ? std::max<DWORD>(others, 1) : others + 1;
+    }
+
+private:
+    FileIdentities ids_;
+    std::map<std::string, DWORD> users_;
+    std::set<::DWORD> counted_;
+};
+
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(::SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+    ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    ::SRWLOCK& lock_;
+};
+
+// While a ModuleUsageScope is open, the module lists of the console program
+// share one count of users, made by the first of them; without one each
+// makes its own.
+class SharedUserCounts {
+public:
+    void Open() {
+        ExclusiveLock guard(lock_);
+        ++open_;
+    }
+    void Close() {
+        ExclusiveLock guard(lock_);
+        if (--open_ == 0)
+            counts_.reset();
+    }
+    std::shared_ptr<UserCounts> Get() {
+        ExclusiveLock guard(lock_);
+        if (open_ == 0)
+            return std::make_shared<UserCounts>();
+        if (!counts_)
+            counts_ = std::make_shared<UserCounts>();
+        return counts_;
+    }
+
+private:
+    ::SRWLOCK lock_ = SRWLOCK_INIT;
+    int open_ = 0;
+    std::shared_ptr<UserCounts> counts_;
+};
+
+SharedUserCounts& Users() {
+    static SharedUserCounts users;
+    return users;
+}
+
 // A query made ready for comparing: the path in wide characters.
 struct WideQuery {
     bool isPath = false;
@@ -349,11 +554,22 @@ struct WideQuery {
 
 } // namespace
 
+ModuleUsageScope::ModuleUsageScope() {
+    Users().Open();
+}
+
+ModuleUsageScope::~ModuleUsageScope() {
+    Users().Close();
+}
+
 Access ReadModuleFiles(DWORD pid, std::vector<ModuleFile>& out, const IsImage&) {
     out.clear();
     std::vector<Module> modules;
-    Handle process;
+    OpenedProcess process;
     const Access access = ReadModules(pid, modules, process);
+    if (modules.empty())
+        return access;
+    const std::shared_ptr<UserCounts> users = Users().Get();
     FileStates states;
     for (const Module& m : modules) {
         ModuleFile f;
@@ -361,9 +577,10 @@ Access ReadModuleFiles(DWORD pid, std::vector<ModuleFile>& out, const IsImage&) 
         f.name = common::Utf8FromWide(Field(m.entry.szModule));
         f.path = common::Utf8FromWide(m.path);
         f.size = m.entry.modBaseSize;
-        f.mappings = m.entry.ProccntUsage;
-        f.users = m.entry.GlblcntUsage;
-        f.state = states.Of(m.path, LoadedStampOf(m, process));
+        const auto loaded = LoadedStampOf(m, process);
+        f.state = states.Of(m.path, loaded);
+        f.users = users->Of(pid, m, f.state, loaded);
+        f.loadedVersion = VersionIfStale(f.state, m, process);
         out.push_back(std::move(f));
     }
     return access;
@@ -422,7 +639,7 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage&) {
     };
     FileStates states;
     search.ok = ForEachProcess(search, [&](::DWORD pid, const std::vector<Module>& modules,
-                                           const Handle& process) {
+                                           const OpenedProcess& process) {
         for (const Module& m : modules) {
             if (!matches(m))
                 continue;
@@ -431,6 +648,7 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage&) {
             f.path = common::Utf8FromWide(m.path.empty() ? Field(m.entry.szModule)
                                                         : std::wstring_view(m.path));
             f.state = states.Of(m.path, LoadedStampOf(m, process));
+            f.loadedVersion = VersionIfStale(f.state, m, process);
             search.found.push_back(std::move(f));
         }
     });
@@ -441,12 +659,12 @@ Search FindStaleFiles(const IsImage&) {
     Search search;
     FileStates states;
     search.ok = ForEachProcess(search, [&](::DWORD pid, const std::vector<Module>& modules,
-                                           const Handle& process) {
+                                           const OpenedProcess& process) {
         for (const Module& m : modules) {
             const FileState state = states.Of(m.path, LoadedStampOf(m, process));
             if (state == FileState::Current)
                 continue;
-            search.found.push_back({pid, common::Utf8FromWide(m.path), state, {}});
+            search.found.push_back({pid, common::Utf8FromWide(m.path), state, {}, std::nullopt});
         }
     });
     return search;

@@ -31,20 +31,27 @@
 
 namespace sysinfo {
 
-static_assert(sizeof(PROCESSENTRY32) == sizeof(::PROCESSENTRY32));
-static_assert(sizeof(MODULEENTRY32) == sizeof(::MODULEENTRY32));
+// Our records are the system's ANSI ones up to their text fields, which are
+// wider: the system's hold MAX_PATH bytes of the ANSI code page, ours any
+// path the system allows in UTF-8.
 static_assert(offsetof(PROCESSENTRY32, th32DefaultHeapID) ==
               offsetof(::PROCESSENTRY32, th32DefaultHeapID));
 static_assert(offsetof(PROCESSENTRY32, pcPriClassBase) ==
               offsetof(::PROCESSENTRY32, pcPriClassBase));
 static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(::PROCESSENTRY32, szExeFile));
 static_assert(offsetof(MODULEENTRY32, modBaseSize) == offsetof(::MODULEENTRY32, modBaseSize));
+static_assert(offsetof(MODULEENTRY32, hModule) == offsetof(::MODULEENTRY32, hModule));
 static_assert(offsetof(MODULEENTRY32, szModule) == offsetof(::MODULEENTRY32, szModule));
-static_assert(offsetof(MODULEENTRY32, szExePath) == offsetof(::MODULEENTRY32, szExePath));
+static_assert(sizeof(PROCESSENTRY32{}.szExeFile) == 3 * (MAX_PATH - 1) + 1);
+static_assert(sizeof(MODULEENTRY32{}.szModule) == 3 * MAX_MODULE_NAME32 + 1);
+static_assert(sizeof(MODULEENTRY32{}.szExePath) == 3 * (MAX_PATH - 1) + 1);
+static_assert(offsetof(MODULEENTRY32, szExePath) ==
+              offsetof(MODULEENTRY32, szModule) + sizeof(MODULEENTRY32{}.szModule));
 #ifndef _WIN64
-// The sizes the program's callers write into dwSize on 32-bit Windows.
-static_assert(sizeof(PROCESSENTRY32) == 296);
-static_assert(sizeof(MODULEENTRY32) == 548);
+// The sizes the program's callers write into dwSize on 32-bit Windows: the
+// system's headers (36 and 32 bytes) and the text fields, padded to 4.
+static_assert(sizeof(PROCESSENTRY32) == 816);
+static_assert(sizeof(MODULEENTRY32) == 1576);
 #endif
 
 namespace {
@@ -171,7 +178,7 @@ std::uint64_t CreationTime(::HANDLE process) {
 
 // The full path of a process's executable as the system names it, "" when
 // the process cannot be asked (the system's own) or the path is longer than
-// the record holds: UTF-8 takes at least as many bytes as UTF-16 units.
+// MAX_PATH - 1 characters, which the record may not hold.
 std::string ImagePath(::HANDLE process) {
     const auto query = ToolHelp().queryFullProcessImageName;
     wchar_t path[MAX_PATH];
@@ -321,9 +328,5 @@ std::uint64_t Process32StartTime(HANDLE hSnapshot) {
 std::uint64_t GetProcessStartTime(HANDLE hProcess) {
     return CreationTime(hProcess);
 }
-
-// The system keeps its own counts: there is nothing to share.
-ModuleUsageScope::ModuleUsageScope() = default;
-ModuleUsageScope::~ModuleUsageScope() = default;
 
 } // namespace sysinfo
