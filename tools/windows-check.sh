@@ -38,6 +38,8 @@ for tool in "$wine64" "$wineserver"; do
     [[ -x "$tool" ]] || { echo "missing $tool: run tools/setup.sh (package wine64)" >&2; exit 1; }
 done
 [[ -d "$wine_dlls" ]] || { echo "missing $wine_dlls (package wine64)" >&2; exit 1; }
+wine_fonts=/usr/share/wine/fonts
+[[ -f "$wine_fonts/tahoma.ttf" ]] || { echo "missing $wine_fonts/tahoma.ttf (package fonts-wine)" >&2; exit 1; }
 
 configure() { # build folder, toolchain ("" for this machine), options...
     local dir="$1" toolchain="$2"
@@ -232,6 +234,11 @@ new_prefix() { # a fresh prefix of the width being tested (WINEARCH), made ready
     prefixes+=("$WINEPREFIX")
     LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
     "$wineserver" -w
+    # Wine's own faces (fonts-wine: Tahoma, the dialog face, and MS Sans
+    # Serif), which this Wine does not load from its data folder: in the
+    # prefix's font folder, as a Windows has its own, the forms are laid out
+    # with them and not with whatever the host's fontconfig offers.
+    cp "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 run() { # locale, program, arguments...
     local locale="$1" started=$SECONDS
