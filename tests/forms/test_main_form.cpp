@@ -418,8 +418,8 @@ TEST_F(MainFormTest, HelpOpensTheSitesPageOrTheInstalledOne) {
     const std::string host = settings::kHelpHost;
     if (!host.empty()) {
         ClickButton(form->ToolButton6);
-        EXPECT_EQ(catcher.opened, std::vector<std::string>{"http://" + host +
-                                                           "/helper.asp?program=drovikdllinfo"});
+        EXPECT_EQ(catcher.opened,
+                  std::vector<std::string>{"http://" + host + "/helper.asp?program=drovikdllinfo"});
     } else {
         // Beside the test program, or in ../share/doc/... from it: only this
         // test writes a page there.
