@@ -1,6 +1,6 @@
 # Installing on Linux desktops: the program, its desktop entry, its icons in
-# the hicolor theme, its AppStream metadata, its manual page, its license and
-# changelog; the console program drovik-dllinfo (installed by src/cli), its
+# the hicolor theme, its AppStream metadata, its manual page, its license,
+# changelog and help page; the console program drovik-dllinfo (installed by src/cli), its
 # manual page and its bash completion; and the Debian package of all of them,
 # made by CPack in the build folder:
 #   cmake --install <build> [--prefix <folder>]
@@ -32,6 +32,13 @@ function(drovik_configure_metainfo)
         string(REPLACE ">" "&gt;" value "${value}")
         set(${name} "${value}")
     endforeach()
+    # Without a help site the metadata names no help page: the one installed
+    # with the program has no address a software centre could open.
+    set(DROVIK_HELP_URL "")
+    if(NOT DROVIK_HELP_HOST STREQUAL "")
+        set(DROVIK_HELP_URL
+            "\n  <url type=\"help\">http://${DROVIK_HELP_HOST}/helper.asp?program=drovikdllinfo</url>")
+    endif()
     configure_file("${drovik_packaging_source}/${DROVIK_APP_ID}.metainfo.xml.in"
                    "${drovik_packaging_binary}/${DROVIK_APP_ID}.metainfo.xml" @ONLY)
 endfunction()
@@ -98,7 +105,10 @@ foreach(file IN ITEMS "${drovik_packaging_source}/changelog" "${drovik_packaging
 endforeach()
 add_custom_target(drovik_compressed_docs ALL DEPENDS ${drovik_compressed})
 
+# The help page where the program looks for it (DROVIK_HELP_FROM_PROGRAM, from
+# bin/), so these two destinations move together.
 install(FILES "${drovik_packaging_binary}/copyright" "${drovik_packaging_binary}/changelog.gz"
+              "${DROVIK_HELP_PAGE}"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${DROVIK_PACKAGE_NAME}")
 install(FILES "${drovik_packaging_binary}/DrovikDLLInfo.1.gz" "${drovik_packaging_binary}/drovik-dllinfo.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

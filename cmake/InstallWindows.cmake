@@ -1,5 +1,6 @@
 # The program's packages for Windows, made by CPack in the build folder:
-#   cd <build> && cpack -G ZIP     a portable folder: the program and its license
+#   cd <build> && cpack -G ZIP     a portable folder: the program, its help page
+#                                  and its license
 #   cd <build> && cpack -G NSIS    an installer with a Start-menu entry and an
 #                                  uninstaller, listed in "Programs and Features"
 # The installer of a 64-bit build is a 64-bit program itself (NSIS's
@@ -15,6 +16,8 @@ string(REPLACE "\n" "\r\n" drovik_license_text "${drovik_license_text}")
 file(WRITE "${drovik_license}" "${drovik_license_text}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
 install(FILES "${drovik_license}" DESTINATION .)
+# The help page beside the program, where it looks for it.
+install(FILES "${DROVIK_HELP_PAGE}" DESTINATION .)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(drovik_windows_bits 64)

@@ -5,6 +5,7 @@
 #   2. the desktop entry and the AppStream metadata through their validators;
 #   3. cpack -G DEB, and the package through lintian: any error or warning fails;
 #   4. the package unpacked into a throwaway folder: its file list, the
+#      help page (UTF-8, the README's columns, no scripts), the
 #      changelog's version, the manual pages through man's groff warnings,
 #      the bash completion run on a table of command lines, its dependencies
 #      resolved by apt-get --simulate, the unpacked program started on Qt's
@@ -261,6 +262,8 @@ expected=(
     /usr/share/man/man1/DrovikDLLInfo.1.gz
     "/usr/share/doc/$package/copyright"
     "/usr/share/doc/$package/changelog.gz"
+    # Where the program looks for its help, from /usr/bin.
+    "/usr/share/doc/$package/DrovikDLLInfo.html"
 )
 for size in 16 24 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -276,6 +279,12 @@ check_files() {
         grep -qxF "$file" <<<"$1" || fail "$file is not listed"
         [[ -f "$2$file" ]] || fail "$file is listed but not present below ${2:-/}"
     done
+    # The help page: UTF-8 with the Korean column names, and no scripts.
+    local help="$2/usr/share/doc/$package/DrovikDLLInfo.html"
+    grep -qF '<meta charset="utf-8">' "$help" || fail "$help does not say it is UTF-8"
+    grep -qF '<td>이름</td>' "$help" || fail "$help lacks the lists' columns (이름)"
+    grep -qF 'id="drovik-dllinfo.1-COMMANDS"' "$help" || fail "$help lacks drovik-dllinfo(1)"
+    ! grep -qi '<script' "$help" || fail "$help has a script"
     desktop-file-validate "$2/usr/share/applications/$app_id.desktop"
     appstreamcli validate --no-net "$2/usr/share/metainfo/$app_id.metainfo.xml"
 }

@@ -9,8 +9,8 @@
 #      or the console subsystem, the oldest Windows in the header (Vista) and
 #      every import known to exist there (tools/windows-imports.txt); the
 #      window program's manifest and its 32-bit size;
-#   3. the ZIP and the installer of each, and both programs and the license
-#      (CR LF) in each ZIP;
+#   3. the ZIP and the installer of each, and both programs, the help page
+#      and the license (CR LF) in each ZIP;
 #   4. for each width under a Wine of that width (wine64 for x86_64; for i686
 #      Debian's i386 Wine run through user-mode QEMU, made once into a cache
 #      folder by tools/wine32-setup.sh): ToolHelp on a child process of our
@@ -38,6 +38,8 @@ for tool in "$wine64" "$wineserver"; do
     [[ -x "$tool" ]] || { echo "missing $tool: run tools/setup.sh (package wine64)" >&2; exit 1; }
 done
 [[ -d "$wine_dlls" ]] || { echo "missing $wine_dlls (package wine64)" >&2; exit 1; }
+wine_fonts=/usr/share/wine/fonts
+[[ -f "$wine_fonts/tahoma.ttf" ]] || { echo "missing $wine_fonts/tahoma.ttf (package fonts-wine)" >&2; exit 1; }
 
 configure() { # build folder, toolchain ("" for this machine), options...
     local dir="$1" toolchain="$2"
@@ -154,6 +156,12 @@ check_crlf() { # text file, what it is
         { echo "FAIL $2: $bare of its $lines lines do not end in CR LF" >&2; exit 1; }
     echo "$2: $lines lines, each ending in CR LF"
 }
+check_help() { # the help page, what it is
+    grep -qF '<meta charset="utf-8">' "$1" || { echo "FAIL $2 does not say it is UTF-8" >&2; exit 1; }
+    grep -qF '<td>이름</td>' "$1" || { echo "FAIL $2 lacks the lists' columns (이름)" >&2; exit 1; }
+    ! grep -qi '<script' "$1" || { echo "FAIL $2 has a script" >&2; exit 1; }
+    echo "$2: the help page, UTF-8 with the Korean column names"
+}
 # shell32 is loaded when a link is first opened: imported, it would come with
 # shlwapi and shcore at every start, for a call most runs never make.
 for exe in "$builds/win32/src/DrovikDLLInfo.exe" "$builds/win64/src/DrovikDLLInfo.exe"; do
@@ -190,9 +198,10 @@ for build in win32 win64; do
     zip="$(ls "$builds/$build"/DrovikDLLInfo-*-win*.zip)"
     unpacked="$builds/$build/zip-check"
     rm -rf "$unpacked" && mkdir -p "$unpacked" && unzip -q "$zip" -d "$unpacked"
-    for file in DrovikDLLInfo.exe drovik-dllinfo.exe LICENSE.txt; do
+    for file in DrovikDLLInfo.exe drovik-dllinfo.exe LICENSE.txt DrovikDLLInfo.html; do
         [[ -f "$(echo "$unpacked"/*/"$file")" ]] || { echo "FAIL $zip holds no $file" >&2; exit 1; }
     done
+    check_help "$(echo "$unpacked"/*/DrovikDLLInfo.html)" "DrovikDLLInfo.html in ${zip##*/}"
     check_floor "$(echo "$unpacked"/*/DrovikDLLInfo.exe)"
     check_floor "$(echo "$unpacked"/*/drovik-dllinfo.exe)"
     check_crlf "$(echo "$unpacked"/*/LICENSE.txt)" "LICENSE.txt in ${zip##*/}"
@@ -225,6 +234,11 @@ new_prefix() { # a fresh prefix of the width being tested (WINEARCH), made ready
     prefixes+=("$WINEPREFIX")
     LANG=C LC_ALL=C timeout 600 "$wine" wineboot -i >/dev/null 2>&1
     "$wineserver" -w
+    # Wine's own faces (fonts-wine: Tahoma, the dialog face, and MS Sans
+    # Serif), which this Wine does not load from its data folder: in the
+    # prefix's font folder, as a Windows has its own, the forms are laid out
+    # with them and not with whatever the host's fontconfig offers.
+    cp "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 run() { # locale, program, arguments...
     local locale="$1" started=$SECONDS
@@ -340,7 +354,7 @@ windows_tests() {
     timeout 600 "$wineserver" -w
     files | comm -13 "$WINEPREFIX/before" - >"$WINEPREFIX/installed"
     echo "installed:" && sed 's/^/  /' "$WINEPREFIX/installed"
-    for file in DrovikDLLInfo.exe drovik-dllinfo.exe LICENSE.txt Uninstall.exe; do
+    for file in DrovikDLLInfo.exe drovik-dllinfo.exe LICENSE.txt DrovikDLLInfo.html Uninstall.exe; do
         [[ -f "$folder/$file" ]] || { echo "FAIL the installer put no $file into $folder" >&2; exit 1; }
     done
     grep -q '/Start Menu/Programs/.*/Drovik DLL Info\.lnk$' "$WINEPREFIX/installed" ||
@@ -350,6 +364,7 @@ windows_tests() {
     check_program "$folder/drovik-dllinfo.exe" "$machine" 3
     check_floor "$folder/drovik-dllinfo.exe"
     check_crlf "$folder/LICENSE.txt" "the installed LICENSE.txt"
+    check_help "$folder/DrovikDLLInfo.html" "the installed DrovikDLLInfo.html"
     run C "$build/tests/windows/check_file_version.exe" 'C:\Program Files\Drovik DLL Info\DrovikDLLInfo.exe'
     run C "$build/tests/windows/check_file_version.exe" 'C:\Program Files\Drovik DLL Info\drovik-dllinfo.exe'
     # The installed console program runs where it was put: it finds the

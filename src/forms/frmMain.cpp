@@ -328,12 +328,48 @@ void TMainForm::acFileExitExecute(TObject* /*Sender*/) {
     Close();
 }
 
-std::string TMainForm::HelpAddress() {
-    return std::string("http://") + settings::kHelpHost + "/helper.asp?program=drovikdllinfo";
+std::string TMainForm::HelpAddress(std::string_view host, const std::string& helpFile) {
+    if (!host.empty())
+        return "http://" + std::string(host) + "/helper.asp?program=drovikdllinfo";
+    return platform::LocalDocument(helpFile);
+}
+
+std::string TMainForm::InstalledHelpFile(const std::string& programFolder) {
+    if (programFolder.empty())
+        return {};
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    // Each "../" of the relative path takes one folder off the program's, so
+    // that the path names the file plainly (/usr/share/..., not /usr/bin/../share/...).
+    std::string folder = programFolder;
+    std::string_view rest = settings::kHelpFromProgram;
+    while (rest.starts_with("../")) {
+        const std::size_t last = folder.find_last_of(separator);
+        folder.resize(last == std::string::npos ? 0 : last);
+        rest.remove_prefix(3);
+    }
+    std::string file = folder + separator;
+    for (const char c : rest)
+        file += c == '/' ? separator : c;
+    return file;
 }
 
 void TMainForm::acHelpHelpExecute(TObject* /*Sender*/) {
+    std::string helpFile;
+    if (!*settings::kHelpHost) {
+        helpFile = InstalledHelpFile(platform::ProgramFolder());
+        // The system's browser would show its own error for a missing file,
+        // which names neither the program nor what is missing.
+        if (!platform::FileExists(helpFile)) {
+            MessageDlg(Narrow("도움말 파일을 찾을 수 없습니다: ") + helpFile, mtInformation, {mbOK},
+                       0);
+            return;
+        }
+    }
     // Whether a browser took the page is not examined: nothing to tell the user.
-    platform::ShellExecuteA(Handle(), "open", HelpAddress().c_str(), nullptr, nullptr,
-                            platform::SW_SHOWNORMAL);
+    platform::ShellExecuteA(Handle(), "open", HelpAddress(settings::kHelpHost, helpFile).c_str(),
+                            nullptr, nullptr, platform::SW_SHOWNORMAL);
 }

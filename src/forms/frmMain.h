@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 class TMainForm : public ui::TForm {
 public:
@@ -62,8 +64,13 @@ public:
     void FormCreate(ui::TObject* Sender);
     void ApplicationEvents1Idle(ui::TObject* Sender);
 
-    // The online help page the help command opens.
-    static std::string HelpAddress();
+    // What the help command opens: the help site's page when a host is
+    // configured, else the help file installed with the program, as the
+    // shell takes a local document.
+    static std::string HelpAddress(std::string_view host, const std::string& helpFile);
+    // Where the help installed with the program is, from the folder the
+    // program's file is in; "" when that folder is not known.
+    static std::string InstalledHelpFile(const std::string& programFolder);
 
 private:
     friend struct MainFormInspector; // tests read the sort state

@@ -204,12 +204,9 @@ TEST_F(AboutTest, Layout) {
         // With whichever family the platform's fallbacks found.
         const ui::TSize needed = ui::Backend().TextExtent(t.label->Font(), t.label->Caption(), 0);
         EXPECT_LE(needed.cx, t.label->Width());
-#ifndef _WIN32
-        // On Win32 a face without Hangul gives way to a Korean one; under
-        // Wine, without Windows fonts, that is Noto Sans CJK KR for all of
-        // these, whose lines are taller than the labels.
-        EXPECT_LE(needed.cy, t.label->Height());
-#endif
+        // Painting clips to the label: a taller text loses its descenders.
+        // Under Wine the Windows check lays out with Wine's own faces.
+        EXPECT_LE(needed.cy, t.label->Height()) << "its lines lose their bottoms";
     }
     EXPECT_EQ(box.Label3->Caption().rfind("Copyright", 0), 0u);
     EXPECT_EQ(box.Label3->Caption().find('\n'), std::string::npos);

@@ -11,6 +11,8 @@
 #include "sysinfo/procroot.h"
 #endif
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -367,13 +369,95 @@ TEST(CentredFramePosition, TheWholeWindowSitsInTheMiddle) {
     }
 }
 
-TEST_F(MainFormTest, HelpOpensTheConfiguredAddressOnly) {
+// Where the help installed with the program is, from the program's folder,
+// and what Help hands the shell: the site's page when a host is configured,
+// else that file as the system's shell takes a local document.
+TEST(HelpRules, TheInstalledPageAndTheAddressHelpOpens) {
+    struct Case {
+        const char* folder;
+        const char* page;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {"C:\\Program Files\\Drovik DLL Info",
+         "C:\\Program Files\\Drovik DLL Info\\DrovikDLLInfo.html"},
+        {"D:\\도구", "D:\\도구\\DrovikDLLInfo.html"},
+        {"", ""}, // the program's folder is not known
+    };
+#else
+    const Case cases[] = {
+        {"/usr/bin", "/usr/share/doc/drovik-dll-info/DrovikDLLInfo.html"},
+        {"/home/a b/.local/bin", "/home/a b/.local/share/doc/drovik-dll-info/DrovikDLLInfo.html"},
+        {"/bin", "/share/doc/drovik-dll-info/DrovikDLLInfo.html"},
+        {"", ""},
+    };
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(TMainForm::InstalledHelpFile(c.folder), c.page);
+    }
+
+    EXPECT_EQ(TMainForm::HelpAddress("help.example.org", "ignored.html"),
+              "http://help.example.org/helper.asp?program=drovikdllinfo");
+#ifdef _WIN32
+    EXPECT_EQ(TMainForm::HelpAddress("", "C:\\문서 폴더\\DrovikDLLInfo.html"),
+              "C:\\문서 폴더\\DrovikDLLInfo.html");
+#else
+    // Blanks and Korean letters percent-encoded, as a URL has them.
+    EXPECT_EQ(TMainForm::HelpAddress("", "/home/a b/문서/DrovikDLLInfo.html"),
+              "file:///home/a%20b/%EB%AC%B8%EC%84%9C/DrovikDLLInfo.html");
+#endif
+}
+
+// Help opens the configured site's page, or without one the page installed
+// with the program; where that page is missing, a message says so and nothing
+// is opened.
+TEST_F(MainFormTest, HelpOpensTheSitesPageOrTheInstalledOne) {
     ShowAndWait(form);
     UrlCatcher catcher;
-    ClickButton(form->ToolButton6);
-    ASSERT_EQ(catcher.opened.size(), 1u);
-    EXPECT_EQ(catcher.opened[0],
-              std::string("http://") + settings::kHelpHost + "/helper.asp?program=drovikdllinfo");
+    const std::string host = settings::kHelpHost;
+    if (!host.empty()) {
+        ClickButton(form->ToolButton6);
+        EXPECT_EQ(catcher.opened,
+                  std::vector<std::string>{"http://" + host + "/helper.asp?program=drovikdllinfo"});
+    } else {
+        // Beside the test program, or in ../share/doc/... from it: only this
+        // test writes a page there.
+        const std::string page = TMainForm::InstalledHelpFile(platform::ProgramFolder());
+        ASSERT_FALSE(page.empty()) << "the test program's folder is not known";
+        const std::filesystem::path file(std::u8string(page.begin(), page.end()));
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+
+        std::vector<Box> seen;
+        AnswerBox(seen, "OK");
+        ClickButton(form->ToolButton6);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "Information");
+        EXPECT_EQ(seen[0].text, "도움말 파일을 찾을 수 없습니다: " + page);
+        EXPECT_TRUE(catcher.opened.empty()) << catcher.opened[0];
+
+        std::filesystem::create_directories(file.parent_path());
+        struct Remove {
+            std::filesystem::path file;
+            ~Remove() {
+                std::error_code ignored;
+                std::filesystem::remove(file, ignored);
+            }
+        } remove{file};
+        std::ofstream(file) << "<!DOCTYPE html><title>help</title>\n";
+        ClickButton(form->ToolButton6);
+        ASSERT_EQ(catcher.opened.size(), 1u);
+#ifdef _WIN32
+        EXPECT_EQ(catcher.opened[0], page);
+#else
+        EXPECT_EQ(catcher.opened[0], platform::LocalDocument(page));
+        EXPECT_EQ(catcher.opened[0].rfind("file:///", 0), 0u) << catcher.opened[0];
+        // The desktop got the file's URL (here the tests' handler, not a browser).
+        ASSERT_EQ(catcher.desktop.size(), 1u);
+        EXPECT_EQ(catcher.desktop[0].rfind("file:///", 0), 0u) << catcher.desktop[0];
+#endif
+    }
     // The shell is told the form's native window, not the form object.
     EXPECT_EQ(catcher.owners, std::vector<platform::HWND>{form->Handle()});
     EXPECT_NE(form->Handle(), nullptr);

@@ -342,6 +342,45 @@ TEST_F(ComponentTree, TheSplitterDragResizesThePaneAboveWithinTheWindow) {
     EXPECT_EQ(form.ShownCursor(), crDefault);
 }
 
+// The cursor of a point is the control's under it, whatever move came last:
+// the system may ask for it before it reports the move there.
+TEST_F(ComponentTree, APointShowsTheCursorOfTheControlUnderItBeforeAnyMove) {
+    TForm form(nullptr);
+    form.SetClientSize(200, 100);
+    auto* link = new Probe(&form, "link", log);
+    link->SetBounds(10, 10, 50, 20);
+    link->SetCursor(crHandPoint);
+    auto* plain = new Probe(&form, "plain", log);
+    plain->SetBounds(100, 10, 50, 20); // keeps the form's cursor
+    auto* bar = new TSplitter(&form, "bar", nullptr, nullptr);
+    bar->SetBounds(0, 50, 200, 7);
+
+    struct Case {
+        int x, y;
+        TCursor cursor;
+    };
+    const Case cases[] = {{20, 15, crHandPoint}, {59, 29, crHandPoint}, {60, 15, crDefault},
+                          {120, 15, crDefault},  {5, 53, crVSplit},     {5, 80, crDefault}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(form.CursorAt(c.x, c.y), c.cursor) << "with no move yet";
+    }
+    // After a move onto the link, a point off it asks for its own cursor.
+    form.MouseMoveAt(0, 20, 15);
+    ASSERT_EQ(form.ShownCursor(), crHandPoint);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(form.CursorAt(c.x, c.y), c.cursor) << "after a move onto the link";
+    }
+    // A held button keeps the mouse on the pressed link: off it the form's
+    // cursor shows, over the splitter too.
+    form.MouseDownAt(mbLeft, ssLeft, 20, 15, false);
+    EXPECT_EQ(form.CursorAt(25, 20), crHandPoint);
+    EXPECT_EQ(form.CursorAt(5, 53), crDefault);
+    form.MouseUpAt(mbLeft, 0, 5, 53);
+    EXPECT_EQ(form.CursorAt(5, 53), crVSplit);
+}
+
 TEST_F(ComponentTree, LabelsSizeThemselvesToTheirText) {
     TForm form(nullptr);
     auto* left = new TLabel(&form, "left");

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's "open a document" call: the real ShellExecuteW on Windows, with
 // the texts in UTF-8 as everywhere in the program; the desktop's default
-// handler elsewhere.
+// handler elsewhere. And what it takes to open a file of the program's own.
 
 #include "platform/window_handle.h"
 
@@ -18,6 +18,15 @@ inline constexpr int SW_SHOW = 5;
 // Returns a value above 32 when the document was handed over, as on Windows.
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
                         const char* lpParameters, const char* lpDirectory, int nShowCmd);
+
+// The folder of the running program's file, in UTF-8 and without a
+// separator at its end; "" when the system does not tell.
+std::string ProgramFolder();
+// Whether a file (not a folder) of that path is there.
+bool FileExists(const std::string& path);
+// A local file as the shell takes it for a document: a file: URL for the
+// desktop, the path itself for the Windows shell.
+std::string LocalDocument(const std::string& path);
 
 #ifdef _WIN32
 // Tests take the calls instead of the shell, so that no browser starts:

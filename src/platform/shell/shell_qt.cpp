@@ -4,7 +4,10 @@
 #include <QString>
 #include <QUrl>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -13,6 +16,33 @@ std::function<void(HWND, const std::string&)>& Observer() {
     return observer;
 }
 } // namespace
+
+std::string ProgramFolder() {
+    // The kernel's own record of the program's file, whatever it was started by.
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            std::string file(buffer.data(), static_cast<std::size_t>(length));
+            const std::size_t slash = file.rfind('/');
+            if (slash == std::string::npos)
+                return {};
+            return file.substr(0, slash);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool FileExists(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string LocalDocument(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromUtf8(path)).toEncoded().toStdString();
+}
 
 void SetShellObserver(std::function<void(HWND owner, const std::string& file)> observer) {
     Observer() = std::move(observer);

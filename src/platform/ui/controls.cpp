@@ -477,7 +477,18 @@ void TWinControl::Hover(TControl* control) {
 }
 
 TCursor TWinControl::ShownCursor() const {
-    const TControl* over = captured_ ? (hovered_ == captured_ ? captured_ : nullptr) : hovered_;
+    return CursorOver(captured_ ? (hovered_ == captured_ ? captured_ : nullptr) : hovered_);
+}
+
+TCursor TWinControl::CursorAt(int x, int y) const {
+    // While a button is held the pressed control is the only one the pointer
+    // can be over, as the moves are routed.
+    if (captured_)
+        return CursorOver(captured_->bounds_.Contains({x, y}) ? captured_ : nullptr);
+    return CursorOver(ControlAt(x, y));
+}
+
+TCursor TWinControl::CursorOver(const TControl* over) const {
     if (over && over->Cursor() != crDefault)
         return over->Cursor();
     return Cursor();

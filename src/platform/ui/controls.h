@@ -219,8 +219,12 @@ public:
     void MouseMoveAt(TShiftState shift, int x, int y);
     void MouseUpAt(TMouseButton button, TShiftState shift, int x, int y);
     void MouseLeft();
-    // The cursor to show where the pointer is now, and the tooltip at a point.
+    // The cursor to show where the pointer was last reported, and the one a
+    // point shows now: a system that asks for the cursor before it reports
+    // the move there (Windows) asks with the point, not the last move.
     TCursor ShownCursor() const;
+    TCursor CursorAt(int x, int y) const;
+    // The tooltip at a point.
     std::string HintAt(int x, int y) const;
     // The graphic child at that point; nullptr for the window itself.
     TControl* ControlAt(int x, int y) const;
@@ -248,6 +252,7 @@ private:
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     void Hover(TControl* control);
+    TCursor CursorOver(const TControl* over) const;
     void PaintChildren(TCanvas& canvas, const TRect& dirty);
     void RouteMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool doubleClick);
     void RouteMouseMove(TShiftState shift, int x, int y);

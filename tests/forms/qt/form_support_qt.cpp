@@ -404,6 +404,8 @@ UrlCatcher::UrlCatcher() {
     urlHandler->catcher = this;
     QDesktopServices::setUrlHandler("http", urlHandler, "open");
     QDesktopServices::setUrlHandler("https", urlHandler, "open");
+    // The help installed with the program opens as a file: URL.
+    QDesktopServices::setUrlHandler("file", urlHandler, "open");
     platform::SetShellObserver([this](platform::HWND owner, const std::string& file) {
         owners.push_back(owner);
         opened.push_back(file);
@@ -416,6 +418,7 @@ UrlCatcher::~UrlCatcher() {
     platform::SetShellObserver({});
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("file");
     urlHandler->catcher = nullptr;
 }
 

@@ -58,6 +58,40 @@ ShellExecuteWFn ShellExecuteWEntry() {
 
 } // namespace
 
+std::string ProgramFolder() {
+    // A path longer than MAX_PATH comes back cut to the buffer: a larger one then.
+    std::wstring file(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
+        if (length == 0)
+            return {};
+        if (length < file.size()) {
+            file.resize(length);
+            break;
+        }
+        if (file.size() >= 32768)
+            return {};
+        file.resize(file.size() * 2);
+    }
+    const std::size_t separator = file.find_last_of(L"\\/");
+    if (separator == std::wstring::npos)
+        return {};
+    file.resize(separator);
+    return common::Utf8FromWide(file);
+}
+
+bool FileExists(const std::string& path) {
+    if (path.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(common::WideFromUtf8(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string LocalDocument(const std::string& path) {
+    return path;
+}
+
 void SetShellHandler(std::function<void(HWND owner, const std::string& file)> handler) {
     Handler() = std::move(handler);
 }

@@ -195,7 +195,13 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
     }
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == window) {
-            SetCursor(CursorHandle(control.ShownCursor()));
+            // The system asks before it posts the move that brought the
+            // pointer here: the cursor is the one of the point under the
+            // pointer now, not of the last move the window has seen.
+            POINT pointer{};
+            GetCursorPos(&pointer);
+            ScreenToClient(window, &pointer);
+            SetCursor(CursorHandle(control.CursorAt(pointer.x, pointer.y)));
             return TRUE;
         }
         break;
