@@ -165,7 +165,8 @@ public:
 
 private:
     std::uint16_t language_;
-    std::vector<std::byte> data_;
+    // A text query writes its copy into the buffer, as version.dll's does.
+    mutable std::vector<std::byte> data_;
 };
 
 struct Totals {
