@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (size >= 2) {
-        const auto rootLength = static_cast<std::uint16_t>(
-            std::min<std::size_t>(data[0] | data[1] << 8, size));
+        const auto rootLength =
+            static_cast<std::uint16_t>(std::min<std::size_t>(data[0] | data[1] << 8, size));
         std::vector<std::byte> info(platform::verinfo::versionInfoSize(
             static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFF))));
         if (platform::verinfo::buildVersionInfo(bytes, info)) {

@@ -350,10 +350,9 @@ TEST(CliVersion, JsonAndCsvListStringsAsTheQueriesFindThem) {
     const std::string file = (dir.Path() / "mono.dll").string();
     testsupport::VersionInfo info;
     info.fixed->flags = 0x01;
-    info.stringTables = {{"040904B0",
-                          {{"CompanyName", "Mono"},
-                           {"FileVersion", "first"},
-                           {"fileversion", "second"}}}};
+    info.stringTables = {
+        {"040904B0",
+         {{"CompanyName", "Mono"}, {"FileVersion", "first"}, {"fileversion", "second"}}}};
     info.translations = std::vector<std::uint32_t>{testsupport::Translation(0x0409, 0x04B0)};
     auto tree = testsupport::VersionTree(info);
     tree.value.resize(48); // no dwFileDateMS, dwFileDateLS

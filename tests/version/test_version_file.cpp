@@ -95,16 +95,16 @@ TEST(version_file, NarrowCopyOfTheValueAtAnOffset) {
     ASSERT_FALSE(data.Empty());
     std::vector<std::byte> buffer(data.Buffer().size());
     std::memcpy(buffer.data(), data.Buffer().data(), buffer.size());
-    const std::uint32_t rootLength = std::to_integer<std::uint32_t>(buffer[0]) |
-                                     std::to_integer<std::uint32_t>(buffer[1]) << 8;
+    const std::uint32_t rootLength =
+        std::to_integer<std::uint32_t>(buffer[0]) | std::to_integer<std::uint32_t>(buffer[1]) << 8;
 
     for (const auto& [key, value] : kAllKeys) {
         SCOPED_TRACE(key);
         // Where the value's UTF-16 lies in the tree.
         auto wide = testsupport::Utf16(value);
         wide.resize(wide.size() + 2);
-        const auto stored = std::search(buffer.begin(), buffer.begin() + rootLength,
-                                        wide.begin(), wide.end());
+        const auto stored =
+            std::search(buffer.begin(), buffer.begin() + rootLength, wide.begin(), wide.end());
         ASSERT_NE(stored, buffer.begin() + rootLength);
         const auto offset = static_cast<std::uint32_t>(stored - buffer.begin());
         const auto narrow = platform::verinfo::narrowValueAt(buffer.data(), offset);

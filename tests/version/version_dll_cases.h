@@ -78,7 +78,8 @@ inline std::optional<Filled> Fill(const Api& api, const std::string& path, std::
 
 // The file calls: sizes, handles and last errors.
 inline void FileCases(const Api& api, const std::string& folder) {
-    const std::string good = WritePe(folder + "/good.dll", SpecOf(testsupport::VersionResource(SampleInfo())));
+    const std::string good =
+        WritePe(folder + "/good.dll", SpecOf(testsupport::VersionResource(SampleInfo())));
     const std::string text = folder + "/text.txt";
     testsupport::WriteFile(text, testsupport::Utf16("text.txt\n"));
     testsupport::PeSpec noVersion;
@@ -144,7 +145,8 @@ inline void FileCases(const Api& api, const std::string& folder) {
 
 // The query on a buffer filled from a file, path by path.
 inline void QueryCases(const Api& api, const std::string& folder) {
-    const std::string good = WritePe(folder + "/query.dll", SpecOf(testsupport::VersionResource(SampleInfo())));
+    const std::string good =
+        WritePe(folder + "/query.dll", SpecOf(testsupport::VersionResource(SampleInfo())));
     auto filled = Fill(api, good);
     ASSERT_TRUE(filled);
     const void* data = filled->buffer.data();
@@ -152,7 +154,7 @@ inline void QueryCases(const Api& api, const std::string& folder) {
     struct Case {
         const char* path; // nullptr: a NULL sub-block
         bool found;
-        std::uint32_t length; // on success; 0 on failure
+        std::uint32_t length;       // on success; 0 on failure
         const char* text = nullptr; // a text value, compared when given
     };
     const Case cases[] = {
@@ -238,14 +240,16 @@ inline void OddFileCases(const Api& api, const std::string& folder) {
     };
 
     testsupport::PeSpec both = SpecOf(testsupport::VersionResource(tagged("one")));
-    both.otherVersions = {{0, {{0x0409, testsupport::VersionResource(tagged("named"))}}, "VERSIONINFO"},
-                          {102, {{0x0409, testsupport::VersionResource(tagged("102"))}}, {}}};
+    both.otherVersions = {
+        {0, {{0x0409, testsupport::VersionResource(tagged("named"))}}, "VERSIONINFO"},
+        {102, {{0x0409, testsupport::VersionResource(tagged("102"))}}, {}}};
     EXPECT_EQ(company(WritePe(folder + "/named-and-1.dll", both)), "one");
 
     // Of two strings with one key, the first.
     auto duplicate = tagged("first");
     duplicate.stringTables[0].strings.emplace_back("CompanyName", "second");
-    EXPECT_EQ(company(WritePe(folder + "/duplicate.dll", SpecOf(testsupport::VersionResource(duplicate)))),
+    EXPECT_EQ(company(WritePe(folder + "/duplicate.dll",
+                              SpecOf(testsupport::VersionResource(duplicate)))),
               "first");
 
     // A root 2 bytes longer than its data entry is read as far as the entry goes.
@@ -270,11 +274,13 @@ inline void OddFileCases(const Api& api, const std::string& folder) {
     // The root's value is answered with the length it has, short or none.
     auto shortFixed = testsupport::VersionTree(tagged("short"));
     shortFixed.value.resize(48);
-    EXPECT_EQ(rootValueLength(WritePe(folder + "/short-fixed.dll", SpecOf(testsupport::Encode(shortFixed)))),
+    EXPECT_EQ(rootValueLength(
+                  WritePe(folder + "/short-fixed.dll", SpecOf(testsupport::Encode(shortFixed)))),
               48u);
     auto noFixed = tagged("none");
     noFixed.fixed.reset();
-    EXPECT_EQ(rootValueLength(WritePe(folder + "/no-fixed.dll", SpecOf(testsupport::VersionResource(noFixed)))),
+    EXPECT_EQ(rootValueLength(
+                  WritePe(folder + "/no-fixed.dll", SpecOf(testsupport::VersionResource(noFixed)))),
               0u);
 }
 
@@ -284,8 +290,8 @@ inline void MemoryCases(const Api& api, const std::string& folder) {
     // walk goes on past it.
     {
         auto tree = testsupport::VersionTree(testsupport::VersionInfo{});
-        auto table = testsupport::MakeBlock("StringFileInfo", 1,
-                                            {testsupport::MakeBlock("FFFF0000", 1)});
+        auto table =
+            testsupport::MakeBlock("StringFileInfo", 1, {testsupport::MakeBlock("FFFF0000", 1)});
         table.children[0].children.push_back(testsupport::MakeBlock("FileVersion", 1));
         table.children[0].children.push_back(testsupport::TextValue("ProductVersion", "1.0.0.1"));
         tree.children.push_back(table);
@@ -294,8 +300,8 @@ inline void MemoryCases(const Api& api, const std::string& folder) {
         std::memcpy(buffer.data(), bytes.data(), bytes.size());
         void* value = nullptr;
         unsigned length = kUntouched;
-        ASSERT_TRUE(api.query(buffer.data(), "\\StringFileInfo\\FFFF0000\\FileVersion", &value,
-                              &length));
+        ASSERT_TRUE(
+            api.query(buffer.data(), "\\StringFileInfo\\FFFF0000\\FileVersion", &value, &length));
         EXPECT_EQ(length, 0u);
         EXPECT_STREQ(static_cast<const char*>(value), "");
         ASSERT_TRUE(api.query(buffer.data(), "\\StringFileInfo\\FFFF0000\\ProductVersion", &value,

@@ -35,8 +35,7 @@ bool ParseTableKey(const std::string& key, std::uint16_t& language, std::uint16_
 
 // Keys as VerQueryValue matches them: ASCII letters in either case.
 bool SameKey(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
                return fold(x) == fold(y);
            });
@@ -84,8 +83,9 @@ std::optional<VersionDetails> ReadVersionDetails(const std::string& fileName) {
         for (const verinfo::Child& string :
              verinfo::listChildren(buffer.data(), "\\StringFileInfo\\" + key)) {
             const bool shadowed =
-                std::any_of(strings.begin(), strings.end(),
-                            [&](const auto& earlier) { return SameKey(earlier.first, string.key); });
+                std::any_of(strings.begin(), strings.end(), [&](const auto& earlier) {
+                    return SameKey(earlier.first, string.key);
+                });
             if (!shadowed)
                 strings.emplace_back(string.key, string.value);
         }

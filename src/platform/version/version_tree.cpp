@@ -305,7 +305,8 @@ bool buildVersionInfo(std::span<const std::byte> resource, std::span<std::byte> 
     // A root that claims more than the resource holds is read as far as it
     // goes, as version.dll reads it; the length written says so, which keeps
     // every later query inside the room that the buffer is sure to have.
-    const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(*rootLength, resource.size()));
+    const auto length =
+        static_cast<std::uint16_t>(std::min<std::size_t>(*rootLength, resource.size()));
     const std::uint32_t size = 2u * length + 4u;
     if (out.size() < size)
         return false;
