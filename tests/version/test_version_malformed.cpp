@@ -281,6 +281,53 @@ TEST(version_malformed, DamagedBlocks) {
     EXPECT_EQ(found->length, 4u);
 }
 
+// A text's UTF-8 copy goes where its UTF-16 lay, shifted into the room after
+// the tree: one that grew past the room's end (Korean takes 3 bytes a
+// character, 2 in the tree) moves back to end there, and one longer than the
+// whole room (a tree that is nearly all one such text) is cut to the whole
+// characters that fit. Each stays inside the buffer of the size the size
+// call gives.
+TEST(version_malformed, LongNonAsciiTextsStayInTheRoom) {
+    std::string korean;
+    for (int i = 0; i < 100; ++i)
+        korean += "한";
+
+    testsupport::VersionInfo last;
+    last.fixed.reset();
+    last.stringTables = {{"041204B0", {{"CompanyName", "Drovik"}, {"Comments", korean}}}};
+    const Bytes alone = testsupport::Encode(
+        testsupport::MakeBlock("VS_VERSION_INFO", 0, {testsupport::TextValue("A", korean)}));
+    // The room is as long as the tree: the whole characters that fit in it
+    // with the NUL, fewer than the text has.
+    const std::string cut = korean.substr(0, 3 * ((alone.size() - 1) / 3));
+    ASSERT_LT(cut.size(), korean.size());
+
+    struct Case {
+        const char* what;
+        Bytes tree;
+        const char* path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"last text of the tree", testsupport::VersionResource(last),
+         "\\StringFileInfo\\041204B0\\Comments", korean},
+        {"the tree nearly all one text", alone, "\\A", cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::byte> info(
+            platform::verinfo::versionInfoSize(static_cast<std::uint32_t>(c.tree.size())));
+        ASSERT_TRUE(platform::verinfo::buildVersionInfo(c.tree, info));
+        EXPECT_EQ(TextOf(info, c.path), c.expected);
+    }
+    // The company's copy, asked after the long one, is still whole.
+    std::vector<std::byte> info(
+        platform::verinfo::versionInfoSize(static_cast<std::uint32_t>(cases[0].tree.size())));
+    ASSERT_TRUE(platform::verinfo::buildVersionInfo(cases[0].tree, info));
+    ASSERT_TRUE(platform::verinfo::queryValue(info.data(), cases[0].path));
+    EXPECT_EQ(TextOf(info, "\\StringFileInfo\\041204B0\\CompanyName"), "Drovik");
+}
+
 TEST(version_malformed, NestingDeeperThanAnyRealTree) {
     VersionBlock block = testsupport::TextValue("k", "deep");
     for (int level = 0; level < 40; ++level)

@@ -249,33 +249,46 @@ bool findChild(ByteView tree, const Block& parent, std::string_view part, Block&
 // the buffer; whole characters only, and always a NUL.
 QueryResult writeNarrowCopy(ByteView tree, const Block& block, std::byte* buffer,
                             std::uint32_t room, std::uint32_t limit) {
+    const std::uint32_t length = (block.valueEnd - block.valueBegin) / 2;
     std::array<char, 4> bytes{};
-    std::uint32_t length = 0; // of the UTF-8, its NUL excluded
+    // Written in one pass where the layout puts it first; only a text that
+    // grew too long for the room behind that place (beyond ASCII, near the
+    // end of the tree) is measured and moved back.
+    auto writeAt = [&](std::uint32_t at) {
+        const std::uint32_t space = limit - at;
+        if (space == 0) // not even the NUL fits
+            return false;
+        std::byte* out = buffer + at;
+        std::uint32_t written = 0;
+        bool whole = true;
+        decodeUtf16(tree, block.valueBegin, block.valueEnd, [&](char32_t c) {
+            if (c == 0)
+                return false;
+            const std::size_t n = encodeUtf8(c, bytes);
+            if (written + n + 1 > space) {
+                whole = false;
+                return false;
+            }
+            std::memcpy(out + written, bytes.data(), n);
+            written += static_cast<std::uint32_t>(n);
+            return true;
+        });
+        out[written] = std::byte{0};
+        return whole;
+    };
+    const std::uint32_t first = room + block.valueBegin;
+    if (writeAt(first))
+        return QueryResult{buffer + first, length};
+    std::uint32_t needed = 1; // the UTF-8 and its NUL
     decodeUtf16(tree, block.valueBegin, block.valueEnd, [&](char32_t c) {
         if (c == 0)
             return false;
-        length += static_cast<std::uint32_t>(encodeUtf8(c, bytes));
+        needed += static_cast<std::uint32_t>(encodeUtf8(c, bytes));
         return true;
     });
-    const std::uint32_t space = limit - room;
-    const std::uint32_t wanted = std::min(length + 1, space);
-    std::uint32_t at = room + block.valueBegin;
-    if (at > limit - wanted)
-        at = limit - wanted;
-    std::byte* out = buffer + at;
-    std::uint32_t written = 0;
-    decodeUtf16(tree, block.valueBegin, block.valueEnd, [&](char32_t c) {
-        if (c == 0)
-            return false;
-        const std::size_t n = encodeUtf8(c, bytes);
-        if (written + n + 1 > wanted)
-            return false;
-        std::memcpy(out + written, bytes.data(), n);
-        written += static_cast<std::uint32_t>(n);
-        return true;
-    });
-    out[written] = std::byte{0};
-    return QueryResult{out, (block.valueEnd - block.valueBegin) / 2};
+    const std::uint32_t at = limit - std::min(needed, limit - room);
+    writeAt(at); // cut to whole characters when even the whole room is too small
+    return QueryResult{buffer + at, length};
 }
 
 // The text block whose value begins at valueOffset: each block's value lies
