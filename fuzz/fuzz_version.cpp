@@ -10,6 +10,7 @@
 #include "platform/version/version_reader.h"
 #include "platform/version/version_tree.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,10 +69,12 @@ void RunReport(const std::vector<std::byte>& info) {
                             "OriginalFilename", "LegalCopyright", "LegalTrademarks",
                             "ProductDescription", "ProductName", "ProductVersion", "Comments"})
         Query(info, prefix + key, true);
-    if (Query(info, "\\", false, &value, &length) && length < sizeof(platform::VS_FIXEDFILEINFO))
-        __builtin_trap();
+    Query(info, "\\", false, &value, &length);
     Query(info, "\\StringFileInfo", true);
     Query(info, "\\\\StringFileInfo\\", true);
+    // What the console program lists: every table's strings.
+    for (const auto& table : platform::verinfo::listChildren(info.data(), "\\StringFileInfo"))
+        platform::verinfo::listChildren(info.data(), "\\StringFileInfo\\" + table.key);
 }
 
 } // namespace
@@ -85,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (size >= 2) {
-        const auto rootLength = static_cast<std::uint16_t>(data[0] | data[1] << 8);
-        std::vector<std::byte> info(platform::verinfo::versionInfoSize(rootLength));
+        const auto rootLength =
+            static_cast<std::uint16_t>(std::min<std::size_t>(data[0] | data[1] << 8, size));
+        std::vector<std::byte> info(platform::verinfo::versionInfoSize(
+            static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFF))));
         if (platform::verinfo::buildVersionInfo(bytes, info)) {
             RunReport(info);
             // What Windows' wide lookup may point at: any offset in the tree.

@@ -581,6 +581,41 @@ TEST(CliVersion, ReasonsAFileCannotBeRead) {
     }
 }
 
+// JSON and CSV list the strings as the queries find them: of two with one
+// key the first, one stored as binary (Mono's resource writer stores them
+// so, with a length in characters) as the wide query reads it; and a fixed
+// part shorter than the structure is still given.
+TEST(CliVersion, JsonAndCsvListStringsAsTheQueriesFindThem) {
+    TempDir dir("drovik-cli");
+    const std::string file = (dir.Path() / "mono.dll").string();
+    testsupport::VersionInfo info;
+    info.fixed->flags = 0x01;
+    info.stringTables = {
+        {"040904B0",
+         {{"CompanyName", "Mono"}, {"FileVersion", "first"}, {"fileversion", "second"}}}};
+    info.translations = std::vector<std::uint32_t>{testsupport::Translation(0x0409, 0x04B0)};
+    auto tree = testsupport::VersionTree(info);
+    tree.value.resize(48); // no dwFileDateMS, dwFileDateLS
+    auto& company = tree.children[0].children[0].children[0];
+    company.type = 0;
+    company.valueLength = 5;
+    testsupport::PeSpec spec;
+    spec.versions = {{0x0409, testsupport::Encode(tree)}};
+    testsupport::WriteFile(file, testsupport::BuildPe(spec).bytes);
+
+    const auto json = nlohmann::json::parse(RunCli({"version", "-f", "json", file}).out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["fixed_file_info"]["file_version"], "1.2.3.4");
+    EXPECT_EQ(json[0]["fixed_file_info"]["flags"], nlohmann::json::array({"debug"}));
+    const auto& strings = json[0]["translations"][0]["strings"];
+    EXPECT_EQ(strings, nlohmann::json({{"CompanyName", "Mono"}, {"FileVersion", "first"}}));
+
+    const Result csv = RunCli({"version", "-f", "csv", file});
+    EXPECT_EQ(csv.out, "path,language,code_page,name,value\r\n" + file +
+                           ",0409,1200,CompanyName,Mono\r\n" + file +
+                           ",0409,1200,FileVersion,first\r\n");
+}
+
 TEST(CliVersion, ExitStatusTellsNoResourceFromNoFile) {
     TempDir dir("drovik-cli");
     const std::string plain = (dir.Path() / "plain.txt").string();

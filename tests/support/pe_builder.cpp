@@ -74,7 +74,7 @@ struct ResourceSection {
 constexpr std::uint32_t kHighBit = 0x80000000;
 
 ResourceSection BuildResources(const std::vector<TypeNode>& types, std::uint32_t sectionRva,
-                               std::size_t versionTypeIndex) {
+                               std::size_t versionTypeIndex, std::size_t versionNameIndex) {
     auto directorySize = [](std::size_t entries) {
         return static_cast<std::uint32_t>(16 + 8 * entries);
     };
@@ -166,7 +166,7 @@ ResourceSection BuildResources(const std::vector<TypeNode>& types, std::uint32_t
         for (std::size_t n = 0; n < types[t].names.size(); ++n)
             for (const auto& leaf : types[t].names[n].languages) {
                 const std::uint32_t offset = dataAt + static_cast<std::uint32_t>(data.size());
-                if (t == versionTypeIndex && n == 0) {
+                if (t == versionTypeIndex && n == versionNameIndex) {
                     section.versionDataEntries.push_back(static_cast<std::uint32_t>(out.size()));
                     section.versionData.push_back(offset);
                 }
@@ -182,8 +182,8 @@ ResourceSection BuildResources(const std::vector<TypeNode>& types, std::uint32_t
     out.insert(out.end(), data.begin(), data.end());
     if (versionTypeIndex < types.size()) {
         section.versionNameDirectory = nameDirs[versionTypeIndex];
-        if (!languageDirs[versionTypeIndex].empty())
-            section.versionLanguageDirectory = languageDirs[versionTypeIndex][0];
+        if (versionNameIndex < languageDirs[versionTypeIndex].size())
+            section.versionLanguageDirectory = languageDirs[versionTypeIndex][versionNameIndex];
     }
     return section;
 }
@@ -287,11 +287,29 @@ PeFile BuildPe(const PeSpec& spec) {
         types.push_back({std::uint16_t{3}, {{std::uint16_t{1}, {{0x0409, Bytes(40)}}}}});
     }
     const std::size_t versionTypeIndex = spec.versions.empty() ? SIZE_MAX : types.size();
-    if (!spec.versions.empty()) {
-        NameNode name{std::uint16_t{1}, {}};
-        for (const auto& [language, data] : spec.versions)
-            name.languages.push_back({language, data});
-        types.push_back({std::uint16_t{16}, {std::move(name)}});
+    std::size_t versionNameIndex = 0;
+    if (!spec.versions.empty() || !spec.otherVersions.empty()) {
+        std::vector<NameNode> names;
+        auto nodeOf = [](ResourceName name, const auto& versions) {
+            NameNode node{std::move(name), {}};
+            for (const auto& [language, data] : versions)
+                node.languages.push_back({language, data});
+            return node;
+        };
+        for (const auto& other : spec.otherVersions)
+            if (!other.name.empty())
+                names.push_back(nodeOf(other.name, other.versions));
+        for (const auto& other : spec.otherVersions)
+            if (other.name.empty() && other.id < 1)
+                names.push_back(nodeOf(other.id, other.versions));
+        if (!spec.versions.empty()) {
+            versionNameIndex = names.size();
+            names.push_back(nodeOf(std::uint16_t{1}, spec.versions));
+        }
+        for (const auto& other : spec.otherVersions)
+            if (other.name.empty() && other.id > 1)
+                names.push_back(nodeOf(other.id, other.versions));
+        types.push_back({std::uint16_t{16}, std::move(names)});
     }
     if (spec.otherResources)
         types.push_back({std::uint16_t{24}, {{std::uint16_t{1}, {{0x0409, Bytes(20)}}}}});
@@ -300,7 +318,7 @@ PeFile BuildPe(const PeSpec& spec) {
         AlignUp(std::max<std::uint32_t>(spec.textSize, 1), kFileAlignment);
     const std::uint32_t textRva = kSectionAlignment;
     const std::uint32_t rsrcRva = AlignUp(textRva + textRaw, kSectionAlignment);
-    const ResourceSection rsrc = BuildResources(types, rsrcRva, versionTypeIndex);
+    const ResourceSection rsrc = BuildResources(types, rsrcRva, versionTypeIndex, versionNameIndex);
     const auto rsrcSize = static_cast<std::uint32_t>(rsrc.bytes.size());
     const std::uint32_t rsrcRaw = AlignUp(std::max<std::uint32_t>(rsrcSize, 1), kFileAlignment);
     const std::uint32_t textFile = kHeadersSize;

@@ -88,6 +88,15 @@ struct PeSpec {
     // RT_VERSION under name id 1, one data entry per language, in this
     // directory order (the platform does not need them sorted).
     std::vector<std::pair<std::uint16_t, Bytes>> versions;
+    // RT_VERSION entries under other names than 1 (a number, or a string
+    // name when name is not empty), in the directory beside name 1 as
+    // linkers sort it: string names first, then numbers in ascending order.
+    struct OtherVersion {
+        std::uint16_t id = 0;
+        std::vector<std::pair<std::uint16_t, Bytes>> versions = {};
+        std::string name = {};
+    };
+    std::vector<OtherVersion> otherVersions = {};
     // Other resource types around RT_VERSION (a named one, 3 and 24), so that
     // a reader must really search the type directory.
     bool otherResources = true;

@@ -54,6 +54,49 @@ int main(int argc, char** argv) {
         spec.versions.clear();
         write("none" + suffix, BuildPe(spec).bytes);
     }
+    // Shapes that version.dll answers and the reader must too: resources
+    // under other names than 1, roots that claim more than the data entry
+    // or the file holds, a short fixed part, duplicate keys, strings stored
+    // as binary, and a tree with a block appended after the others.
+    {
+        PeSpec spec;
+        spec.versions = {{0x0409, VersionResource(english)}};
+        spec.otherVersions = {{0, {{0x0409, VersionResource(full)}}, "VERSIONINFO"},
+                              {102, {{0x0409, VersionResource(full)}}, {}}};
+        write("names-string-1-and-102", BuildPe(spec).bytes);
+        spec.versions.clear();
+        write("name-102-only", BuildPe(spec).bytes);
+
+        Bytes longRoot = VersionResource(full);
+        Put16(longRoot, 0, static_cast<std::uint16_t>(longRoot.size() + 2));
+        spec = PeSpec{};
+        spec.versions = {{0x0409, longRoot}};
+        write("root-past-data-entry", BuildPe(spec).bytes);
+
+        const Bytes tree = VersionResource(full);
+        spec.versions = {{0x0409, tree}};
+        PeFile pe = BuildPe(spec);
+        const std::uint32_t at = pe.layout.versionData[0];
+        Put16(pe.bytes, at, static_cast<std::uint16_t>(tree.size() + 8));
+        Put32(pe.bytes, pe.layout.versionDataEntries[0] + 4,
+              static_cast<std::uint32_t>(tree.size() + 8));
+        pe.bytes.resize(at + tree.size());
+        write("root-past-end-of-file", pe.bytes);
+
+        VersionBlock shortFixed = VersionTree(english);
+        shortFixed.value.resize(48);
+        write("tree-short-fixed", Encode(shortFixed));
+
+        VersionInfo duplicate = english;
+        duplicate.stringTables[0].strings.emplace_back("companyname", "second");
+        VersionBlock odd = VersionTree(duplicate);
+        for (VersionBlock& string : odd.children[0].children[0].children)
+            string.type = 0;
+        VersionBlock extra = MakeBlock("WineTest", 0);
+        extra.children.push_back(TextValue("Text", "B-)"));
+        odd.children.push_back(extra);
+        write("tree-duplicate-binary-appended", Encode(odd));
+    }
     write("tree-full", VersionResource(full));
     write("tree-english", VersionResource(english));
     write("tree-bare", VersionResource(bare));

@@ -84,7 +84,7 @@ TEST(version_file, FullReportFromPe32AndPe32Plus) {
 }
 
 // On Windows the lookup is version.dll's, which answers with the stored
-// UTF-16 value; the copy handed out must be the one queryValue gives for the
+// UTF-16 value; the copy handed out must be what queryValue gives for the
 // same block. Other offsets, binary values among them, have no copy.
 TEST(version_file, NarrowCopyOfTheValueAtAnOffset) {
     TempDir dir;
@@ -93,30 +93,38 @@ TEST(version_file, NarrowCopyOfTheValueAtAnOffset) {
     info.translations = {{Translation(0x0412, 0x04B0)}};
     const VersionData data(WriteVersion(dir, info));
     ASSERT_FALSE(data.Empty());
-    const auto* buffer = reinterpret_cast<const std::byte*>(data.Buffer().data());
-    const std::uint32_t rootLength = std::to_integer<std::uint32_t>(buffer[0]) |
-                                     std::to_integer<std::uint32_t>(buffer[1]) << 8;
-    const std::uint32_t copies = platform::verinfo::align4(rootLength);
+    std::vector<std::byte> buffer(data.Buffer().size());
+    std::memcpy(buffer.data(), data.Buffer().data(), buffer.size());
+    const std::uint32_t rootLength =
+        std::to_integer<std::uint32_t>(buffer[0]) | std::to_integer<std::uint32_t>(buffer[1]) << 8;
 
     for (const auto& [key, value] : kAllKeys) {
+        SCOPED_TRACE(key);
+        // Where the value's UTF-16 lies in the tree.
+        auto wide = testsupport::Utf16(value);
+        wide.resize(wide.size() + 2);
+        const auto stored =
+            std::search(buffer.begin(), buffer.begin() + rootLength, wide.begin(), wide.end());
+        ASSERT_NE(stored, buffer.begin() + rootLength);
+        const auto offset = static_cast<std::uint32_t>(stored - buffer.begin());
+        const auto narrow = platform::verinfo::narrowValueAt(buffer.data(), offset);
+        ASSERT_TRUE(narrow);
+        EXPECT_EQ(reinterpret_cast<const char*>(narrow->data), value);
         const auto text =
-            platform::verinfo::queryValue(buffer, "\\StringFileInfo\\041204B0\\" + key);
-        ASSERT_TRUE(text) << key;
-        const auto wide = static_cast<std::uint32_t>((text->data - buffer - copies) / 2);
-        const auto narrow = platform::verinfo::narrowValueAt(buffer, wide);
-        ASSERT_TRUE(narrow) << key;
-        EXPECT_EQ(narrow->data, text->data) << key;
-        EXPECT_EQ(narrow->length, text->length) << key;
-        EXPECT_FALSE(platform::verinfo::narrowValueAt(buffer, wide + 2)) << key;
+            platform::verinfo::queryValue(buffer.data(), "\\StringFileInfo\\041204B0\\" + key);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(narrow->data, text->data);
+        EXPECT_EQ(narrow->length, text->length);
+        EXPECT_FALSE(platform::verinfo::narrowValueAt(buffer.data(), offset + 2));
     }
     for (const char* binary : {"\\VarFileInfo\\Translation", "\\"}) {
-        const auto found = platform::verinfo::queryValue(buffer, binary);
+        const auto found = platform::verinfo::queryValue(buffer.data(), binary);
         ASSERT_TRUE(found) << binary;
         EXPECT_FALSE(platform::verinfo::narrowValueAt(
-            buffer, static_cast<std::uint32_t>(found->data - buffer)))
+            buffer.data(), static_cast<std::uint32_t>(found->data - buffer.data())))
             << binary;
     }
-    EXPECT_FALSE(platform::verinfo::narrowValueAt(buffer, rootLength + 100));
+    EXPECT_FALSE(platform::verinfo::narrowValueAt(buffer.data(), rootLength + 100));
 }
 
 TEST(version_file, TextLengthCountsUtf16Characters) {
@@ -385,14 +393,18 @@ TEST(version_file, EmptyValuesAndMissingFixedPart) {
     EXPECT_EQ(data.Text("\\StringFileInfo\\041204B0\\LegalTrademarks"), "");
     ASSERT_TRUE(data.Query("\\StringFileInfo\\041204B0\\LegalTrademarks", nullptr, &length));
     EXPECT_EQ(length, 0u);
+    // The root's value comes with the length it has, none or short, as
+    // version.dll gives it: the caller judges it.
+    ASSERT_TRUE(data.Query("\\", nullptr, &length));
+    EXPECT_EQ(length, 0u);
     EXPECT_EQ(data.Fixed(), std::nullopt);
-
-    // A fixed part shorter than a VS_FIXEDFILEINFO is no fixed part either.
     testsupport::VersionInfo shortFixed;
     auto shortTree = testsupport::VersionTree(shortFixed);
     shortTree.value.resize(48);
     spec.versions = {{0x0412, testsupport::Encode(shortTree)}};
-    EXPECT_EQ(VersionData(WritePe(dir, "short-fixed.dll", spec)).Fixed(), std::nullopt);
+    const VersionData shortData(WritePe(dir, "short-fixed.dll", spec));
+    ASSERT_TRUE(shortData.Query("\\", nullptr, &length));
+    EXPECT_EQ(length, 48u);
 }
 
 // VerQueryValueA's answers for odd paths, on one file.
@@ -462,7 +474,6 @@ TEST(version_file, QueryPaths) {
     }
 
     void* value = nullptr;
-    EXPECT_EQ(platform::VerQueryValueA(data.Buffer().data(), nullptr, &value, nullptr), 0);
     EXPECT_EQ(platform::VerQueryValueA(nullptr, "\\", &value, nullptr), 0);
     EXPECT_EQ(platform::VerQueryValueA(data.Buffer().data(), "\\", nullptr, nullptr), 0);
 }

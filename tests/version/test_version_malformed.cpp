@@ -26,7 +26,8 @@ std::vector<std::byte> InfoOf(const Bytes& pe) {
     return platform::verinfo::versionInfoFromSource(source, 0x0409);
 }
 
-std::optional<std::string> TextOf(const std::vector<std::byte>& info, const std::string& path) {
+// By value: a text query writes its copy into the buffer.
+std::optional<std::string> TextOf(std::vector<std::byte> info, const std::string& path) {
     if (info.empty())
         return std::nullopt;
     const auto found = platform::verinfo::queryValue(info.data(), path);
@@ -62,13 +63,19 @@ TEST(version_malformed, TruncatedAtEveryLength) {
         const auto pe = SamplePe(pe32plus);
         const std::size_t needed =
             pe.layout.versionData[0] + testsupport::VersionResource(SampleInfo()).size();
+        // A resource cut by the end of the file is read as far as it goes,
+        // once a block header is there: the company's text is whole or absent.
+        const std::size_t header = pe.layout.versionData[0] + 6;
         for (std::size_t length = 0; length <= pe.bytes.size(); ++length) {
             const Bytes cut(pe.bytes.begin(),
                             pe.bytes.begin() + static_cast<std::ptrdiff_t>(length));
             const auto info = InfoOf(cut);
-            ASSERT_EQ(info.empty(), length < needed) << length;
-            if (!info.empty()) {
-                ASSERT_EQ(TextOf(info, kCompany), "Drovik") << length;
+            ASSERT_EQ(info.empty(), length < header) << length;
+            const auto company = TextOf(info, kCompany);
+            if (length >= needed) {
+                ASSERT_EQ(company, "Drovik") << length;
+            } else if (company) {
+                ASSERT_EQ(*company, "Drovik") << length;
             }
         }
         // The same through a file, at the places where the walk changes step.
@@ -77,7 +84,7 @@ TEST(version_malformed, TruncatedAtEveryLength) {
         for (const std::size_t length :
              {std::size_t{0}, std::size_t{2}, std::size_t{63}, std::size_t{pe.layout.peHeader + 30},
               std::size_t{pe.layout.sectionTable + 50},
-              std::size_t{pe.layout.resourceDirectory + 20}, needed - 1}) {
+              std::size_t{pe.layout.resourceDirectory + 20}, header - 1}) {
             testsupport::WriteFile(path, std::span(pe.bytes).first(length));
             EXPECT_EQ(platform::GetFileVersionInfoSizeA(path.c_str(), nullptr), 0u) << length;
         }
@@ -150,15 +157,25 @@ TEST(version_malformed, DamagedHeadersAndDirectories) {
          [](Bytes& b, auto& l, bool) { Put16(b, l.versionLanguageDirectory + 14, 0); }},
         {"data RVA in no section",
          [](Bytes& b, auto& l, bool) { Put32(b, l.versionDataEntries[0], 0x7FFF0000); }},
+        // A root longer than its data entry or the file is read as far as
+        // they go, as version.dll reads it.
         {"data size smaller than the root block",
-         [](Bytes& b, auto& l, bool) { Put32(b, l.versionDataEntries[0] + 4, 40); }},
+         [](Bytes& b, auto& l, bool) { Put32(b, l.versionDataEntries[0] + 4, 40); }, true, false},
+        {"data size 2 bytes short of the root block",
+         [](Bytes& b, auto& l, bool) {
+             const auto root = static_cast<std::uint16_t>(
+                 std::to_integer<unsigned>(b[l.versionData[0]]) |
+                 std::to_integer<unsigned>(b[l.versionData[0] + 1]) << 8);
+             Put16(b, l.versionData[0], static_cast<std::uint16_t>(root + 2));
+         },
+         true, true},
         {"data size far too large",
          [](Bytes& b, auto& l, bool) { Put32(b, l.versionDataEntries[0] + 4, 0xFFFFFFFF); }, true,
          true},
         {"root wLength 0", [](Bytes& b, auto& l, bool) { Put16(b, l.versionData[0], 0); }},
         {"root wLength 5", [](Bytes& b, auto& l, bool) { Put16(b, l.versionData[0], 5); }},
         {"root wLength past the resource",
-         [](Bytes& b, auto& l, bool) { Put16(b, l.versionData[0], 0xFFFF); }},
+         [](Bytes& b, auto& l, bool) { Put16(b, l.versionData[0], 0xFFFF); }, true, true},
         {"root wLength shorter than its contents",
          [](Bytes& b, auto& l, bool) { Put16(b, l.versionData[0], 60); }, true, false},
     };
@@ -262,6 +279,53 @@ TEST(version_malformed, DamagedBlocks) {
     const auto found = platform::verinfo::queryValue(info.data(), "\\VarFileInfo\\Translation");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->length, 4u);
+}
+
+// A text's UTF-8 copy goes where its UTF-16 lay, shifted into the room after
+// the tree: one that grew past the room's end (Korean takes 3 bytes a
+// character, 2 in the tree) moves back to end there, and one longer than the
+// whole room (a tree that is nearly all one such text) is cut to the whole
+// characters that fit. Each stays inside the buffer of the size the size
+// call gives.
+TEST(version_malformed, LongNonAsciiTextsStayInTheRoom) {
+    std::string korean;
+    for (int i = 0; i < 100; ++i)
+        korean += "한";
+
+    testsupport::VersionInfo last;
+    last.fixed.reset();
+    last.stringTables = {{"041204B0", {{"CompanyName", "Drovik"}, {"Comments", korean}}}};
+    const Bytes alone = testsupport::Encode(
+        testsupport::MakeBlock("VS_VERSION_INFO", 0, {testsupport::TextValue("A", korean)}));
+    // The room is as long as the tree: the whole characters that fit in it
+    // with the NUL, fewer than the text has.
+    const std::string cut = korean.substr(0, 3 * ((alone.size() - 1) / 3));
+    ASSERT_LT(cut.size(), korean.size());
+
+    struct Case {
+        const char* what;
+        Bytes tree;
+        const char* path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"last text of the tree", testsupport::VersionResource(last),
+         "\\StringFileInfo\\041204B0\\Comments", korean},
+        {"the tree nearly all one text", alone, "\\A", cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::byte> info(
+            platform::verinfo::versionInfoSize(static_cast<std::uint32_t>(c.tree.size())));
+        ASSERT_TRUE(platform::verinfo::buildVersionInfo(c.tree, info));
+        EXPECT_EQ(TextOf(info, c.path), c.expected);
+    }
+    // The company's copy, asked after the long one, is still whole.
+    std::vector<std::byte> info(
+        platform::verinfo::versionInfoSize(static_cast<std::uint32_t>(cases[0].tree.size())));
+    ASSERT_TRUE(platform::verinfo::buildVersionInfo(cases[0].tree, info));
+    ASSERT_TRUE(platform::verinfo::queryValue(info.data(), cases[0].path));
+    EXPECT_EQ(TextOf(info, "\\StringFileInfo\\041204B0\\CompanyName"), "Drovik");
 }
 
 TEST(version_malformed, NestingDeeperThanAnyRealTree) {

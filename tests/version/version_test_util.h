@@ -114,12 +114,12 @@ public:
         return entries;
     }
 
+    // A whole fixed part; nothing when the root's value is short or missing.
     std::optional<platform::VS_FIXEDFILEINFO> Fixed() const {
         const void* value = nullptr;
         platform::UINT length = 0;
-        if (!Query("\\", &value, &length))
+        if (!Query("\\", &value, &length) || length < sizeof(platform::VS_FIXEDFILEINFO))
             return std::nullopt;
-        EXPECT_GE(length, sizeof(platform::VS_FIXEDFILEINFO));
         platform::VS_FIXEDFILEINFO fixed{};
         std::memcpy(&fixed, value, sizeof fixed);
         return fixed;

@@ -176,6 +176,73 @@ int main(int argc, char** argv) {
         write("values-odd-shapes.dll", PeOfTree(0x0409, root));
     }
 
+    // Only the resource named 1 is the version resource: one under 102 alone
+    // (as distlib's launchers carry it) is none, and beside a named one, 1
+    // is read.
+    {
+        PeSpec only102;
+        only102.otherVersions = {
+            {102,
+             {{0x0409, VersionResource(Info({FullTable("040904B0", "id102")},
+                                            {Translation(0x0409, 0x04B0)}))}}}};
+        write("name-102-only.dll", BuildPe(only102).bytes);
+        PeSpec both;
+        both.versions = {{0x0409, VersionResource(Info({FullTable("040904B0", "one")},
+                                                       {Translation(0x0409, 0x04B0)}))}};
+        both.otherVersions = {{0,
+                               {{0x0409, VersionResource(Info({FullTable("040904B0", "named")},
+                                                              {Translation(0x0409, 0x04B0)}))}},
+                               "VERSIONINFO"}};
+        write("name-string-and-1.dll", BuildPe(both).bytes);
+    }
+
+    // Two strings with one key: the first is the one found.
+    write("keys-duplicate.dll",
+          Pe(0x0409,
+             Info({{"040904B0",
+                    {{"CompanyName", "first"}, {"FileVersion", "1.0"}, {"CompanyName", "second"}}}},
+                  {Translation(0x0409, 0x04B0)})));
+
+    // Strings stored as binary (wType 0), as Mono's resource writer does.
+    {
+        VersionBlock root =
+            VersionTree(Info({{"040904B0", {{"CompanyName", "Mono"}, {"FileVersion", "4.0.0.0"}}}},
+                             {Translation(0x0409, 0x04B0)}));
+        for (VersionBlock& string : OnlyTable(root).children)
+            string.type = 0;
+        write("values-binary-strings.dll", PeOfTree(0x0409, root));
+    }
+
+    // A fixed part shorter than VS_FIXEDFILEINFO.
+    {
+        VersionBlock root =
+            VersionTree(Info({FullTable("040904B0", "short")}, {Translation(0x0409, 0x04B0)}));
+        root.value.resize(48);
+        write("fixed-short.dll", PeOfTree(0x0409, root));
+    }
+
+    // Resources that claim more than is there: a root 2 bytes longer than
+    // its data entry, and a root and data entry that run 8 bytes past the end
+    // of the file.
+    {
+        Bytes tree = VersionResource(
+            Info({FullTable("040904B0", "short-entry")}, {Translation(0x0409, 0x04B0)}));
+        Put16(tree, 0, static_cast<std::uint16_t>(tree.size() + 2));
+        write("data-entry-short.dll", Pe({{0x0409, tree}}));
+
+        Bytes last = VersionResource(
+            Info({FullTable("040904B0", "past-end")}, {Translation(0x0409, 0x04B0)}));
+        PeSpec spec;
+        spec.versions = {{0x0409, last}};
+        PeFile pe = BuildPe(spec);
+        const std::uint32_t at = pe.layout.versionData[0];
+        Put16(pe.bytes, at, static_cast<std::uint16_t>(last.size() + 8));
+        Put32(pe.bytes, pe.layout.versionDataEntries[0] + 4,
+              static_cast<std::uint32_t>(last.size() + 8));
+        pe.bytes.resize(at + last.size());
+        write("root-past-end-of-file.dll", pe.bytes);
+    }
+
     // A folder and a file named in Korean and Greek, with Greek texts: paths
     // and texts both pass through the program's UTF-8 calls. The folder is
     // named to version_diff on its own.

@@ -88,10 +88,10 @@ public:
     virtual bool Query(const char* path, const void** value, unsigned* length) const = 0;
 
     // What the report takes from the answer: a translation too short for one
-    // entry and a fixed part too short for the whole structure count as
-    // none, whether the query failed or answered with the short length
-    // (which version.dll does for a root without a fixed part, as its
-    // documentation allows).
+    // entry counts as none, whether the query failed or answered with the
+    // short length. The root's value is compared with its length, whole or
+    // not: version.dll answers a short or missing fixed part with the length
+    // it has.
     Answer Ask(const std::string& path, Kind kind) const {
         const void* value = nullptr;
         unsigned length = 0;
@@ -112,11 +112,16 @@ public:
             }
             break;
         case Kind::Fixed:
+            // The length too: a short or missing fixed part is answered with
+            // the length it has, which the console program's JSON goes by.
+            answer.found = true;
+            answer.length = length;
             if (length >= sizeof(VS_FIXEDFILEINFO)) {
                 VS_FIXEDFILEINFO fixed;
                 std::memcpy(&fixed, value, sizeof fixed);
-                answer.found = true;
                 answer.value = "flags " + std::to_string(fixed.dwFileFlags & fixed.dwFileFlagsMask);
+            } else {
+                answer.value = "short";
             }
             break;
         }
@@ -165,7 +170,8 @@ public:
 
 private:
     std::uint16_t language_;
-    std::vector<std::byte> data_;
+    // A text query writes its copy into the buffer, as version.dll's does.
+    mutable std::vector<std::byte> data_;
 };
 
 struct Totals {

@@ -18,6 +18,7 @@ constexpr std::uint16_t kPe32Magic = 0x10B;
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
 constexpr std::uint32_t kRtVersion = 16;
+constexpr std::uint32_t kVersionInfoName = 1;
 constexpr std::uint32_t kHighBit = 0x80000000; // name is a string / entry is a subdirectory
 constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kDirectoryHeaderSize = 16;
@@ -379,9 +380,13 @@ std::vector<std::byte> findVersionResource(ByteSource& source, std::uint16_t use
     if (!nameDirectory)
         return {};
 
-    // Whatever the first name is: a file normally has one version resource.
+    // The version resource is the one named 1 (VS_VERSION_INFO), as
+    // version.dll reads it: a file may carry others, under a string name or
+    // another number, which no version query ever sees.
     std::optional<std::uint32_t> nameTarget;
-    if (!area.forEachEntry(*nameDirectory, [&](std::uint32_t, std::uint32_t target) {
+    if (!area.forEachEntry(*nameDirectory, [&](std::uint32_t name, std::uint32_t target) {
+            if (name != kVersionInfoName)
+                return true;
             nameTarget = target;
             return false;
         }))
@@ -420,10 +425,10 @@ std::vector<std::byte> findVersionResource(ByteSource& source, std::uint16_t use
     std::vector<std::byte> resource(available);
     if (!resources.copy(data->offset, resource))
         return {};
-    const std::uint16_t rootLength = *ByteView(resource).u16(0);
-    if (rootLength < kBlockHeaderSize || rootLength > resource.size())
+    // A root longer than what the data entry and the file hold is read as
+    // far as they go (the tree code cuts it there), as version.dll reads it.
+    if (*ByteView(resource).u16(0) < kBlockHeaderSize)
         return {};
-    resource.resize(rootLength);
     return resource;
 }
 

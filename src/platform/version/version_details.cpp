@@ -37,10 +37,12 @@ bool ParseTableKey(const std::string& key, std::uint16_t& language, std::uint16_
     return true;
 }
 
-// A text value's copy ends at its first NUL, which the layout always writes.
-std::string TextOf(const verinfo::QueryResult& value) {
-    const char* text = reinterpret_cast<const char*>(value.data);
-    return text != nullptr ? std::string(text) : std::string();
+// Keys as VerQueryValue matches them: ASCII letters in either case.
+bool SameKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return fold(x) == fold(y);
+           });
 }
 
 std::optional<VersionDetails> DetailsOf(std::vector<std::byte>& buffer);
@@ -83,10 +85,11 @@ std::optional<VersionDetails> DetailsOf(std::vector<std::byte>& buffer) {
     VersionDetails details;
     void* value = nullptr;
     UINT length = 0;
-    if (VerQueryValueA(buffer.data(), "\\", &value, &length) && value != nullptr &&
-        length >= sizeof(VS_FIXEDFILEINFO)) {
-        VS_FIXEDFILEINFO fixed;
-        std::memcpy(&fixed, value, sizeof fixed);
+    // A fixed part shorter than the structure is still the file's, as
+    // version.dll hands it out: the fields it holds, the rest zero.
+    if (VerQueryValueA(buffer.data(), "\\", &value, &length) && value != nullptr && length > 0) {
+        VS_FIXEDFILEINFO fixed{};
+        std::memcpy(&fixed, value, std::min<std::size_t>(length, sizeof fixed));
         details.fixed = fixed;
     }
 
@@ -95,10 +98,17 @@ std::optional<VersionDetails> DetailsOf(std::vector<std::byte>& buffer) {
         verinfo::listChildren(buffer.data(), "\\StringFileInfo");
     const auto tableStrings = [&](const std::string& key) {
         std::vector<std::pair<std::string, std::string>> strings;
-        for (const verinfo::Child& string : verinfo::listChildren(
-                 buffer.data(), "\\StringFileInfo\\" + key))
-            if (string.text)
-                strings.emplace_back(string.key, TextOf(string.value));
+        // Every string a query finds: of two with one key, the first, as a
+        // query answers; binary ones as the wide query reads them.
+        for (const verinfo::Child& string :
+             verinfo::listChildren(buffer.data(), "\\StringFileInfo\\" + key)) {
+            const bool shadowed =
+                std::any_of(strings.begin(), strings.end(), [&](const auto& earlier) {
+                    return SameKey(earlier.first, string.key);
+                });
+            if (!shadowed)
+                strings.emplace_back(string.key, string.value);
+        }
         return strings;
     };
     const auto tableKey = [](std::uint16_t language, std::uint16_t codePage) {

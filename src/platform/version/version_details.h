@@ -20,12 +20,15 @@ struct VersionTranslation {
     // Named in \VarFileInfo\Translation; a string table that the list leaves
     // out is still given, after the listed ones.
     bool listed = false;
-    // The table's strings in its own order; a listed translation without a
-    // table has none.
+    // The table's strings in its own order, each key once (the first of
+    // two, as a query finds it), binary ones read as the wide query reads
+    // them; a listed translation without a table has none.
     std::vector<std::pair<std::string, std::string>> strings;
 };
 
 struct VersionDetails {
+    // Nothing when the root has no value; a value shorter than the structure
+    // gives the fields it holds and zeros for the rest.
     std::optional<VS_FIXEDFILEINFO> fixed;
     std::vector<VersionTranslation> translations;
 };

@@ -17,10 +17,11 @@ namespace platform::verinfo {
 std::vector<std::byte> versionInfoFromSource(ByteSource& source, std::uint16_t userLanguage);
 
 // What the two version.dll calls do for a file, for a given user language.
-// trace, when given, collects the byte ranges read from the file.
+// trace, when given, collects the byte ranges read from the file; error,
+// when given, gets the last error version.dll would leave (0 on success).
 std::uint32_t fileVersionInfoSize(const char* path, std::uint16_t userLanguage,
-                                  ReadTrace* trace = nullptr);
+                                  ReadTrace* trace = nullptr, std::uint32_t* error = nullptr);
 bool fileVersionInfo(const char* path, std::uint16_t userLanguage, std::span<std::byte> out,
-                     ReadTrace* trace = nullptr);
+                     ReadTrace* trace = nullptr, std::uint32_t* error = nullptr);
 
 } // namespace platform::verinfo

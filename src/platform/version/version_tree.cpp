@@ -244,42 +244,51 @@ bool findChild(ByteView tree, const Block& parent, std::string_view part, Block&
     return false;
 }
 
-// Writes the UTF-8 copy of a text value, up to its first NUL, where the
-// layout puts it. The layout guarantees the room; the checks only make sure
-// that a mistake there could not write outside the buffer.
-void writeNarrowCopy(ByteView tree, const Block& block, std::span<std::byte> narrow) {
-    std::uint64_t at = 2ull * block.valueBegin;
-    auto put = [&](char c) {
-        if (at >= narrow.size())
+// The UTF-8 of a text value up to its first NUL, written where the layout
+// puts the copy of the text at the block's value, inside [room, limit) of
+// the buffer; whole characters only, and always a NUL.
+QueryResult writeNarrowCopy(ByteView tree, const Block& block, std::byte* buffer,
+                            std::uint32_t room, std::uint32_t limit) {
+    const std::uint32_t length = (block.valueEnd - block.valueBegin) / 2;
+    std::array<char, 4> bytes{};
+    // Written in one pass where the layout puts it first; only a text that
+    // grew too long for the room behind that place (beyond ASCII, near the
+    // end of the tree) is measured and moved back.
+    auto writeAt = [&](std::uint32_t at) {
+        const std::uint32_t space = limit - at;
+        if (space == 0) // not even the NUL fits
             return false;
-        narrow[static_cast<std::size_t>(at++)] = static_cast<std::byte>(c);
-        return true;
+        std::byte* out = buffer + at;
+        std::uint32_t written = 0;
+        bool whole = true;
+        decodeUtf16(tree, block.valueBegin, block.valueEnd, [&](char32_t c) {
+            if (c == 0)
+                return false;
+            const std::size_t n = encodeUtf8(c, bytes);
+            if (written + n + 1 > space) {
+                whole = false;
+                return false;
+            }
+            std::memcpy(out + written, bytes.data(), n);
+            written += static_cast<std::uint32_t>(n);
+            return true;
+        });
+        out[written] = std::byte{0};
+        return whole;
     };
+    const std::uint32_t first = room + block.valueBegin;
+    if (writeAt(first))
+        return QueryResult{buffer + first, length};
+    std::uint32_t needed = 1; // the UTF-8 and its NUL
     decodeUtf16(tree, block.valueBegin, block.valueEnd, [&](char32_t c) {
         if (c == 0)
             return false;
-        if (c < 0x80) // most of what version resources hold
-            return put(static_cast<char>(c));
-        std::array<char, 4> bytes{};
-        const std::size_t n = encodeUtf8(c, bytes);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!put(bytes[i]))
-                return false;
+        needed += static_cast<std::uint32_t>(encodeUtf8(c, bytes));
         return true;
     });
-    put('\0');
-}
-
-void writeNarrowCopies(ByteView tree, const Block& block, std::span<std::byte> narrow,
-                       std::size_t depth) {
-    if (block.isText() && block.keyTerminated)
-        writeNarrowCopy(tree, block, narrow);
-    if (depth == kMaxDepth)
-        return;
-    forEachChild(tree, block, [&](const Block& child) {
-        writeNarrowCopies(tree, child, narrow, depth + 1);
-        return true;
-    });
+    const std::uint32_t at = limit - std::min(needed, limit - room);
+    writeAt(at); // cut to whole characters when even the whole room is too small
+    return QueryResult{buffer + at, length};
 }
 
 // The text block whose value begins at valueOffset: each block's value lies
@@ -304,33 +313,34 @@ bool findTextValue(ByteView tree, const Block& block, std::uint32_t valueOffset,
 
 bool buildVersionInfo(std::span<const std::byte> resource, std::span<std::byte> out) {
     const auto rootLength = ByteView(resource).u16(0);
-    if (!rootLength || *rootLength < kBlockHeaderSize || *rootLength > resource.size())
+    if (!rootLength || *rootLength < kBlockHeaderSize || resource.size() < kBlockHeaderSize)
         return false;
-    const std::uint32_t size = versionInfoSize(*rootLength);
+    // A root that claims more than the resource holds is read as far as it
+    // goes, as version.dll reads it; the length written says so, which keeps
+    // every later query inside the room that the buffer is sure to have.
+    const auto length =
+        static_cast<std::uint16_t>(std::min<std::size_t>(*rootLength, resource.size()));
+    const std::uint32_t size = 2u * length + 4u;
     if (out.size() < size)
         return false;
-    std::copy_n(resource.begin(), *rootLength, out.begin());
-    std::fill(out.begin() + *rootLength, out.begin() + size, std::byte{0});
-
-    const ByteView tree(out.first(*rootLength));
-    const auto narrow = out.subspan(align4(*rootLength), size - align4(*rootLength));
-    if (Block root; parseBlock(tree, 0, *rootLength, root))
-        writeNarrowCopies(tree, root, narrow, 0);
+    std::copy_n(resource.begin(), length, out.begin());
+    out[0] = static_cast<std::byte>(length & 0xFF);
+    out[1] = static_cast<std::byte>(length >> 8);
+    std::fill(out.begin() + length, out.begin() + size, std::byte{0});
     return true;
 }
 
-std::optional<QueryResult> narrowValueAt(const std::byte* versionInfo, std::uint32_t valueOffset) {
+std::optional<QueryResult> narrowValueAt(std::byte* versionInfo, std::uint32_t valueOffset) {
     if (versionInfo == nullptr)
         return std::nullopt;
     const std::uint16_t rootLength = static_cast<std::uint16_t>(
         std::to_integer<unsigned>(versionInfo[0]) | std::to_integer<unsigned>(versionInfo[1]) << 8);
-    const ByteView tree(std::span(versionInfo, rootLength));
+    const ByteView tree(std::span(static_cast<const std::byte*>(versionInfo), rootLength));
     Block root, found;
     if (!parseBlock(tree, 0, rootLength, root) ||
         !findTextValue(tree, root, valueOffset, 0, found))
         return std::nullopt;
-    return QueryResult{versionInfo + align4(rootLength) + 2u * found.valueBegin,
-                       (found.valueEnd - found.valueBegin) / 2};
+    return writeNarrowCopy(tree, found, versionInfo, rootLength + 4u, 2u * rootLength + 4u);
 }
 
 namespace {
@@ -364,32 +374,29 @@ bool findPath(ByteView tree, std::string_view path, Block& block, bool& isRoot) 
     return true;
 }
 
-QueryResult valueOf(const std::byte* versionInfo, std::uint16_t rootLength, const Block& block) {
-    const std::uint32_t valueBytes = block.valueEnd - block.valueBegin;
+QueryResult valueOf(std::byte* versionInfo, std::uint16_t rootLength, ByteView tree,
+                    const Block& block) {
     if (block.isText())
-        return QueryResult{versionInfo + align4(rootLength) + 2u * block.valueBegin,
-                           valueBytes / 2};
-    return QueryResult{versionInfo + block.valueBegin, valueBytes};
+        return writeNarrowCopy(tree, block, versionInfo, rootLength + 4u, 2u * rootLength + 4u);
+    return QueryResult{versionInfo + block.valueBegin, block.valueEnd - block.valueBegin};
 }
 
 } // namespace
 
-std::optional<QueryResult> queryValue(const std::byte* versionInfo, std::string_view path) {
+std::optional<QueryResult> queryValue(std::byte* versionInfo, std::string_view path) {
     if (versionInfo == nullptr)
         return std::nullopt;
     const std::uint16_t rootLength = rootLengthOf(versionInfo);
-    const ByteView tree(std::span(versionInfo, rootLength));
+    const ByteView tree(std::span(static_cast<const std::byte*>(versionInfo), rootLength));
     Block block;
     bool isRoot = true;
     if (!findPath(tree, path, block, isRoot))
         return std::nullopt;
-    if (isRoot) {
-        const std::uint32_t valueBytes = block.valueEnd - block.valueBegin;
-        if (valueBytes < sizeof(VS_FIXEDFILEINFO))
-            return std::nullopt;
-        return QueryResult{versionInfo + block.valueBegin, valueBytes};
-    }
-    return valueOf(versionInfo, rootLength, block);
+    // The root's value is binary whatever its type says, and answered with
+    // the length it has: the caller judges a short one.
+    if (isRoot)
+        return QueryResult{versionInfo + block.valueBegin, block.valueEnd - block.valueBegin};
+    return valueOf(versionInfo, rootLength, tree, block);
 }
 
 std::vector<Child> listChildren(const std::byte* versionInfo, std::string_view path) {
@@ -402,17 +409,24 @@ std::vector<Child> listChildren(const std::byte* versionInfo, std::string_view p
     bool isRoot = true;
     if (!findPath(tree, path, parent, isRoot))
         return children;
+    auto appendUtf8 = [](std::string& out) {
+        return [&out](char32_t c) {
+            std::array<char, 4> bytes{};
+            out.append(bytes.data(), encodeUtf8(c, bytes));
+            return true;
+        };
+    };
     forEachChild(tree, parent, [&](const Block& child) {
         if (!child.keyTerminated) // matches no path, so it has no value to give either
             return true;
         Child entry;
-        decodeUtf16(tree, child.keyBegin, child.keyEnd, [&](char32_t c) {
-            std::array<char, 4> bytes{};
-            entry.key.append(bytes.data(), encodeUtf8(c, bytes));
-            return true;
-        });
+        decodeUtf16(tree, child.keyBegin, child.keyEnd, appendUtf8(entry.key));
         entry.text = child.isText();
-        entry.value = valueOf(versionInfo, rootLength, child);
+        // The wide query hands out the value's start; its reader goes to the
+        // NUL, which a binary block's length need not cover.
+        const std::uint32_t end = child.isText() ? child.valueEnd : child.end;
+        auto add = appendUtf8(entry.value);
+        decodeUtf16(tree, child.valueBegin, end, [&](char32_t c) { return c != 0 && add(c); });
         children.push_back(std::move(entry));
         return true;
     });

@@ -3,10 +3,10 @@
 // encoding, UTF-8, whatever the ANSI code page.
 //
 // The buffer the program gets holds the version data as GetFileVersionInfoW
-// gives it, followed by a UTF-8 copy of every text value, laid out as
-// version_tree.h describes and made once, when the buffer is filled.
-// VerQueryValueA finds the value with VerQueryValueW and hands out its copy:
-// the text lives exactly as long as the caller's buffer, and no query writes.
+// gives it, laid out as version_tree.h describes, in the size the system
+// gives. VerQueryValueA finds the value with VerQueryValueW and writes its
+// UTF-8 copy into the room after the tree, as the system's narrow call
+// writes its own: the text lives in the caller's buffer.
 
 #include "platform/version/version.h"
 
@@ -49,25 +49,29 @@ BOOL Refuse(std::span<std::byte> out) {
 DWORD GetFileVersionInfoSizeA(const char* lptstrFilename, DWORD* lpdwHandle) {
     if (lpdwHandle != nullptr)
         *lpdwHandle = 0;
-    if (lptstrFilename == nullptr)
+    if (lptstrFilename == nullptr) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     ::DWORD handle = 0;
     const ::DWORD size = ::GetFileVersionInfoSizeW(Wide(lptstrFilename).c_str(), &handle);
     if (lpdwHandle != nullptr)
         *lpdwHandle = handle;
-    if (size == 0)
-        return 0;
-    // The tree is no longer than the data the system copies, and its length
-    // is a 16-bit count: room for the copies of the longest tree that fits.
-    return verinfo::versionInfoSize(static_cast<std::uint16_t>(std::min<::DWORD>(size, 0xFFFF)));
+    // The system's size already holds twice the tree and 4 bytes, the room
+    // our copies need.
+    return size;
 }
 
 BOOL GetFileVersionInfoA(const char* lptstrFilename, DWORD /*dwHandle*/, DWORD dwLen, void* lpData) {
-    if (lpData == nullptr || dwLen == 0)
+    if (lpData == nullptr || dwLen == 0) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     const std::span out(static_cast<std::byte*>(lpData), dwLen);
-    if (lptstrFilename == nullptr)
+    if (lptstrFilename == nullptr) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
         return Refuse(out);
+    }
     const std::wstring path = Wide(lptstrFilename);
     ::DWORD handle = 0;
     const ::DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &handle);
@@ -76,25 +80,49 @@ BOOL GetFileVersionInfoA(const char* lptstrFilename, DWORD /*dwHandle*/, DWORD d
     // The wide data goes to a buffer of its own: the system may use the room
     // after the tree, where our copies go.
     std::vector<std::byte> wide(size);
-    if (!::GetFileVersionInfoW(path.c_str(), 0, size, wide.data()) ||
-        !verinfo::buildVersionInfo(wide, out))
+    if (!::GetFileVersionInfoW(path.c_str(), 0, size, wide.data()))
         return Refuse(out);
+    // The system's size is twice the resource and 4 bytes: the tree is read
+    // as far as the resource goes, whatever its root claims.
+    if (!verinfo::buildVersionInfo(std::span(wide).first(size >= 4 ? (size - 4) / 2 : 0), out)) {
+        ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return Refuse(out);
+    }
     return 1;
 }
 
+DWORD GetLastError() {
+    return ::GetLastError();
+}
+
+void SetLastError(DWORD error) {
+    ::SetLastError(error);
+}
+
 BOOL VerQueryValueA(const void* pBlock, const char* lpSubBlock, void** lplpBuffer, UINT* puLen) {
-    if (pBlock == nullptr || lpSubBlock == nullptr || lplpBuffer == nullptr)
+    if (puLen != nullptr)
+        *puLen = 0;
+    if (pBlock == nullptr || lplpBuffer == nullptr) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     // A buffer that GetFileVersionInfoA refused has a root length of zero; the
     // system would read a block header there all the same.
     const auto* root = static_cast<const unsigned char*>(pBlock);
-    if ((root[0] | root[1] << 8) < 6)
+    if ((root[0] | root[1] << 8) < 6) {
+        ::SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return 0;
+    }
     void* found = nullptr;
     ::UINT length = 0;
-    if (!::VerQueryValueW(pBlock, Wide(lpSubBlock).c_str(), &found, &length) || found == nullptr)
+    // A NULL sub-block is the root, as the narrow call takes it.
+    if (!::VerQueryValueW(pBlock, Wide(lpSubBlock != nullptr ? lpSubBlock : "\\").c_str(), &found,
+                          &length) ||
+        found == nullptr)
         return 0;
-    const auto* block = static_cast<const std::byte*>(pBlock);
+    // The copy goes into the caller's buffer, which the system's narrow call
+    // writes too.
+    auto* block = static_cast<std::byte*>(const_cast<void*>(pBlock));
     const auto at = reinterpret_cast<std::uintptr_t>(found);
     const auto begin = reinterpret_cast<std::uintptr_t>(block);
     // A text value's UTF-16 gives way to its copy; anything else, the fixed
@@ -103,8 +131,6 @@ BOOL VerQueryValueA(const void* pBlock, const char* lpSubBlock, void** lplpBuffe
     if (at >= begin && at - begin <= 0xFFFF) {
         if (const auto text =
                 verinfo::narrowValueAt(block, static_cast<std::uint32_t>(at - begin))) {
-            // The copy lives in the caller's own buffer, which version.dll's
-            // interface hands back as writable.
             found = const_cast<std::byte*>(text->data);
         }
     }
