@@ -137,6 +137,16 @@ struct Hit {
     std::size_t query = 0; // the first query that names it
     bool caseOnly = false; // named only when case is ignored: a Windows image's name
 
+    // The file of a mapping, as its first mapping met tells.
+    static Hit Of(const procfs::Mapping& m) {
+        Hit hit;
+        hit.rawPath = m.path;
+        hit.dev = m.dev;
+        hit.inode = m.inode;
+        hit.start = m.start;
+        hit.end = m.end;
+        return hit;
+    }
     void Add(const procfs::Mapping& m) {
         exec = exec || m.exec;
         if (m.offset == 0 && (!base || m.start < *base))
@@ -284,14 +294,9 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage& isI
                 last->Add(m);
                 return;
             }
-            Hit hit;
+            Hit hit = Hit::Of(m);
             if (!matches(m, hit))
                 return;
-            hit.rawPath = m.path;
-            hit.dev = m.dev;
-            hit.inode = m.inode;
-            hit.start = m.start;
-            hit.end = m.end;
             hit.Add(m);
             hits.push_back(hit);
             last = &hits.back();
@@ -339,13 +344,7 @@ Search FindStaleFiles(const IsImage& isImage) {
             if (seen != files.end()) {
                 last = &*seen;
             } else {
-                Hit hit;
-                hit.rawPath = m.path;
-                hit.dev = m.dev;
-                hit.inode = m.inode;
-                hit.start = m.start;
-                hit.end = m.end;
-                files.push_back(hit);
+                files.push_back(Hit::Of(m));
                 last = &files.back();
             }
             last->Add(m);

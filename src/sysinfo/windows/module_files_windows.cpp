@@ -28,6 +28,7 @@
 #undef UNICODE
 #undef _UNICODE
 #include "common/windows_api.h"
+#include "sysinfo/windows/exclusive_lock.h"
 // <tlhelp32.h> needs the types of <windows.h>.
 #include <tlhelp32.h>
 
@@ -499,17 +500,6 @@ private:
     FileIdentities ids_;
     std::map<std::string, DWORD> users_;
     std::set<::DWORD> counted_;
-};
-
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(::SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-    ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&lock_); }
-
-private:
-    ::SRWLOCK& lock_;
 };
 
 // While a ModuleUsageScope is open, the module lists of the console program

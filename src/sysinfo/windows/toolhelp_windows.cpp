@@ -17,6 +17,7 @@
 #undef _UNICODE
 #include "common/windows_api.h"
 #include "sysinfo/windows/toolhelp_functions.h"
+#include "sysinfo/windows/exclusive_lock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -108,17 +109,6 @@ public:
 
 private:
     ::HANDLE h_;
-};
-
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(::SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-    ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&lock_); }
-
-private:
-    ::SRWLOCK& lock_;
 };
 
 // The start time of the process whose record the last successful
