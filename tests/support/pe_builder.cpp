@@ -426,6 +426,17 @@ void Put32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
     Put16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
+Bytes RootPastEndOfFile(const Bytes& tree) {
+    PeSpec spec;
+    spec.versions = {{0x0409, tree}};
+    PeFile pe = BuildPe(spec);
+    const std::uint32_t at = pe.layout.versionData[0];
+    Put16(pe.bytes, at, static_cast<std::uint16_t>(tree.size() + 8));
+    Put32(pe.bytes, pe.layout.versionDataEntries[0] + 4, static_cast<std::uint32_t>(tree.size() + 8));
+    pe.bytes.resize(at + tree.size());
+    return pe.bytes;
+}
+
 #ifdef _WIN32
 
 namespace {

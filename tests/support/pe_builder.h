@@ -129,6 +129,10 @@ PeFile BuildPe(const PeSpec& spec);
 void Put16(Bytes& bytes, std::size_t offset, std::uint16_t value);
 void Put32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 
+// A file whose one version resource, tree, is its last bytes, while the root
+// and the data entry claim 8 bytes more than the file holds.
+Bytes RootPastEndOfFile(const Bytes& tree);
+
 // Writes bytes to path (replacing it); a size beyond the bytes extends the
 // file with ftruncate, so the extension is a hole that costs no disk.
 void WriteFile(const std::string& path, std::span<const std::byte> bytes, std::uint64_t size = 0);

@@ -73,15 +73,7 @@ int main(int argc, char** argv) {
         spec.versions = {{0x0409, longRoot}};
         write("root-past-data-entry", BuildPe(spec).bytes);
 
-        const Bytes tree = VersionResource(full);
-        spec.versions = {{0x0409, tree}};
-        PeFile pe = BuildPe(spec);
-        const std::uint32_t at = pe.layout.versionData[0];
-        Put16(pe.bytes, at, static_cast<std::uint16_t>(tree.size() + 8));
-        Put32(pe.bytes, pe.layout.versionDataEntries[0] + 4,
-              static_cast<std::uint32_t>(tree.size() + 8));
-        pe.bytes.resize(at + tree.size());
-        write("root-past-end-of-file", pe.bytes);
+        write("root-past-end-of-file", RootPastEndOfFile(VersionResource(full)));
 
         VersionBlock shortFixed = VersionTree(english);
         shortFixed.value.resize(48);

@@ -230,17 +230,9 @@ int main(int argc, char** argv) {
         Put16(tree, 0, static_cast<std::uint16_t>(tree.size() + 2));
         write("data-entry-short.dll", Pe({{0x0409, tree}}));
 
-        Bytes last = VersionResource(
-            Info({FullTable("040904B0", "past-end")}, {Translation(0x0409, 0x04B0)}));
-        PeSpec spec;
-        spec.versions = {{0x0409, last}};
-        PeFile pe = BuildPe(spec);
-        const std::uint32_t at = pe.layout.versionData[0];
-        Put16(pe.bytes, at, static_cast<std::uint16_t>(last.size() + 8));
-        Put32(pe.bytes, pe.layout.versionDataEntries[0] + 4,
-              static_cast<std::uint32_t>(last.size() + 8));
-        pe.bytes.resize(at + last.size());
-        write("root-past-end-of-file.dll", pe.bytes);
+        write("root-past-end-of-file.dll",
+              RootPastEndOfFile(VersionResource(
+                  Info({FullTable("040904B0", "past-end")}, {Translation(0x0409, 0x04B0)}))));
     }
 
     // A folder and a file named in Korean and Greek, with Greek texts: paths
