@@ -26,6 +26,14 @@ const AccessibleChild* Named(const std::vector<AccessibleChild>& children,
     return nullptr;
 }
 
+// The children's roles and names, for a failure's message.
+std::string Listed(const std::vector<AccessibleChild>& children) {
+    std::string listed;
+    for (const AccessibleChild& child : children)
+        listed += "[" + child.role + " \"" + child.name + "\"] ";
+    return listed;
+}
+
 int CountRole(const std::vector<AccessibleChild>& children, const std::string& role) {
     int count = 0;
     for (const AccessibleChild& child : children)
@@ -119,8 +127,8 @@ TEST_F(AccessibleTest, TheCountCaptionsAreTextsBesideTheirLists) {
         EXPECT_EQ(caption->description, "");
         ExpectBounds(*caption, pane.label);
         // The list is a window of its own, still there beside the caption.
-        EXPECT_EQ(CountRole(children, "window"), 1);
-        EXPECT_EQ(children.size(), 2u);
+        EXPECT_EQ(CountRole(children, "window"), 1) << Listed(children);
+        EXPECT_EQ(children.size(), 2u) << Listed(children);
     }
     // The caption tells the count it shows now.
     EXPECT_EQ(form->Label1->Caption(), " 실행중인 프로세서 : 1");
@@ -130,7 +138,7 @@ TEST_F(AccessibleTest, TheCountCaptionsAreTextsBesideTheirLists) {
     // The main form's own: the splitter it draws, among its windows (the
     // toolbar, the panes, the status bar).
     const std::vector<AccessibleChild> children = AccessibleChildrenOf(form);
-    EXPECT_GE(CountRole(children, "window"), 4);
+    EXPECT_GE(CountRole(children, "window"), 4) << Listed(children);
     bool splitter = false;
     for (const AccessibleChild& child : children)
         if (child.role == "pane" && child.bounds.Top == form->Splitter1->Top() &&
@@ -179,9 +187,10 @@ TEST_F(AccessibleTest, TheAboutBoxsTextsLinksAndPicture) {
             EXPECT_EQ(child.name, "");
             ExpectBounds(child, box.Image1);
         }
-    EXPECT_EQ(panel.size(), 6u) << "the picture, four texts and the link";
+    EXPECT_EQ(panel.size(), 6u) << "the picture, four texts and the link: " << Listed(panel);
     // The form's windows (the panel, the button) are its children too.
-    EXPECT_EQ(CountRole(AccessibleChildrenOf(&box), "window"), 2);
+    const std::vector<AccessibleChild> form = AccessibleChildrenOf(&box);
+    EXPECT_EQ(CountRole(form, "window"), 2) << Listed(form);
 
     // A link the pointer is over shows so.
     MouseEnter(box.LinkLabel2);

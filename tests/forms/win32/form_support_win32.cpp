@@ -454,19 +454,21 @@ std::vector<AccessibleChild> AccessibleChildrenOf(ui::TWinControl* control) {
     std::vector<AccessibleChild> children;
     HWND window = Handle(control);
     IAccessible* object = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                          reinterpret_cast<void**>(&object))) ||
-        !object) {
-        ADD_FAILURE() << "no accessible object for " << control->Name();
+    const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                  __uuidof(IAccessible), reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || !object) {
+        ADD_FAILURE() << "no accessible object for " << control->Name() << ": error 0x" << std::hex
+                      << static_cast<unsigned long>(hr);
         return children;
     }
     LONG count = 0;
     EXPECT_EQ(object->get_accChildCount(&count), S_OK) << control->Name();
     std::vector<VARIANT> found(static_cast<std::size_t>(count));
     LONG obtained = 0;
-    if (count > 0)
+    if (count > 0) {
         EXPECT_TRUE(SUCCEEDED(AccessibleChildren(object, 0, count, found.data(), &obtained)))
             << control->Name();
+    }
     EXPECT_EQ(obtained, count) << control->Name();
     for (LONG i = 0; i < obtained; ++i) {
         VARIANT& child = found[static_cast<std::size_t>(i)];
@@ -474,9 +476,15 @@ std::vector<AccessibleChild> AccessibleChildrenOf(ui::TWinControl* control) {
             children.push_back(Describe(object, child.lVal, window));
         } else if (child.vt == VT_DISPATCH && child.pdispVal) {
             IAccessible* own = nullptr;
-            if (SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible,
+            if (SUCCEEDED(child.pdispVal->QueryInterface(__uuidof(IAccessible),
                                                          reinterpret_cast<void**>(&own)))) {
-                children.push_back(Describe(own, CHILDID_SELF, window));
+                AccessibleChild c = Describe(own, CHILDID_SELF, window);
+                // The object of one of the window's own child windows (Wine's
+                // window objects tell no role).
+                HWND of = nullptr;
+                if (SUCCEEDED(WindowFromAccessibleObject(own, &of)) && of && GetParent(of) == window)
+                    c.role = "window";
+                children.push_back(c);
                 own->Release();
             } else {
                 ADD_FAILURE() << control->Name() << ": child " << i << " is no accessible object";

@@ -19,6 +19,10 @@ namespace ui::win32 {
 
 namespace {
 
+// MinGW's oleacc import library offers IID_IAccessible as a function's entry,
+// not as the GUID's bytes: the compiler's own copy of the interface's GUID.
+const IID& kIAccessible = __uuidof(IAccessible);
+
 LONG RoleOf(TAccessibleRole role) {
     switch (role) {
     case arText:
@@ -80,7 +84,7 @@ public:
         if (!out)
             return E_POINTER;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-            IsEqualIID(iid, IID_IAccessible)) {
+            IsEqualIID(iid, kIAccessible)) {
             *out = static_cast<IAccessible*>(this);
             AddRef();
             return S_OK;
@@ -420,11 +424,11 @@ bool AccessibleObjectMessage(HWND window, WPARAM wParam, LPARAM lParam, LRESULT&
     static const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     (void)apartment;
     IAccessible* standard = nullptr;
-    if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+    if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, kIAccessible,
                                          reinterpret_cast<void**>(&standard))))
         return false;
     auto* object = new WindowAccessible(window, standard);
-    result = LresultFromObject(IID_IAccessible, wParam, object);
+    result = LresultFromObject(kIAccessible, wParam, object);
     object->Release(); // the client holds its own reference now
     return true;
 }
