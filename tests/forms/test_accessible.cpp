@@ -148,7 +148,8 @@ TEST_F(AccessibleTest, TheCountCaptionsAreTextsBesideTheirLists) {
 }
 
 TEST_F(AccessibleTest, TheAboutBoxsTextsLinksAndPicture) {
-    TAboutForm box(form);
+    // Owned by the main form; closing it frees it, as the About command's does.
+    auto& box = *new TAboutForm(form);
     ShowAndWait(&box);
     struct Expected {
         ui::TWinControl* window;
@@ -189,8 +190,8 @@ TEST_F(AccessibleTest, TheAboutBoxsTextsLinksAndPicture) {
         }
     EXPECT_EQ(panel.size(), 6u) << "the picture, four texts and the link: " << Listed(panel);
     // The form's windows (the panel, the button) are its children too.
-    const std::vector<AccessibleChild> form = AccessibleChildrenOf(&box);
-    EXPECT_EQ(CountRole(form, "window"), 2) << Listed(form);
+    const std::vector<AccessibleChild> own = AccessibleChildrenOf(&box);
+    EXPECT_EQ(CountRole(own, "window"), 2) << Listed(own);
 
     // A link the pointer is over shows so.
     MouseEnter(box.LinkLabel2);
