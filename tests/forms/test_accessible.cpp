@@ -132,8 +132,8 @@ TEST_F(AccessibleTest, TheCountCaptionsAreTextsBesideTheirLists) {
     }
     // The caption tells the count it shows now.
     EXPECT_EQ(form->Label1->Caption(), " 실행중인 프로세서 : 1");
-    EXPECT_NE(Named(AccessibleChildrenOf(form->Label1->Parent()), " 실행중인 프로세서 : 1"),
-              nullptr);
+    const std::vector<AccessibleChild> upper = AccessibleChildrenOf(form->Label1->Parent());
+    EXPECT_NE(Named(upper, " 실행중인 프로세서 : 1"), nullptr);
 
     // The main form's own: the splitter it draws, among its windows (the
     // toolbar, the panes, the status bar).
@@ -195,7 +195,8 @@ TEST_F(AccessibleTest, TheAboutBoxsTextsLinksAndPicture) {
 
     // A link the pointer is over shows so.
     MouseEnter(box.LinkLabel2);
-    const AccessibleChild* link = Named(AccessibleChildrenOf(box.Panel2), settings::kHomePage);
+    const std::vector<AccessibleChild> hovered = AccessibleChildrenOf(box.Panel2);
+    const AccessibleChild* link = Named(hovered, settings::kHomePage);
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->hot);
     MouseLeave(box.LinkLabel2);
