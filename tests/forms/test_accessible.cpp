@@ -53,7 +53,8 @@ void ExpectBounds(const AccessibleChild& child, const ui::TControl* control) {
 class AccessibleTest : public MainFormFixture {
 protected:
     void SetUp() override {
-        proc.AddProcess({.pid = 1, .ppid = 0, .comm = "init", .exe = testsupport::NativePath("/sbin/init")});
+        proc.AddProcess(
+            {.pid = 1, .ppid = 0, .comm = "init", .exe = testsupport::NativePath("/sbin/init")});
         proc.Use();
         StartMainForm(true);
     }

@@ -454,8 +454,9 @@ std::vector<AccessibleChild> AccessibleChildrenOf(ui::TWinControl* control) {
     std::vector<AccessibleChild> children;
     HWND window = Handle(control);
     IAccessible* object = nullptr;
-    const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                                  __uuidof(IAccessible), reinterpret_cast<void**>(&object));
+    const HRESULT hr =
+        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&object));
     if (FAILED(hr) || !object) {
         ADD_FAILURE() << "no accessible object for " << control->Name() << ": error 0x" << std::hex
                       << static_cast<unsigned long>(hr);
@@ -482,7 +483,8 @@ std::vector<AccessibleChild> AccessibleChildrenOf(ui::TWinControl* control) {
                 // The object of one of the window's own child windows (Wine's
                 // window objects tell no role).
                 HWND of = nullptr;
-                if (SUCCEEDED(WindowFromAccessibleObject(own, &of)) && of && GetParent(of) == window)
+                if (SUCCEEDED(WindowFromAccessibleObject(own, &of)) && of &&
+                    GetParent(of) == window)
                     c.role = "window";
                 children.push_back(c);
                 own->Release();

@@ -354,9 +354,8 @@ private:
     }
     LONG Count() const {
         const TWinControl* control = Control();
-        return control
-                   ? static_cast<LONG>(control->DrawnControls().size() + ChildWindows().size())
-                   : 0;
+        return control ? static_cast<LONG>(control->DrawnControls().size() + ChildWindows().size())
+                       : 0;
     }
     Child Find(const VARIANT& id) const {
         Child found;
@@ -395,9 +394,9 @@ private:
     }
     static HRESULT Window(HWND window, VARIANT* out) {
         IDispatch* object = nullptr;
-        const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_WINDOW),
-                                                      IID_IDispatch,
-                                                      reinterpret_cast<void**>(&object));
+        const HRESULT hr =
+            AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
+                                       reinterpret_cast<void**>(&object));
         if (FAILED(hr))
             return hr;
         out->vt = VT_DISPATCH;
