@@ -62,7 +62,7 @@ echo "== windows: the programs"
 # The only DLLs the program may need on a bare Windows: the system's own. A
 # MinGW runtime DLL here (libstdc++, libgcc_s, libwinpthread) means the
 # runtime was not linked in, and the program would not start.
-system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|version|advapi32|ole32|oleaut32|uxtheme|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|version|advapi32|ole32|oleaut32|oleacc|uxtheme|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 pe_u16() { # file, offset from the PE signature: a 16-bit field, in hex
     local pe
     pe=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')

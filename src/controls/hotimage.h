@@ -24,6 +24,10 @@ protected:
     void MouseDown(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
     void MouseUp(ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
     void MouseEnter() override;
+    // The pointer and the button as the control shows them.
+    ui::TAccessibleState AccessibleState() const override {
+        return (FMouseInside ? ui::asHot : 0u) | (FPressed ? ui::asPressed : 0u);
+    }
     void MouseLeave() override;
 
 private:

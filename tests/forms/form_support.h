@@ -143,6 +143,21 @@ std::string TooltipAt(ui::TControl* control, int x, int y);
 // when it shows none.
 ui::TSize ButtonPictureSize(ui::TBitBtn* button);
 
+// --- Assistive technology ---------------------------------------------------------
+// A child of a window as assistive technology finds it, through the platform's
+// own interface: Qt's accessible interfaces, which AT-SPI serves; on Windows
+// the window's accessible object, from AccessibleObjectFromWindow.
+struct AccessibleChild {
+    std::string name;
+    std::string description;
+    // "push button", "static text", "link", "graphic", "separator", "pane";
+    // "window" for a child window (its own object); else the platform's number.
+    std::string role;
+    bool disabled = false, invisible = false, hot = false, pressed = false, linked = false;
+    ui::TRect bounds; // in the window's client coordinates
+};
+std::vector<AccessibleChild> AccessibleChildrenOf(ui::TWinControl* window);
+
 // --- The shell ------------------------------------------------------------------
 
 // Takes the shell calls, so that no browser starts: the document each call

@@ -611,4 +611,67 @@ TEST_F(ComponentTree, AToolButtonIsRaisedSunkenAndClickedByTheMouseSequence) {
     EXPECT_EQ(backend.peers.size(), peers);
 }
 
+// What assistive technology is told of the controls a window draws, which it
+// cannot ask themselves: written once here, each back end only passes it on.
+TEST_F(ComponentTree, AWindowDescribesItsDrawnControlsToAssistiveTechnology) {
+    TForm form(nullptr);
+    form.SetClientSize(300, 200);
+    auto* label = new TLabel(&form, "label");
+    label->SetBounds(10, 20, 50, 13);
+    label->SetCaption("Caption");
+    label->SetHint("Hint");
+    new TPanel(&form, "panel"); // a window of its own: not described here
+    auto* picture = new TImage(&form, "picture");
+    picture->SetBounds(70, 20, 30, 30);
+    picture->SetHint("Banner");
+    auto* bare = new TImage(&form, "bare");
+    auto* hidden = new TLabel(&form, "hidden");
+    hidden->SetCaption("Hidden");
+    hidden->SetVisible(false);
+    auto* bar = new TToolBar(&form, "bar");
+    auto* action = new TAction(&form, "kill");
+    action->Setup("", "프로세스 끝내기(&T)", "프로세스 끝내기", -1, VK_DELETE, nullptr);
+    TToolButton* separator = bar->AddSeparator("sep");
+    TToolButton* button = bar->AddButton("button", action);
+    action->SetEnabled(false);
+
+    EXPECT_EQ(form.DrawnControls(), (std::vector<TControl*>{label, picture, bare, hidden}));
+    EXPECT_EQ(bar->DrawnControls(), (std::vector<TControl*>{separator, button}));
+    struct Case {
+        TControl* control;
+        const char* name;
+        const char* description;
+        TAccessibleRole role;
+        TAccessibleState state;
+    } cases[] = {
+        {label, "Caption", "Hint", arText, 0},
+        {picture, "Banner", "", arGraphic, 0}, // no caption: the hint names it
+        {bare, "", "", arGraphic, 0},
+        {hidden, "Hidden", "", arText, asInvisible},
+        {separator, "", "", arSeparator, 0}, // disabled, but no command
+        {button, "프로세스 끝내기(T)", "프로세스 끝내기 (Del)", arButton, asDisabled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->Name());
+        const TAccessibleInfo info = c.control->Accessible();
+        EXPECT_EQ(info.Name, c.name);
+        EXPECT_EQ(info.Description, c.description);
+        EXPECT_EQ(info.Role, c.role);
+        EXPECT_EQ(info.State, c.state);
+        EXPECT_EQ(info.Bounds, c.control->BoundsRect());
+    }
+
+    // A button's state follows the pointer and the left button.
+    action->SetEnabled(true);
+    const int x = button->Left() + 5, y = button->Top() + 5;
+    bar->MouseMoveAt(0, x, y);
+    EXPECT_EQ(button->Accessible().State, asHot);
+    bar->MouseDownAt(mbLeft, ssLeft, x, y, false);
+    EXPECT_EQ(button->Accessible().State, asHot | asPressed);
+    bar->MouseMoveAt(ssLeft, 150, y);
+    EXPECT_EQ(button->Accessible().State, asHot) << "held off the button: raised, not sunken";
+    bar->MouseUpAt(mbLeft, 0, 150, y);
+    EXPECT_EQ(button->Accessible().State, 0u);
+}
+
 } // namespace

@@ -177,7 +177,11 @@ void TToolButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 }
 
 TAccessibleRole TToolButton::AccessibleRole() const {
-    return style_ == tbsButton ? arButton : arPane;
+    return style_ == tbsButton ? arButton : arSeparator;
+}
+
+TAccessibleState TToolButton::AccessibleState() const {
+    return (Raised() ? asHot : 0u) | (Sunken() ? asPressed : 0u);
 }
 
 namespace {

@@ -119,6 +119,7 @@ public:
     TAccessibleRole AccessibleRole() const override;
 
 protected:
+    TAccessibleState AccessibleState() const override;
     void CMMouseEnter() override;
     void CMMouseLeave() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

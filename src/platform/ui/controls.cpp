@@ -185,6 +185,28 @@ void TControl::SetParentShowHint(bool parentShowHint) {
         peer->SetHint(ShownHint());
 }
 
+TAccessibleInfo TControl::Accessible() const {
+    TAccessibleInfo info;
+    info.Role = AccessibleRole();
+    // A picture has no caption: its hint is all that says what it shows.
+    if (!caption_.empty()) {
+        info.Name = caption_;
+        info.Description = hint_;
+    } else {
+        info.Name = hint_;
+    }
+    info.State = AccessibleState();
+    // A separator is not a command that is unavailable.
+    if (!enabled_ && info.Role != arSeparator)
+        info.State |= asDisabled;
+    if (!visible_)
+        info.State |= asInvisible;
+    if (info.Role == arLink)
+        info.State |= asLinked;
+    info.Bounds = bounds_;
+    return info;
+}
+
 std::string TControl::ShownHint() const {
     return ShowHint() ? hint_ : std::string();
 }
@@ -446,6 +468,14 @@ void TWinControl::PaintChildren(TCanvas& canvas, const TRect& dirty) {
         graphic->Paint(canvas);
         canvas.PopClip();
     }
+}
+
+std::vector<TControl*> TWinControl::DrawnControls() const {
+    std::vector<TControl*> drawn;
+    for (TControl* control : controls_)
+        if (!control->IsWindowed())
+            drawn.push_back(control);
+    return drawn;
 }
 
 TControl* TWinControl::ControlAt(int x, int y) const {

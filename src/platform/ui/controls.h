@@ -27,8 +27,25 @@ public:
 };
 
 // What a control is to assistive technology, which cannot ask a control
-// without a window of its own.
-enum TAccessibleRole { arText, arGraphic, arLink, arButton, arPane };
+// without a window of its own: the window it paints on answers for it, from
+// this description, on every platform alike.
+enum TAccessibleRole { arText, arGraphic, arLink, arButton, arSeparator, arPane };
+enum TAccessibleStateFlag : unsigned {
+    asDisabled = 1u << 0,  // shown greyed; a click does nothing
+    asInvisible = 1u << 1, // hidden itself (its window says whether it shows)
+    asHot = 1u << 2,       // the pointer is over it, and it shows so
+    asPressed = 1u << 3,   // held down by the left button
+    asLinked = 1u << 4,    // a click opens an address
+};
+using TAccessibleState = unsigned;
+
+struct TAccessibleInfo {
+    std::string Name;        // what it shows: its caption, else its hint
+    std::string Description; // its hint (the tooltip), unless that is the name
+    TAccessibleRole Role = arPane;
+    TAccessibleState State = 0;
+    TRect Bounds; // in its window's client coordinates
+};
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -101,6 +118,8 @@ public:
     // Repaints the control (or, for a windowed one, its window).
     virtual void Invalidate();
     virtual TAccessibleRole AccessibleRole() const { return arPane; }
+    // The control as assistive technology is told of it.
+    TAccessibleInfo Accessible() const;
 
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
@@ -119,6 +138,8 @@ protected:
     // before the MouseUp of that release.
     virtual void Click();
 
+    // The state flags beyond the enabled and visible ones that every control has.
+    virtual TAccessibleState AccessibleState() const { return 0; }
     // A value that decides how the control looks changed.
     virtual void Changed() { Invalidate(); }
     virtual void FontChanged() { Changed(); }
@@ -228,6 +249,9 @@ public:
     std::string HintAt(int x, int y) const;
     // The graphic child at that point; nullptr for the window itself.
     TControl* ControlAt(int x, int y) const;
+    // The graphic children, which the window tells assistive technology of
+    // for them, in creation order (the order they paint in), hidden ones too.
+    std::vector<TControl*> DrawnControls() const;
 
 protected:
     // Paints the window's own face before its graphic children paint.

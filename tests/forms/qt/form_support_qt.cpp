@@ -8,6 +8,7 @@
 #include "platform/ui/qt/backend.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -371,6 +372,62 @@ bool WaitUntilActive(ui::TForm* form) {
     QWidget* widget = Widget(form);
     // (qWaitForWindowActive counts a window owned by the active one as active.)
     return widget && QTest::qWaitFor([widget] { return QApplication::activeWindow() == widget; });
+}
+
+std::vector<AccessibleChild> AccessibleChildrenOf(ui::TWinControl* control) {
+    std::vector<AccessibleChild> children;
+    QWidget* window = ui::qt::WidgetOf(control);
+    QAccessibleInterface* parent = window ? QAccessible::queryAccessibleInterface(window) : nullptr;
+    if (!parent) {
+        ADD_FAILURE() << "no accessible interface for " << control->Name();
+        return children;
+    }
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* child = parent->child(i);
+        if (!child) {
+            ADD_FAILURE() << control->Name() << ": no child " << i;
+            continue;
+        }
+        AccessibleChild c;
+        c.name = child->text(QAccessible::Name).toStdString();
+        c.description = child->text(QAccessible::Description).toStdString();
+        switch (child->role()) {
+        case QAccessible::Button:
+            c.role = "push button";
+            break;
+        case QAccessible::StaticText:
+            c.role = "static text";
+            break;
+        case QAccessible::Link:
+            c.role = "link";
+            break;
+        case QAccessible::Graphic:
+            c.role = "graphic";
+            break;
+        case QAccessible::Separator:
+            c.role = "separator";
+            break;
+        case QAccessible::Pane:
+            c.role = "pane";
+            break;
+        default:
+            c.role = std::to_string(child->role());
+            break;
+        }
+        if (child->object() && child->object()->isWidgetType())
+            c.role = "window";
+        const QAccessible::State state = child->state();
+        c.disabled = state.disabled;
+        c.invisible = state.invisible;
+        c.hot = state.hotTracked;
+        c.pressed = state.pressed;
+        c.linked = state.linked;
+        const QRect r = child->rect();
+        const QPoint at = window->mapFromGlobal(r.topLeft());
+        c.bounds = {at.x(), at.y(), at.x() + r.width(), at.y() + r.height()};
+        children.push_back(c);
+    }
+    return children;
 }
 
 std::string TooltipAt(ui::TControl* control, int x, int y) {

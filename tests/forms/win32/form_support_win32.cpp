@@ -9,6 +9,7 @@
 #include "platform/ui/win32/backend.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <chrono>
 #include <map>
@@ -379,6 +380,125 @@ BOOL CALLBACK FindShownTip(HWND window, LPARAM data) {
 }
 static_assert(std::is_same_v<decltype(&FindShownTip), WNDENUMPROC>);
 } // namespace
+
+namespace {
+
+std::string Take(BSTR text) {
+    std::string utf8 = text ? ui::win32::Utf8({text, SysStringLen(text)}) : std::string();
+    SysFreeString(text);
+    return utf8;
+}
+
+std::string RoleName(LONG role) {
+    switch (role) {
+    case ROLE_SYSTEM_PUSHBUTTON:
+        return "push button";
+    case ROLE_SYSTEM_STATICTEXT:
+        return "static text";
+    case ROLE_SYSTEM_LINK:
+        return "link";
+    case ROLE_SYSTEM_GRAPHIC:
+        return "graphic";
+    case ROLE_SYSTEM_SEPARATOR:
+        return "separator";
+    case ROLE_SYSTEM_PANE:
+        return "pane";
+    case ROLE_SYSTEM_WINDOW:
+        return "window";
+    default:
+        return std::to_string(role);
+    }
+}
+
+// What `object` says of its element `id` (CHILDID_SELF: of itself).
+AccessibleChild Describe(IAccessible* object, LONG id, HWND window) {
+    AccessibleChild c;
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = id;
+    BSTR text = nullptr;
+    if (SUCCEEDED(object->get_accName(self, &text)))
+        c.name = Take(text);
+    text = nullptr;
+    if (SUCCEEDED(object->get_accDescription(self, &text)))
+        c.description = Take(text);
+    VARIANT value;
+    VariantInit(&value);
+    if (object->get_accRole(self, &value) == S_OK && value.vt == VT_I4)
+        c.role = RoleName(value.lVal);
+    VariantClear(&value);
+    if (object->get_accState(self, &value) == S_OK && value.vt == VT_I4) {
+        c.disabled = value.lVal & STATE_SYSTEM_UNAVAILABLE;
+        c.invisible = value.lVal & STATE_SYSTEM_INVISIBLE;
+        c.hot = value.lVal & STATE_SYSTEM_HOTTRACKED;
+        c.pressed = value.lVal & STATE_SYSTEM_PRESSED;
+        c.linked = value.lVal & STATE_SYSTEM_LINKED;
+    }
+    VariantClear(&value);
+    LONG left = 0, top = 0, width = 0, height = 0;
+    if (SUCCEEDED(object->accLocation(&left, &top, &width, &height, self))) {
+        POINT at{left, top};
+        ScreenToClient(window, &at);
+        c.bounds = {at.x, at.y, at.x + width, at.y + height};
+    }
+    return c;
+}
+
+} // namespace
+
+std::vector<AccessibleChild> AccessibleChildrenOf(ui::TWinControl* control) {
+    // A client of assistive technology lives in an apartment, as a screen
+    // reader's thread does.
+    static const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    (void)apartment;
+    std::vector<AccessibleChild> children;
+    HWND window = Handle(control);
+    IAccessible* object = nullptr;
+    const HRESULT hr =
+        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || !object) {
+        ADD_FAILURE() << "no accessible object for " << control->Name() << ": error 0x" << std::hex
+                      << static_cast<unsigned long>(hr);
+        return children;
+    }
+    LONG count = 0;
+    EXPECT_EQ(object->get_accChildCount(&count), S_OK) << control->Name();
+    std::vector<VARIANT> found(static_cast<std::size_t>(count));
+    LONG obtained = 0;
+    if (count > 0) {
+        EXPECT_TRUE(SUCCEEDED(AccessibleChildren(object, 0, count, found.data(), &obtained)))
+            << control->Name();
+    }
+    EXPECT_EQ(obtained, count) << control->Name();
+    for (LONG i = 0; i < obtained; ++i) {
+        VARIANT& child = found[static_cast<std::size_t>(i)];
+        if (child.vt == VT_I4) {
+            children.push_back(Describe(object, child.lVal, window));
+        } else if (child.vt == VT_DISPATCH && child.pdispVal) {
+            IAccessible* own = nullptr;
+            if (SUCCEEDED(child.pdispVal->QueryInterface(__uuidof(IAccessible),
+                                                         reinterpret_cast<void**>(&own)))) {
+                AccessibleChild c = Describe(own, CHILDID_SELF, window);
+                // The object of one of the window's own child windows (Wine's
+                // window objects tell no role).
+                HWND of = nullptr;
+                if (SUCCEEDED(WindowFromAccessibleObject(own, &of)) && of &&
+                    GetParent(of) == window)
+                    c.role = "window";
+                children.push_back(c);
+                own->Release();
+            } else {
+                ADD_FAILURE() << control->Name() << ": child " << i << " is no accessible object";
+            }
+        } else {
+            ADD_FAILURE() << control->Name() << ": child " << i << " of type " << child.vt;
+        }
+        VariantClear(&child);
+    }
+    object->Release();
+    return children;
+}
 
 std::string TooltipAt(ui::TControl* control, int x, int y) {
     HWND window = MouseTarget(control, x, y);

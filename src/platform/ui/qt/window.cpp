@@ -99,9 +99,8 @@ TShiftState ShiftOf(const QMouseEvent& event) {
 
 // --- Assistive technology ----------------------------------------------------
 
-// Graphic controls have no widget, so their window tells assistive technology
-// about them: a label its caption, a picture its hint; a control that opens an
-// address when clicked is a link.
+// Graphic controls have no widget, so their window tells assistive
+// technology about them, as the layer describes them.
 class GraphicAccessible : public QAccessibleInterface {
 public:
     GraphicAccessible(QtWindow* window, TControl* control)
@@ -118,29 +117,36 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
-        if (!isValid() || t != QAccessible::Name)
+        if (!isValid())
             return {};
-        if (!control_->Caption().empty())
-            return Str(control_->Caption());
-        return Str(control_->Hint());
+        switch (t) {
+        case QAccessible::Name:
+            return Str(control_->Accessible().Name);
+        case QAccessible::Description:
+            return Str(control_->Accessible().Description);
+        default:
+            return {};
+        }
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid())
             return {};
-        const TRect& b = control_->BoundsRect();
+        const TRect b = control_->Accessible().Bounds;
         return QRect(window_->mapToGlobal(QPoint(b.Left, b.Top)), QSize(b.Width(), b.Height()));
     }
     QAccessible::Role role() const override {
         if (!isValid())
             return QAccessible::NoRole;
-        switch (control_->AccessibleRole()) {
+        switch (control_->Accessible().Role) {
         case arLink:
             return QAccessible::Link;
         case arButton:
             return QAccessible::Button;
         case arGraphic:
             return QAccessible::Graphic;
+        case arSeparator:
+            return QAccessible::Separator;
         case arPane:
             return QAccessible::Pane;
         case arText:
@@ -150,10 +156,16 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s;
-        if (isValid() && !control_->Enabled())
-            s.disabled = true;
-        if (isValid() && !control_->Visible())
-            s.invisible = true;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const TAccessibleState state = control_->Accessible().State;
+        s.disabled = (state & asDisabled) != 0;
+        s.invisible = (state & asInvisible) != 0;
+        s.hotTracked = (state & asHot) != 0;
+        s.pressed = (state & asPressed) != 0;
+        s.linked = (state & asLinked) != 0;
         return s;
     }
 
@@ -192,15 +204,17 @@ public:
         return -1;
     }
 
-private:
-    std::vector<TControl*> Graphics() const {
-        std::vector<TControl*> graphics;
-        TWinControl& control = window_->Control();
-        for (int i = 0; i < control.ControlCount(); ++i)
-            if (!dynamic_cast<TWinControl*>(control.Controls(i)))
-                graphics.push_back(control.Controls(i));
-        return graphics;
+    QAccessibleInterface* childAt(int x, int y) const override {
+        // Child windows lie above what the window paints.
+        if (QAccessibleInterface* widget = QAccessibleWidget::childAt(x, y))
+            return widget;
+        const QPoint at = window_->mapFromGlobal(QPoint(x, y));
+        TControl* drawn = window_->Control().ControlAt(at.x(), at.y());
+        return drawn ? Cached(drawn) : nullptr;
     }
+
+private:
+    std::vector<TControl*> Graphics() const { return window_->Control().DrawnControls(); }
     // The registry keeps one interface per control: ids stay the same.
     QAccessibleInterface* Cached(TControl* control) const {
         auto& known = interfaces_[control];

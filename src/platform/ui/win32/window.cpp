@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/win32/accessible.h"
 #include "platform/ui/win32/graphics.h"
 #include "platform/ui/win32/tooltip.h"
 
@@ -204,6 +205,10 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
             SetCursor(CursorHandle(control.CursorAt(pointer.x, pointer.y)));
             return TRUE;
         }
+        break;
+    case WM_GETOBJECT:
+        if (LRESULT result = 0; AccessibleObjectMessage(window, wParam, lParam, result))
+            return result;
         break;
     case WM_COMMAND:
     case WM_NOTIFY: {
