@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #ifndef DROVIK_VERSION
@@ -15,21 +17,44 @@
 namespace cli {
 namespace {
 
-constexpr const char* kProgram = "drovik-dllinfo";
-constexpr const char* kForms = "text, json or csv";
+// "a, b or c", as the messages list the choices.
+template <typename Range, typename Text> std::string ListOf(const Range& items, Text text) {
+    std::string list;
+    const std::size_t count = std::size(items);
+    std::size_t i = 0;
+    for (const auto& item : items) {
+        if (i > 0)
+            list += i + 1 == count ? " or " : ", ";
+        list += text(item);
+        ++i;
+    }
+    return list;
+}
+
+std::string FormNames() {
+    return ListOf(kFormats, [](const FormatName& f) { return std::string(f.name); });
+}
+
+std::string FormHelp() {
+    return "Output form: " + ListOf(kFormats, [](const FormatName& f) {
+               return std::string(f.name) +
+                      (f.note.empty() ? "" : " (" + std::string(f.note) + ")");
+           });
+}
+
+std::optional<Format> FormatNamed(const std::string& name) {
+    for (const FormatName& f : kFormats)
+        if (f.name == name)
+            return f.format;
+    return std::nullopt;
+}
+
+std::string CommandNames() {
+    return ListOf(Commands(), [](const Command* c) { return std::string(c->name); });
+}
 
 bool IsFormatOption(const std::string& word) {
     return word == "-f" || word == "--format";
-}
-
-// A usage error: one line that names what was wrong, with the program's name
-// in front as every message has it (the words may be the user's own, so they
-// are escaped), and where to read more. command is the one given, if any.
-int UsageError(std::string& err, const std::string& what, const std::string& command = {}) {
-    err += std::string(kProgram) + ": " + EscapeText(what) + "\n";
-    err += "Try '" + std::string(kProgram) + (command.empty() ? "" : " " + command) +
-           " --help' for more information.\n";
-    return kFailed;
 }
 
 // What CLI11 leaves to us, looked at before it parses: "--" ends the
@@ -47,7 +72,7 @@ std::string Prepare(std::vector<std::string>& words) {
             return {};
         }
         if (word == "--format=")
-            return std::string("--format: no form given (") + kForms + ")";
+            return "--format: no form given (" + FormNames() + ")";
         if (IsFormatOption(word))
             ++i;
         else if (!word.empty() && word[0] != '-')
@@ -75,32 +100,26 @@ int Run(const std::vector<std::string>& args, std::string& out, std::string& err
 #endif
     app.footer(footer);
 
-    std::string formatName = "text";
-    const std::string formatHelp = std::string("Output form: text (aligned columns, the "
-                                               "default), json or csv");
+    std::string formatName(kFormats[0].name);
+    const std::string formatHelp = FormHelp();
     CLI::Option* formatOption =
         app.add_option("-f,--format", formatName, formatHelp)->type_name("FORM");
 
-    auto* processes = app.add_subcommand("processes", "List the running processes");
-    auto* modules = app.add_subcommand("modules", "List the modules of processes, by PID or name");
-    std::vector<std::string> targets;
-    modules->add_option("process", targets, "A process ID or a process name");
-    auto* whoUses = app.add_subcommand("who-uses", "List the processes that have a file loaded");
-    std::vector<std::string> files;
-    whoUses->add_option("file", files, "A file's path (that file) or a bare file name");
-    auto* version = app.add_subcommand("version", "Print the version resource of files");
-    std::vector<std::string> versionFiles;
-    version->add_option("file", versionFiles, "A file's path");
-    auto* stale = app.add_subcommand("stale",
-                                     "List the modules whose file was deleted or replaced after "
-                                     "it was loaded");
-    for (CLI::App* sub : {processes, modules, whoUses, version, stale}) {
+    // Each command its subcommand, with what its own options are given.
+    const std::span<const Command* const> commands = Commands();
+    std::vector<CLI::App*> subs;
+    std::vector<Arguments> given(commands.size());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        CLI::App* sub = app.add_subcommand(std::string(commands[i]->name),
+                                           std::string(commands[i]->description));
+        commands[i]->addOptions(*sub, given[i]);
         sub->fallthrough(); // --format may follow the command
         sub->allow_extras();
         // A command's own summary shows its arguments alone: the option of
         // every command is named here.
         sub->footer("Option of every command, before or after it:\n  -f, --format FORM  " +
                     formatHelp);
+        subs.push_back(sub);
     }
 
     std::vector<std::string> words = args;
@@ -122,15 +141,17 @@ int Run(const std::vector<std::string>& args, std::string& out, std::string& err
         // What is left is --format given twice, or without its value.
         if (formatOption->count() > 1)
             return UsageError(err, "--format: given more than once");
-        return UsageError(err, formatOption->count() == 0 && std::string(e.what()).find("--format") != std::string::npos
-                                   ? std::string("--format: no form given (") + kForms + ")"
+        return UsageError(err, formatOption->count() == 0 &&
+                                       std::string(e.what()).find("--format") != std::string::npos
+                                   ? "--format: no form given (" + FormNames() + ")"
                                    : std::string(e.what()));
     }
 
-    CLI::App* command = nullptr;
-    for (CLI::App* sub : {processes, modules, whoUses, version, stale})
-        if (*sub)
-            command = sub;
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (*subs[i])
+            chosen = i;
+    CLI::App* command = chosen ? subs[*chosen] : nullptr;
     const std::string commandName = command != nullptr ? command->get_name() : "";
 
     // Words nobody took: an option we do not have, a command we do not have,
@@ -146,35 +167,16 @@ int Run(const std::vector<std::string>& args, std::string& out, std::string& err
         if (word.size() > 1 && word[0] == '-')
             return UsageError(err, word + ": unknown option", commandName);
         if (command == nullptr)
-            return UsageError(err, word + ": unknown command (processes, modules, who-uses, "
-                                          "version or stale)");
+            return UsageError(err, word + ": unknown command (" + CommandNames() + ")");
         return UsageError(err, word + ": " + commandName + " takes no such argument", commandName);
     }
     if (command == nullptr)
-        return UsageError(err, "no command given (processes, modules, who-uses, version or stale)");
-    if (formatName != "text" && formatName != "json" && formatName != "csv")
-        return UsageError(err, "--format: " + formatName + ": no such form (" + kForms + ")",
+        return UsageError(err, "no command given (" + CommandNames() + ")");
+    const std::optional<Format> format = FormatNamed(formatName);
+    if (!format)
+        return UsageError(err, "--format: " + formatName + ": no such form (" + FormNames() + ")",
                           commandName);
-    if (command == modules && targets.empty())
-        return UsageError(err, "modules: no process given (a process ID or name)", commandName);
-    if (command == whoUses && files.empty())
-        return UsageError(err, "who-uses: no file given (a path or a file name)", commandName);
-    if (command == version && versionFiles.empty())
-        return UsageError(err, "version: no file given", commandName);
-
-    const Format format = formatName == "json"  ? Format::Json
-                          : formatName == "csv" ? Format::Csv
-                                                : Format::Text;
-    const Streams io{out, err};
-    if (command == processes)
-        return Processes(format, io);
-    if (command == modules)
-        return Modules(targets, format, io);
-    if (command == whoUses)
-        return WhoUses(files, format, io);
-    if (command == version)
-        return Version(versionFiles, format, io);
-    return Stale(format, io);
+    return commands[*chosen]->run(given[*chosen], *format, Streams{out, err});
 }
 
 } // namespace cli

@@ -14,6 +14,16 @@ namespace cli {
 
 enum class Format { Text, Json, Csv };
 
+// The forms by the names --format takes, the default first.
+struct FormatName {
+    Format format;
+    std::string_view name;
+    std::string_view note; // what --help says of it, if anything
+};
+inline constexpr FormatName kFormats[] = {{Format::Text, "text", "aligned columns, the default"},
+                                          {Format::Json, "json", ""},
+                                          {Format::Csv, "csv", ""}};
+
 struct Column {
     std::string header; // text and CSV
     std::string key;    // JSON, snake_case
