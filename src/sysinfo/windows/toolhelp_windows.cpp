@@ -195,9 +195,9 @@ BOOL WalkProcesses(ProcessWalkFn walk, HANDLE snapshot, PROCESSENTRY32* lppe) {
     std::uint64_t startTime = 0;
     std::string path;
     {
-        const UniqueHandle process(ToolHelp().openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                                          native.th32ProcessID),
-                                   ToolHelp().closeHandle);
+        const UniqueHandle process(
+            ToolHelp().openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, native.th32ProcessID),
+            ToolHelp().closeHandle);
         if (process) {
             startTime = CreationTime(process.Get());
             // The snapshot of this Windows names the file alone, which leaves
