@@ -260,7 +260,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+std::unique_ptr<TFormPeer> Win32Peers::CreateFormPeer(TForm& form) {
     HWND window = CreateHostWindow(form, ParentHandleFor(form), StyleFor(bsSizeable, true, true),
                                    WS_EX_CONTROLPARENT);
     return std::make_unique<Win32FormPeer>(form, window);
