@@ -1,5 +1,5 @@
-// The peers of the status bar, the push button, the static text and the memo
-// on Qt.
+// The peers of the containers, the status bar, the push button, the static
+// text and the memo on Qt.
 
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/qt/backend.h"
