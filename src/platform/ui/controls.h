@@ -17,7 +17,6 @@
 namespace ui {
 
 class TWinControl;
-class TForm;
 class TControlPeer;
 
 // The library's error for an operation the control's situation does not allow.
@@ -296,10 +295,6 @@ private:
     TControl* hovered_ = nullptr;
     TControl* captured_ = nullptr;
 };
-
-// The form that contains `control` (the top of its chain of parents); throws
-// EInvalidOperation when that top is not a form.
-TForm* ValidParentForm(TControl* control);
 
 // The control whose window the control's own window goes in: its parent, or
 // for a form owned by a windowed control (another form) that owner, whose

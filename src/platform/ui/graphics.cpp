@@ -5,6 +5,7 @@
 
 #include "platform/ui/backend.h"
 
+#include "common/byte_view.h"
 #include "platform/version/byte_source.h"
 
 #include <bit>
@@ -21,24 +22,21 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format)
 
 namespace {
 
-// Every offset is checked against the size before it is read.
+// The reader checks each range before it reads in it; a read those checks
+// missed gives 0 rather than a byte past the end of the file.
 class Bytes {
 public:
-    explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit Bytes(std::span<const std::uint8_t> bytes) : view_(std::as_bytes(bytes)) {}
     bool Has(std::uint64_t offset, std::uint64_t count) const {
-        return offset <= bytes_.size() && count <= bytes_.size() - offset;
+        return view_.contains(offset, count);
     }
-    std::uint8_t U8(std::uint64_t at) const { return bytes_[static_cast<std::size_t>(at)]; }
-    std::uint16_t U16(std::uint64_t at) const {
-        return static_cast<std::uint16_t>(U8(at) | U8(at + 1) << 8);
-    }
-    std::uint32_t U32(std::uint64_t at) const {
-        return static_cast<std::uint32_t>(U16(at)) | static_cast<std::uint32_t>(U16(at + 2)) << 16;
-    }
+    std::uint8_t U8(std::uint64_t at) const { return view_.u8(at).value_or(0); }
+    std::uint16_t U16(std::uint64_t at) const { return view_.u16(at).value_or(0); }
+    std::uint32_t U32(std::uint64_t at) const { return view_.u32(at).value_or(0); }
     std::int32_t I32(std::uint64_t at) const { return static_cast<std::int32_t>(U32(at)); }
 
 private:
-    std::span<const std::uint8_t> bytes_;
+    common::ByteView view_;
 };
 
 // One colour channel of a pixel stored under a bit mask, scaled to 0..255.

@@ -27,10 +27,6 @@ namespace platform::verinfo {
 namespace {
 
 #ifdef _WIN32
-void CloseFd(int fd) {
-    ::_close(fd);
-}
-
 int OpenForReading(const char* path) {
     // No inheritance by child processes; binary, or the runtime would turn
     // CR LF pairs into LF and a 1A byte into the end of the file.
@@ -60,10 +56,6 @@ long long ReadAt(int fd, void* buffer, std::size_t length, std::uint64_t offset)
     return ::_read(fd, buffer, chunk);
 }
 #else
-void CloseFd(int fd) {
-    ::close(fd);
-}
-
 int OpenForReading(const char* path) {
     // O_NONBLOCK keeps a FIFO from holding the open until a writer appears;
     // the fstat below then turns it away before any read.
@@ -106,32 +98,18 @@ bool MemorySource::read(std::uint64_t offset, std::span<std::byte> out) {
     return true;
 }
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            CloseFd(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0)
-        CloseFd(fd_);
-}
-
 std::optional<FileSource> FileSource::open(const char* path, ReadTrace* trace) {
     t_lastFailure = {};
     if (path == nullptr || *path == '\0') {
         Fail(FileFailure::Kind::Open, ENOENT);
         return std::nullopt;
     }
-    UniqueFd fd(OpenForReading(path));
+    common::UniqueFd fd(OpenForReading(path));
     if (!fd) {
         Fail(FileFailure::Kind::Open, errno);
         return std::nullopt;
     }
-    const auto size = RegularFileSize(fd.get());
+    const auto size = RegularFileSize(fd.Get());
     if (!size) {
         Fail(errno == 0 ? FileFailure::Kind::NotRegular : FileFailure::Kind::Open, errno);
         return std::nullopt;
@@ -142,7 +120,7 @@ std::optional<FileSource> FileSource::open(const char* path, ReadTrace* trace) {
     if (*size == 0) {
         std::byte probe{};
         long long n = 0;
-        while ((n = ReadAt(fd.get(), &probe, 1, 0)) < 0 && errno == EINTR) {
+        while ((n = ReadAt(fd.Get(), &probe, 1, 0)) < 0 && errno == EINTR) {
         }
         if (n < 0)
             Fail(FileFailure::Kind::Read, errno);
@@ -159,7 +137,7 @@ bool FileSource::read(std::uint64_t offset, std::span<std::byte> out) {
         trace_->emplace_back(offset, out.size());
     std::size_t done = 0;
     while (done < out.size()) {
-        const long long n = ReadAt(fd_.get(), out.data() + done, out.size() - done, offset + done);
+        const long long n = ReadAt(fd_.Get(), out.data() + done, out.size() - done, offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         // The file may have shrunk since fstat: running into its end is a failure.

@@ -4,6 +4,8 @@
 // it needs, so a file is never read whole and memory stays bounded whatever
 // its size.
 
+#include "common/unique_fd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,24 +36,6 @@ private:
     std::span<const std::byte> bytes_;
 };
 
-// Owns one descriptor; closing it is the destructor's job on every path.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
 // The byte ranges a FileSource asked the kernel for, in order. The benchmark
 // replays them to measure the bare cost of the same reads.
 using ReadTrace = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
@@ -77,10 +61,10 @@ public:
     bool read(std::uint64_t offset, std::span<std::byte> out) override;
 
 private:
-    FileSource(UniqueFd fd, std::uint64_t size, ReadTrace* trace)
+    FileSource(common::UniqueFd fd, std::uint64_t size, ReadTrace* trace)
         : fd_(std::move(fd)), size_(size), trace_(trace) {}
 
-    UniqueFd fd_;
+    common::UniqueFd fd_;
     std::uint64_t size_ = 0;
     ReadTrace* trace_ = nullptr;
 };

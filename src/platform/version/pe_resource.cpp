@@ -1,6 +1,6 @@
 #include "platform/version/pe_resource.h"
 
-#include "platform/version/byte_view.h"
+#include "common/byte_view.h"
 #include "platform/version/language.h"
 
 #include <algorithm>
@@ -10,6 +10,9 @@
 #include <span>
 
 namespace platform::verinfo {
+
+using common::ByteView;
+
 namespace {
 
 constexpr std::uint16_t kDosMagic = 0x5A4D;    // "MZ"

@@ -1,6 +1,6 @@
 #include "platform/version/version_tree.h"
 
-#include "platform/version/byte_view.h"
+#include "common/byte_view.h"
 #include "platform/version/version.h"
 
 #include <algorithm>
@@ -8,6 +8,9 @@
 #include <cstring>
 
 namespace platform::verinfo {
+
+using common::ByteView;
+
 namespace {
 
 constexpr std::uint32_t kBlockHeaderSize = 6;

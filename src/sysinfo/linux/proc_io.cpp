@@ -24,12 +24,6 @@ Error FromErrno(int err) {
     }
 }
 
-void UniqueFd::Reset(int fd) {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
-}
-
 UniqueFd OpenAt(int dirFd, const char* path, int flags) {
     int fd;
     do

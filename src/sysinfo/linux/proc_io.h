@@ -2,6 +2,8 @@
 // The system-call edge of the /proc reader: owned descriptors, whole-file reads
 // into a reused buffer, and errno folded into the few outcomes the callers act on.
 
+#include "common/unique_fd.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -21,28 +23,7 @@ enum class Error {
 
 Error FromErrno(int err);
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other)
-            Reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-
-    int Get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void Reset(int fd = -1);
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
+using common::UniqueFd;
 
 // A growable byte buffer that is never cleared: reads land in it directly, so a
 // loop over thousands of processes neither allocates nor zero-fills per file.

@@ -29,6 +29,7 @@
 #undef _UNICODE
 #include "common/windows_api.h"
 #include "sysinfo/windows/exclusive_lock.h"
+#include "sysinfo/windows/unique_handle.h"
 // <tlhelp32.h> needs the types of <windows.h>.
 #include <tlhelp32.h>
 
@@ -45,27 +46,6 @@
 
 namespace sysinfo {
 namespace {
-
-class Handle {
-public:
-    explicit Handle(::HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (h_ != nullptr)
-            ::CloseHandle(h_);
-    }
-    ::HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-    void reset(::HANDLE h) {
-        if (h_ != nullptr)
-            ::CloseHandle(h_);
-        h_ = h == INVALID_HANDLE_VALUE ? nullptr : h;
-    }
-
-private:
-    ::HANDLE h_;
-};
 
 template <std::size_t N> std::wstring_view Field(const wchar_t (&text)[N]) {
     return std::wstring_view(text, ::wcsnlen(text, N));
@@ -236,7 +216,7 @@ struct FileNow {
 FileNow FileAt(const std::wstring& path) {
     FileNow now;
     // Every sharing mode: the loader holds the file open, and an updater may too.
-    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+    const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
@@ -248,14 +228,14 @@ FileNow FileAt(const std::wstring& path) {
     // tree; its headers are not the loaded image's, and nobody replaced it.
     std::array<char, 0x40 + 21> head{};
     ::DWORD got = 0;
-    if (::ReadFile(file.get(), head.data(), static_cast<::DWORD>(head.size()), &got, nullptr) &&
+    if (::ReadFile(file.Get(), head.data(), static_cast<::DWORD>(head.size()), &got, nullptr) &&
         got == head.size() && std::memcmp(head.data() + 0x40, "Wine placeholder DLL", 21) == 0)
         return now;
     now.stamp = StampOf([&](std::uint32_t offset, void* out, std::size_t size) {
         ::OVERLAPPED at{};
         at.Offset = offset;
         ::DWORD read = 0;
-        return ::ReadFile(file.get(), out, static_cast<::DWORD>(size), &read, &at) != 0 &&
+        return ::ReadFile(file.Get(), out, static_cast<::DWORD>(size), &read, &at) != 0 &&
                read == size;
     });
     return now;
@@ -310,7 +290,7 @@ std::wstring WholePath(const ::MODULEENTRY32W& entry, ::HANDLE process) {
 
 // A process opened for reading its memory, or why it could not be.
 struct OpenedProcess {
-    Handle handle;
+    UniqueHandle handle;
     ::DWORD error = 0;
 };
 
@@ -319,22 +299,22 @@ struct OpenedProcess {
 Access ReadModules(::DWORD pid, std::vector<Module>& out, OpenedProcess& process) {
     out.clear();
     Access access = Access::Ok;
-    const Handle snapshot(ModuleSnapshot(pid, access));
+    const UniqueHandle snapshot(ModuleSnapshot(pid, access));
     if (!snapshot)
         return access;
-    process.handle.reset(
+    process.handle.Reset(
         ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     process.error = process.handle ? 0 : ::GetLastError();
     ::MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = ::Module32FirstW(snapshot.get(), &entry); more;
-         more = ::Module32NextW(snapshot.get(), &entry))
-        out.push_back(Module{entry, WholePath(entry, process.handle.get())});
+    for (BOOL more = ::Module32FirstW(snapshot.Get(), &entry); more;
+         more = ::Module32NextW(snapshot.Get(), &entry))
+        out.push_back(Module{entry, WholePath(entry, process.handle.Get())});
     return Access::Ok;
 }
 
 std::optional<ImageStamp> LoadedStampOf(const Module& m, const OpenedProcess& process) {
-    return LoadedStamp(process.handle.get(), m.entry.modBaseAddr, m.entry.modBaseSize);
+    return LoadedStamp(process.handle.Get(), m.entry.modBaseAddr, m.entry.modBaseSize);
 }
 
 // A loaded image in its process's memory, where an RVA is an offset from the
@@ -373,7 +353,7 @@ LoadedVersion LoadedVersionOf(const Module& m, const OpenedProcess& process) {
         out.error = "the process cannot be read: " + ErrorText(process.error);
         return out;
     }
-    ProcessImage image(process.handle.get(), m.entry.modBaseAddr, m.entry.modBaseSize);
+    ProcessImage image(process.handle.Get(), m.entry.modBaseAddr, m.entry.modBaseSize);
     const auto fixed =
         platform::verinfo::loadedImageFixedInfo(image, ::GetUserDefaultUILanguage());
     if (fixed)
@@ -395,14 +375,14 @@ std::optional<LoadedVersion> VersionIfStale(FileState state, const Module& m,
 // Every process of the process list in turn, with its modules; the ones that
 // exist but cannot be read are counted, the ones that ended meanwhile left out.
 template <class PerProcess> bool ForEachProcess(Search& search, PerProcess perProcess) {
-    const Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    const UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return false;
     std::vector<::DWORD> pids;
     ::PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
-         more = ::Process32NextW(snapshot.get(), &entry))
+    for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more;
+         more = ::Process32NextW(snapshot.Get(), &entry))
         pids.push_back(entry.th32ProcessID);
     std::vector<Module> modules;
     for (const ::DWORD pid : pids) {
@@ -451,11 +431,11 @@ public:
 
 private:
     static std::string IdentityAt(const std::wstring& path) {
-        const Handle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+        const UniqueHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
         ::BY_HANDLE_FILE_INFORMATION info{};
-        if (file && ::GetFileInformationByHandle(file.get(), &info))
+        if (file && ::GetFileInformationByHandle(file.Get(), &info))
             return "#" + std::to_string(info.dwVolumeSerialNumber) + ":" +
                    std::to_string(std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
         return "\\" + common::Utf8FromWide(UpperPath(path));

@@ -18,6 +18,7 @@
 #include "common/windows_api.h"
 #include "sysinfo/windows/toolhelp_functions.h"
 #include "sysinfo/windows/exclusive_lock.h"
+#include "sysinfo/windows/unique_handle.h"
 
 #include <atomic>
 #include <cstddef>
@@ -94,22 +95,6 @@ const ToolHelpFunctions& ToolHelp() {
     const ToolHelpFunctions* functions = replaced.load(std::memory_order_acquire);
     return functions != nullptr ? *functions : Kernel32();
 }
-
-class UniqueHandle {
-public:
-    explicit UniqueHandle(::HANDLE h) : h_(h) {}
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() {
-        if (h_ != nullptr)
-            ToolHelp().closeHandle(h_);
-    }
-    ::HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    ::HANDLE h_;
-};
 
 // The start time of the process whose record the last successful
 // Process32First/Next on each open snapshot gave out, read when the record
@@ -210,14 +195,15 @@ BOOL WalkProcesses(ProcessWalkFn walk, HANDLE snapshot, PROCESSENTRY32* lppe) {
     std::uint64_t startTime = 0;
     std::string path;
     {
-        const UniqueHandle process(ToolHelp().openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                                          native.th32ProcessID));
+        const UniqueHandle process(
+            ToolHelp().openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, native.th32ProcessID),
+            ToolHelp().closeHandle);
         if (process) {
-            startTime = CreationTime(process.get());
+            startTime = CreationTime(process.Get());
             // The snapshot of this Windows names the file alone, which leaves
             // the list's Path column empty; the system knows the folder too.
             if (common::SplitPath(name).folder.empty())
-                path = ImagePath(process.get());
+                path = ImagePath(process.Get());
         }
     }
     // The path only where it names the same file and fits the record whole;

@@ -111,7 +111,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar) {
+std::unique_ptr<TMenuBarPeer> QtPeers::CreateMenuBarPeer(TActionMainMenuBar& bar) {
     return std::make_unique<QtMenuBarPeer>(bar, new QtMenuBarHolder(ParentWidgetFor(bar)));
 }
 

@@ -16,14 +16,6 @@
 
 namespace ui::qt {
 
-// Peers made in the other files of this folder.
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
-std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar);
-std::unique_ptr<TButtonPeer> MakeButtonPeer(TButtonControl& button);
-std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
-std::unique_ptr<TControlPeer> MakeStaticTextPeer(TWinControl& text);
-std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
-std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list);
 // What assistive technology learns of a window's graphic children (window.cpp).
 QAccessibleInterface* WindowAccessibleFactory(const QString& key, QObject* object);
 
@@ -45,32 +37,8 @@ QStyle::StandardPixmap StandardIcon(TMsgDlgIcon icon) {
 
 // --- The back end ------------------------------------------------------------
 
-class QtBackend : public TBackend {
+class QtBackend final : public QtPeers {
 public:
-    std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) override {
-        switch (kind) {
-        case pkStatusBar:
-            return MakeStatusBarPeer(control);
-        case pkStaticText:
-            return MakeStaticTextPeer(control);
-        case pkContainer:
-            break;
-        }
-        auto* window = new QtWindow(control, ParentWidgetFor(control));
-        return std::make_unique<QtPeer<TControlPeer>>(control, window);
-    }
-    std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
-    std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) override {
-        return MakeMenuBarPeer(bar);
-    }
-    std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override { return MakeMemoPeer(memo); }
-    std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) override {
-        return MakeListViewPeer(list);
-    }
-    std::unique_ptr<TButtonPeer> CreateButtonPeer(TButtonControl& button) override {
-        return MakeButtonPeer(button);
-    }
-
     TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) override {
         const QFontMetrics metrics(QFontOf(font));
         const QString text = Str(utf8);

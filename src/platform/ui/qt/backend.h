@@ -9,10 +9,25 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QPainter;
 
 namespace ui::qt {
+
+// The peers of the windowed controls, each made in the file of this folder
+// that holds its kind: the form's in form.cpp, the menu bar's in actions.cpp,
+// the list view's in listview.cpp, the others in stdctrls.cpp. The rest of
+// the back end is backend.cpp's.
+class QtPeers : public TBackend {
+public:
+    std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) override;
+    std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override;
+    std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) override;
+    std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override;
+    std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) override;
+    std::unique_ptr<TButtonPeer> CreateButtonPeer(TButtonControl& button) override;
+};
 
 // The widget of a windowed control (its peer's), for Qt-only code and tests.
 QWidget* WidgetOf(const TWinControl* control);

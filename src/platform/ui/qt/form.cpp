@@ -331,7 +331,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+std::unique_ptr<TFormPeer> QtPeers::CreateFormPeer(TForm& form) {
     return std::make_unique<QtFormPeer>(form, new QtFormWindow(form, ParentWidgetFor(form)));
 }
 

@@ -254,7 +254,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list) {
+std::unique_ptr<TListViewPeer> QtPeers::CreateListViewPeer(TListView& list) {
     return std::make_unique<QtListViewPeer>(list, new QtListView(list, ParentWidgetFor(list)));
 }
 

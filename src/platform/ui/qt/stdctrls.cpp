@@ -1,5 +1,5 @@
-// The peers of the status bar, the push button, the static text and the memo
-// on Qt.
+// The peers of the containers, the status bar, the push button, the static
+// text and the memo on Qt.
 
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/qt/backend.h"
@@ -115,21 +115,27 @@ private:
 
 } // namespace
 
-std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar) {
-    auto* widget = new QStatusBar(ParentWidgetFor(bar));
-    widget->setSizeGripEnabled(true);
-    return std::make_unique<QtPeer<TControlPeer>>(bar, widget);
+std::unique_ptr<TControlPeer> QtPeers::CreatePeer(TWinControl& control, TPeerKind kind) {
+    switch (kind) {
+    case pkStatusBar: {
+        auto* widget = new QStatusBar(ParentWidgetFor(control));
+        widget->setSizeGripEnabled(true);
+        return std::make_unique<QtPeer<TControlPeer>>(control, widget);
+    }
+    case pkStaticText:
+        return std::make_unique<QtStaticTextPeer>(control, new QLabel(ParentWidgetFor(control)));
+    case pkContainer:
+        break;
+    }
+    auto* window = new QtWindow(control, ParentWidgetFor(control));
+    return std::make_unique<QtPeer<TControlPeer>>(control, window);
 }
 
-std::unique_ptr<TButtonPeer> MakeButtonPeer(TButtonControl& button) {
+std::unique_ptr<TButtonPeer> QtPeers::CreateButtonPeer(TButtonControl& button) {
     return std::make_unique<QtButtonPeer>(button, new QPushButton(ParentWidgetFor(button)));
 }
 
-std::unique_ptr<TControlPeer> MakeStaticTextPeer(TWinControl& text) {
-    return std::make_unique<QtStaticTextPeer>(text, new QLabel(ParentWidgetFor(text)));
-}
-
-std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo) {
+std::unique_ptr<TMemoPeer> QtPeers::CreateMemoPeer(TMemo& memo) {
     return std::make_unique<QtMemoPeer>(memo, new QtMemo(memo, ParentWidgetFor(memo)));
 }
 

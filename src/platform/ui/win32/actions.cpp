@@ -195,7 +195,7 @@ bool MenuPictureMessage(UINT message, LPARAM lParam) {
     return true;
 }
 
-std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar) {
+std::unique_ptr<TMenuBarPeer> Win32Peers::CreateMenuBarPeer(TActionMainMenuBar& bar) {
     HWND window = CreateHostWindow(bar, ParentHandleFor(bar), WS_CHILD, 0);
     return std::make_unique<MenuBarPeer>(bar, window);
 }

@@ -10,32 +10,10 @@
 
 namespace ui::win32 {
 
-// Peers made in the other files of this folder.
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
-std::unique_ptr<TMenuBarPeer> MakeMenuBarPeer(TActionMainMenuBar& bar);
-std::unique_ptr<TButtonPeer> MakeButtonPeer(TButtonControl& button);
-std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar);
-std::unique_ptr<TControlPeer> MakeStaticTextPeer(TWinControl& text);
-std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo);
-std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list);
-
 namespace {
 
-class Win32Backend : public TBackend {
+class Win32Backend final : public Win32Peers {
 public:
-    std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) override;
-    std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
-    std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) override {
-        return MakeMenuBarPeer(bar);
-    }
-    std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override { return MakeMemoPeer(memo); }
-    std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) override {
-        return MakeListViewPeer(list);
-    }
-    std::unique_ptr<TButtonPeer> CreateButtonPeer(TButtonControl& button) override {
-        return MakeButtonPeer(button);
-    }
-
     TSize TextExtent(const TFont& font, std::string_view utf8, int wrapWidth) override {
         return win32::TextExtent(font, utf8, wrapWidth);
     }
@@ -84,37 +62,6 @@ private:
 };
 
 Win32Backend theBackend;
-
-// The peer of a container: a window of our own class, with the tooltips of
-// the graphic controls on it.
-class HostPeer : public Win32Peer<TControlPeer> {
-public:
-    HostPeer(TWinControl& control, HWND window)
-        : Win32Peer(control, window),
-          tip_(window, [&control](int x, int y) { return control.HintAt(x, y); }) {}
-    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-        result = HostMessage(control_, window_, message, wParam, lParam, &tip_);
-        return true;
-    }
-
-private:
-    WindowTip tip_;
-};
-
-std::unique_ptr<TControlPeer> Win32Backend::CreatePeer(TWinControl& control, TPeerKind kind) {
-    switch (kind) {
-    case pkStatusBar:
-        return MakeStatusBarPeer(control);
-    case pkStaticText:
-        return MakeStaticTextPeer(control);
-    case pkContainer:
-        break;
-    }
-    HWND window =
-        CreateHostWindow(control, ParentHandleFor(control),
-                         WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
-    return std::make_unique<HostPeer>(control, window);
-}
 
 } // namespace
 

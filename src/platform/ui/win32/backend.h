@@ -16,9 +16,24 @@
 #include "platform/ui/win32/types.h"
 #include "platform/ui/win32/window.h"
 
+#include <memory>
 #include <string_view>
 
 namespace ui::win32 {
+
+// The peers of the windowed controls, each made in the file of this folder
+// that holds its kind: the form's in form.cpp, the menu bar's in actions.cpp,
+// the list view's in listview.cpp, the containers' and the standard
+// controls' in stdctrls.cpp. The rest of the back end is backend.cpp's.
+class Win32Peers : public TBackend {
+public:
+    std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) override;
+    std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override;
+    std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) override;
+    std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override;
+    std::unique_ptr<TListViewPeer> CreateListViewPeer(TListView& list) override;
+    std::unique_ptr<TButtonPeer> CreateButtonPeer(TButtonControl& button) override;
+};
 
 // Whether the system's menus blend a 32-bit item picture by its alpha, as
 // Windows does from Vista on. Older Windows and Wine copy an item picture's

@@ -6,7 +6,10 @@
 #include "platform/ui/win32/backend.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace ui::win32 {
 
@@ -46,6 +49,12 @@ public:
     Win32FormPeer(TForm& form, HWND window)
         : Win32Peer(form, window), form_(form),
           tip_(window, [&form](int x, int y) { return form.HintAt(x, y); }) {}
+    ~Win32FormPeer() override {
+        // The window outlives this part of the peer (the base destroys it):
+        // it lets go of the icons before they go.
+        SendMessageW(window_, WM_SETICON, ICON_BIG, 0);
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, 0);
+    }
 
     void SetBounds(const TRect& bounds) override {
         // The window manager's part is the frame; the form states its client.
@@ -90,10 +99,16 @@ public:
             return static_cast<HICON>(
                 LoadImageW(Instance(), L"IDI_ICON1", IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
         };
-        if (HICON big = load(GetSystemMetrics(SM_CXICON)))
-            SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-        if (HICON small = load(GetSystemMetrics(SM_CXSMICON)))
-            SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+        // Without LR_SHARED each icon is this form's own to destroy, once the
+        // window holds the next one (or none).
+        if (OwnedIcon big{load(GetSystemMetrics(SM_CXICON))}) {
+            SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+            bigIcon_ = std::move(big);
+        }
+        if (OwnedIcon small{load(GetSystemMetrics(SM_CXSMICON))}) {
+            SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+            smallIcon_ = std::move(small);
+        }
     }
     void SetMinClientHeight(int height) override { minClientHeight_ = height; }
 
@@ -227,8 +242,15 @@ private:
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
+    struct IconDeleter {
+        void operator()(HICON icon) const { DestroyIcon(icon); }
+    };
+    using OwnedIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+
     TForm& form_;
     WindowTip tip_;
+    OwnedIcon bigIcon_;
+    OwnedIcon smallIcon_;
     HWND focus_ = nullptr;
     SIZE client_{0, 0};
     int minClientHeight_ = 0;
@@ -238,7 +260,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+std::unique_ptr<TFormPeer> Win32Peers::CreateFormPeer(TForm& form) {
     HWND window = CreateHostWindow(form, ParentHandleFor(form), StyleFor(bsSizeable, true, true),
                                    WS_EX_CONTROLPARENT);
     return std::make_unique<Win32FormPeer>(form, window);

@@ -242,7 +242,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TListViewPeer> MakeListViewPeer(TListView& list) {
+std::unique_ptr<TListViewPeer> Win32Peers::CreateListViewPeer(TListView& list) {
     HWND window =
         CreateChild(WC_LISTVIEWW, ParentHandleFor(list),
                     LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_EDITLABELS,

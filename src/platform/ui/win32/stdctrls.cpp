@@ -1,5 +1,5 @@
-// The peers of the status bar, the push button, the static text and the memo
-// on Win32.
+// The peers of the containers, the status bar, the push button, the static
+// text and the memo on Win32.
 
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/graphics.h"
@@ -190,26 +190,52 @@ public:
     ~StatusBarPeer() override { RemoveWindowSubclass(window_, StatusBarSized, 1); }
 };
 
+// The peer of a container: a window of our own class, with the tooltips of
+// the graphic controls on it.
+class HostPeer : public Win32Peer<TControlPeer> {
+public:
+    HostPeer(TWinControl& control, HWND window)
+        : Win32Peer(control, window),
+          tip_(window, [&control](int x, int y) { return control.HintAt(x, y); }) {}
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        result = HostMessage(control_, window_, message, wParam, lParam, &tip_);
+        return true;
+    }
+
+private:
+    WindowTip tip_;
+};
+
 } // namespace
 
-std::unique_ptr<TControlPeer> MakeStatusBarPeer(TWinControl& bar) {
-    // The layout places it: no resizing or aligning of its own.
-    HWND window = CreateChild(STATUSCLASSNAMEW, ParentHandleFor(bar),
-                              SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER);
-    return std::make_unique<StatusBarPeer>(bar, window);
+std::unique_ptr<TControlPeer> Win32Peers::CreatePeer(TWinControl& control, TPeerKind kind) {
+    switch (kind) {
+    case pkStatusBar: {
+        // The layout places it: no resizing or aligning of its own.
+        HWND window =
+            CreateChild(STATUSCLASSNAMEW, ParentHandleFor(control),
+                        SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER);
+        return std::make_unique<StatusBarPeer>(control, window);
+    }
+    case pkStaticText: {
+        HWND window = CreateChild(L"STATIC", ParentHandleFor(control), SS_LEFT | SS_NOPREFIX);
+        return std::make_unique<StaticTextPeer>(control, window);
+    }
+    case pkContainer:
+        break;
+    }
+    HWND window =
+        CreateHostWindow(control, ParentHandleFor(control),
+                         WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    return std::make_unique<HostPeer>(control, window);
 }
 
-std::unique_ptr<TButtonPeer> MakeButtonPeer(TButtonControl& button) {
+std::unique_ptr<TButtonPeer> Win32Peers::CreateButtonPeer(TButtonControl& button) {
     HWND window = CreateChild(L"BUTTON", ParentHandleFor(button), BS_PUSHBUTTON);
     return std::make_unique<ButtonPeer>(button, window);
 }
 
-std::unique_ptr<TControlPeer> MakeStaticTextPeer(TWinControl& text) {
-    HWND window = CreateChild(L"STATIC", ParentHandleFor(text), SS_LEFT | SS_NOPREFIX);
-    return std::make_unique<StaticTextPeer>(text, window);
-}
-
-std::unique_ptr<TMemoPeer> MakeMemoPeer(TMemo& memo) {
+std::unique_ptr<TMemoPeer> Win32Peers::CreateMemoPeer(TMemo& memo) {
     HWND window =
         CreateChild(L"EDIT", ParentHandleFor(memo),
                     ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL,

@@ -1,14 +1,16 @@
 #pragma once
 // A read-only window on bytes in which every read is checked against the
-// window's own bounds. Offsets and lengths come from the file being read, so
-// they are widened to 64 bits before they are added and can never wrap.
+// window's own bounds: the version resource's reader and the picture reader
+// read files whose offsets and lengths come from the file itself. They are
+// widened to 64 bits before they are added and can never wrap. Numbers are
+// little-endian, as both formats store them.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 
-namespace platform::verinfo {
+namespace common {
 
 class ByteView {
 public:
@@ -21,6 +23,12 @@ public:
 
     bool contains(std::uint64_t offset, std::uint64_t length) const {
         return offset <= bytes_.size() && length <= bytes_.size() - offset;
+    }
+
+    std::optional<std::uint8_t> u8(std::uint64_t offset) const {
+        if (!contains(offset, 1))
+            return std::nullopt;
+        return static_cast<std::uint8_t>(byteAt(offset));
     }
 
     std::optional<std::uint16_t> u16(std::uint64_t offset) const {
@@ -54,4 +62,4 @@ private:
     std::span<const std::byte> bytes_;
 };
 
-} // namespace platform::verinfo
+} // namespace common
