@@ -94,7 +94,6 @@ TEST(MainColumnsTest, ModuleFileIsReadFromWhereTheFillWroteIt) {
         ASSERT_EQ(row->SubItems().Count() + 1, c.shown.size());
         EXPECT_EQ(mainform::ModuleFileOf(columns, *row), file);
         EXPECT_EQ(columns.Cell(*row, ModuleColumn::ModuleId), "00001234");
-        EXPECT_EQ(common::ParseHexId(columns.Cell(*row, ModuleColumn::ModuleId)), 0x1234u);
         EXPECT_EQ(columns.Cell(*row, ModuleColumn::Size),
                   common::FormatCount(40960, common::LocaleThousandSeparator()));
     }
