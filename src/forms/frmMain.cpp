@@ -1,14 +1,13 @@
 #include "forms/frmMain.h"
 
-#include "common/text.h"
 #include "forms/frmAbout.h"
+#include "forms/frmMainColumns.h"
 #include "forms/frmProperty.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/dialogs.h"
 #include "settings.h"
 #include "sysinfo/toolhelp.h"
 
-#include <cstring>
 #include <string>
 
 using namespace ui;
@@ -19,14 +18,6 @@ namespace {
 
 const char* const kProcessCountCaption = " 실행중인 프로세서 : ";
 const char* const kModuleCountCaption = " 프로세서가 사용중인 모듈 : ";
-
-// The process list's columns that compare as numbers; the others as text.
-bool ProcessColumnIsNumber(int column) {
-    return column >= 4 && column <= 6;
-}
-bool ModuleColumnIsNumber(int column) {
-    return column >= 2 && column <= 4;
-}
 
 } // namespace
 
@@ -124,20 +115,8 @@ void TMainForm::LoadLayout() {
     StatusBar1->SetAlign(alBottom);
     ApplicationEvents1 = new TApplicationEvents(this);
 
-    ListView1->AddColumn("이름", 120, taLeftJustify);
-    ListView1->AddColumn("Process ID", 70, taLeftJustify);
-    ListView1->AddColumn("Parent ID", 70, taLeftJustify);
-    ListView1->AddColumn("Def. Heap", 70, taLeftJustify);
-    ListView1->AddColumn("Thread", 50, taRightJustify);
-    ListView1->AddColumn("Priority", 50, taRightJustify);
-    ListView1->AddColumn("Usage", 50, taRightJustify);
-    ListView1->AddColumn("Path", 170, taLeftJustify);
-    ListView2->AddColumn("이름", 120, taLeftJustify);
-    ListView2->AddColumn("Module ID", 70, taLeftJustify);
-    ListView2->AddColumn("G Usage", 70, taRightJustify);
-    ListView2->AddColumn("M Usage", 70, taRightJustify);
-    ListView2->AddColumn("Size", 100, taRightJustify);
-    ListView2->AddColumn("Path", 220, taLeftJustify);
+    mainform::kProcessColumns.AddTo(*ListView1);
+    mainform::kModuleColumns.AddTo(*ListView2);
     ListView1->SetTabOrder(0);
     ListView2->SetTabOrder(1);
 
@@ -174,18 +153,9 @@ void TMainForm::RefreshProcessList() {
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
         TListItem* item = ListView1->Items()->Add();
-        const std::string exeFile(entry.szExeFile,
-                                  strnlen(entry.szExeFile, sizeof entry.szExeFile));
-        common::PathParts parts = common::SplitPath(exeFile);
-        item->SetCaption(std::move(parts.name));
-        TSubItems& cells = item->SubItems();
-        cells.Add(common::HexId(entry.th32ProcessID));
-        cells.Add(common::HexId(entry.th32ParentProcessID));
-        cells.Add(common::HexId(static_cast<DWORD>(entry.th32DefaultHeapID)));
-        cells.Add(std::to_string(entry.cntThreads));
-        cells.Add(std::to_string(entry.pcPriClassBase));
-        cells.Add(std::to_string(entry.cntUsage));
-        cells.Add(std::move(parts.folder));
+        mainform::kProcessColumns.Fill(*item, [&entry](mainform::ProcessColumn id) {
+            return mainform::ProcessCell(id, entry);
+        });
         // Kept beside the row so that ending the process can tell whether the
         // ID still names the process this row was read from.
         item->Data = Process32StartTime(snapshot);
@@ -210,16 +180,8 @@ void TMainForm::RefreshModuleList(std::uint32_t ProcessID) {
     ListView2->Items()->Clear();
     for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
         TListItem* item = ListView2->Items()->Add();
-        item->SetCaption(
-            std::string(entry.szModule, strnlen(entry.szModule, sizeof entry.szModule)));
-        TSubItems& cells = item->SubItems();
-        cells.Add(common::HexId(entry.th32ModuleID));
-        cells.Add(common::FormatCount(entry.GlblcntUsage));
-        cells.Add(common::FormatCount(entry.ProccntUsage));
-        cells.Add(common::FormatCount(entry.modBaseSize));
-        cells.Add(common::SplitPath(
-                      std::string(entry.szExePath, strnlen(entry.szExePath, sizeof entry.szExePath)))
-                      .folder);
+        mainform::kModuleColumns.Fill(
+            *item, [&entry](mainform::ModuleColumn id) { return mainform::ModuleCell(id, entry); });
     }
     CloseHandle(snapshot);
     Label2->SetCaption(kModuleCountCaption + std::to_string(ListView2->Items()->Count()));
@@ -230,45 +192,28 @@ void TMainForm::ApplicationEvents1Idle(TObject* /*Sender*/) {
 }
 
 void TMainForm::ListView1SelectItem(TObject* /*Sender*/, TListItem* Item, bool /*Selected*/) {
-    RefreshModuleList(common::ParseHexId(Item->SubItems()[0]));
+    RefreshModuleList(mainform::ProcessIdOf(mainform::kProcessColumns, *Item));
 }
 
 void TMainForm::ListView1ColumnClick(TObject* Sender, TListColumn* Column) {
-    if (Column->Index == FProcessSortColumn)
-        FProcessSortDir = -FProcessSortDir;
-    FProcessSortColumn = Column->Index;
+    mainform::ClickSort(Column->Index, FProcessSortColumn, FProcessSortDir);
     static_cast<TListView*>(Sender)->AlphaSort();
 }
 
 void TMainForm::ListView2ColumnClick(TObject* Sender, TListColumn* Column) {
-    if (Column->Index == FModuleSortColumn)
-        FModuleSortDir = -FModuleSortDir;
-    FModuleSortColumn = Column->Index;
+    mainform::ClickSort(Column->Index, FModuleSortColumn, FModuleSortDir);
     static_cast<TListView*>(Sender)->AlphaSort();
 }
 
 void TMainForm::ListView1Compare(TObject* /*Sender*/, TListItem* Item1, TListItem* Item2,
                                  int /*Data*/, int& Compare) {
-    const std::string& a = Item1->ColumnText(FProcessSortColumn);
-    const std::string& b = Item2->ColumnText(FProcessSortColumn);
-    const int result = ProcessColumnIsNumber(FProcessSortColumn) ? common::CompareNumber(a, b)
-                                                                 : common::CompareText(a, b);
-    Compare = result * FProcessSortDir;
+    Compare =
+        mainform::kProcessColumns.Compare(FProcessSortColumn, *Item1, *Item2) * FProcessSortDir;
 }
 
 void TMainForm::ListView2Compare(TObject* /*Sender*/, TListItem* Item1, TListItem* Item2,
                                  int /*Data*/, int& Compare) {
-    const std::string& a = Item1->ColumnText(FModuleSortColumn);
-    const std::string& b = Item2->ColumnText(FModuleSortColumn);
-    int result;
-    if (ModuleColumnIsNumber(FModuleSortColumn)) {
-        // The counts carry the locale's group separator, which need not be ",".
-        static const std::string separators = "," + common::LocaleThousandSeparator();
-        result = common::CompareNumber(a, b, separators);
-    } else {
-        result = common::CompareText(a, b);
-    }
-    Compare = result * FModuleSortDir;
+    Compare = mainform::kModuleColumns.Compare(FModuleSortColumn, *Item1, *Item2) * FModuleSortDir;
 }
 
 void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {
@@ -278,7 +223,7 @@ void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {
     }
     PropertyForm = new TPropertyForm(this);
     const TListItem* row = ListView2->Selected();
-    PropertyForm->ShowFileInfo(common::JoinPath(row->SubItems()[4], row->Caption()));
+    PropertyForm->ShowFileInfo(mainform::ModuleFileOf(mainform::kModuleColumns, *row));
     PropertyForm->ShowModal();
 }
 
@@ -294,7 +239,7 @@ void TMainForm::acToolKillExecute(TObject* Sender) {
                    0) != mrYes)
         return;
     const TListItem* row = ListView1->Selected();
-    const DWORD processId = common::ParseHexId(row->SubItems()[0]);
+    const DWORD processId = mainform::ProcessIdOf(mainform::kProcessColumns, *row);
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, true, processId);
     // The row may be stale: when its process has ended and the ID was reused,
     // the process behind the ID is another one and must not be touched.
