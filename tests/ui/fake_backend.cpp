@@ -49,11 +49,19 @@ protected:
 class FormPeer : public RecordingPeer<ui::TFormPeer> {
 public:
     FormPeer(Backend& backend, ui::TForm& form) : RecordingPeer(backend, form), form_(form) {}
+    // As a window peer does: it asks whether to centre as it shows.
+    void SetVisible(bool visible) override {
+        if (visible && !state_.visible && form_.CentresAsItShows())
+            ++state_.centrings;
+        state_.visible = visible;
+    }
     void SetBorder(ui::TFormBorderStyle, bool, bool) override {}
     void SetStayOnTop(bool) override {}
     void SetIcon(std::string_view) override {}
     void SetMinClientHeight(int height) override { state_.minClientHeight = height; }
     void RunModal() override {
+        if (!state_.visible && form_.CentresAsItShows())
+            ++state_.centrings;
         state_.visible = true;
         ended_ = false;
         if (auto* box = dynamic_cast<ui::TMessageForm*>(&form_)) {

@@ -24,6 +24,7 @@ struct PeerState {
     std::string hint;
     int invalidations = 0;
     int minClientHeight = 0; // a form's
+    int centrings = 0;       // a form's: the shows it was centred at
     bool isDefault = false;  // a button's
 };
 

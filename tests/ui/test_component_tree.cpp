@@ -177,6 +177,48 @@ TEST_F(ComponentTree, AFormIsCentredOverItsOwnerOnlyWhileTheOwnerIsShown) {
     EXPECT_EQ(alone.CentringArea(work, frame).width, 1280) << "no owner form";
 }
 
+// A form is centred at its first show, modal or not, and then left where the
+// user put it; a form placed by its layout never is.
+TEST_F(ComponentTree, AFormIsCentredAtItsFirstShowOnly) {
+    struct Case {
+        const char* name;
+        TForm::TPosition position;
+        bool modalFirst;
+        int centrings;
+    };
+    const std::vector<Case> cases = {
+        {"on the screen", TForm::poScreenCenter, false, 1},
+        {"over the owner", TForm::poOwnerFormCenter, false, 1},
+        {"modal first", TForm::poScreenCenter, true, 1},
+        {"where designed", TForm::poDesigned, false, 0},
+        {"where designed, modal", TForm::poDesigned, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm form(nullptr);
+        form.SetPosition(c.position);
+        const auto modal = [&] {
+            backend.Post([&] { form.SetModalResult(mrOk); });
+            EXPECT_EQ(form.ShowModal(), mrOk);
+        };
+        if (c.modalFirst)
+            modal();
+        form.Show();
+        form.Hide();
+        form.Show();
+        form.Hide();
+        modal();
+        EXPECT_EQ(backend.Peer("")->centrings, c.centrings);
+    }
+    // Asking for the middle after the first show does not move the window.
+    TForm late(nullptr);
+    late.Show();
+    late.Hide();
+    late.SetPosition(TForm::poScreenCenter);
+    late.Show();
+    EXPECT_EQ(backend.Peer("")->centrings, 0);
+}
+
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
     TForm form(nullptr);
     auto* panel = new TPanel(&form, "panel");

@@ -51,6 +51,12 @@ ScreenRect TForm::CentringArea(const ScreenRect& workArea,
     return workArea;
 }
 
+bool TForm::CentresAsItShows() {
+    const bool first = !shownBefore_;
+    shownBefore_ = true;
+    return first && position_ != poDesigned;
+}
+
 void TForm::SetDefaultButton(TButtonControl* button) {
     if (defaultButton_ == button)
         return;

@@ -42,6 +42,10 @@ public:
     // when asked for and the owner is shown; else the screen's free area.
     ScreenRect CentringArea(const ScreenRect& workArea,
                             const std::optional<ScreenRect>& ownerFrame) const;
+    // The back end asks as the window shows, modal or not: true at the first
+    // show only, and never for a form that stays where its layout put it. A
+    // window the user has moved since is not taken back to the middle.
+    bool CentresAsItShows();
     // bsSingle: fixed size; the border icons are the system menu and close box,
     // plus minimise and maximise where asked for.
     void SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox);
@@ -118,6 +122,7 @@ private:
 
     TFormPeer* formPeer_ = nullptr;
     TPosition position_ = poDesigned;
+    bool shownBefore_ = false;
     TBorderStyle borderStyle_ = bsSizeable;
     bool inModalLoop_ = false;
     TModalResult modalResult_ = mrNone;

@@ -123,7 +123,6 @@ public:
 
     TForm& form_;
     QEventLoop* modalLoop_ = nullptr;
-    bool positioned_ = false;
     bool fixedSize_ = false;
 
 protected:
@@ -136,9 +135,8 @@ protected:
 
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
-        if (form_.Position() == TForm::poDesigned || positioned_)
+        if (!form_.CentresAsItShows())
             return;
-        positioned_ = true;
         const FrameMargins frame = Frame();
         CentreOnScreen(frame);
         // Under an X11 window manager the frame exists only once the manager

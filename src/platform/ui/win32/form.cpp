@@ -59,9 +59,8 @@ public:
             ShowWindow(window_, SW_HIDE);
             return;
         }
-        if (!positioned_ && form_.Position() != TForm::poDesigned)
+        if (form_.CentresAsItShows())
             Centre();
-        positioned_ = true;
         ShowWindow(window_, SW_SHOW);
         SetForegroundWindow(window_);
     }
@@ -99,9 +98,8 @@ public:
 
     void RunModal() override {
         if (!IsWindowVisible(window_)) {
-            if (!positioned_ && form_.Position() != TForm::poDesigned)
+            if (form_.CentresAsItShows())
                 Centre();
-            positioned_ = true;
             ShowWindow(window_, SW_SHOW);
         }
         SetForegroundWindow(window_);
@@ -232,7 +230,6 @@ private:
     HWND focus_ = nullptr;
     SIZE client_{0, 0};
     int minClientHeight_ = 0;
-    bool positioned_ = false;
     bool ended_ = false;
 };
 
