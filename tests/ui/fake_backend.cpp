@@ -55,7 +55,9 @@ public:
             ++state_.centrings;
         state_.visible = visible;
     }
-    void SetBorder(ui::TFormBorderStyle, bool, bool) override {}
+    void SetBorder(ui::TFormBorderStyle, bool, bool maximizeBox) override {
+        state_.maximizeBox = maximizeBox;
+    }
     void SetStayOnTop(bool) override {}
     void SetIcon(std::string_view) override {}
     void SetMinClientHeight(int height) override { state_.minClientHeight = height; }

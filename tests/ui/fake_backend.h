@@ -25,6 +25,7 @@ struct PeerState {
     int invalidations = 0;
     int minClientHeight = 0; // a form's
     int centrings = 0;       // a form's: the shows it was centred at
+    bool maximizeBox = true; // a form's, as its border was last set
     bool isDefault = false;  // a button's
 };
 

@@ -219,6 +219,23 @@ TEST_F(ComponentTree, AFormIsCentredAtItsFirstShowOnly) {
     EXPECT_EQ(backend.Peer("")->centrings, 0);
 }
 
+// Only a window the user can size has a maximise box, whatever the form asks.
+TEST_F(ComponentTree, OnlyASizeableFormHasAMaximiseBox) {
+    struct Case {
+        TFormBorderStyle style;
+        bool asked, shown;
+    };
+    for (const Case& c : std::vector<Case>{{bsSizeable, true, true},
+                                           {bsSizeable, false, false},
+                                           {bsSingle, true, false},
+                                           {bsSingle, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.style << " " << c.asked);
+        TForm form(nullptr);
+        form.SetBorder(c.style, true, c.asked);
+        EXPECT_EQ(backend.Peer("")->maximizeBox, c.shown);
+    }
+}
+
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
     TForm form(nullptr);
     auto* panel = new TPanel(&form, "panel");

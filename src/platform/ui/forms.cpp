@@ -70,7 +70,7 @@ void TForm::SetDefaultButton(TButtonControl* button) {
 void TForm::SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox) {
     borderStyle_ = style;
     if (formPeer_)
-        formPeer_->SetBorder(style, minimizeBox, maximizeBox);
+        formPeer_->SetBorder(style, minimizeBox, maximizeBox && style == bsSizeable);
 }
 
 void TForm::SetStayOnTop(bool stayOnTop) {

@@ -47,7 +47,8 @@ public:
     // window the user has moved since is not taken back to the middle.
     bool CentresAsItShows();
     // bsSingle: fixed size; the border icons are the system menu and close box,
-    // plus minimise and maximise where asked for.
+    // plus minimise and maximise where asked for (maximise only on a sizeable
+    // window: a fixed one has no larger size to take).
     void SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox);
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetStayOnTop(bool stayOnTop);

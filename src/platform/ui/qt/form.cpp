@@ -278,7 +278,7 @@ public:
             Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (minimizeBox)
             flags |= Qt::WindowMinimizeButtonHint;
-        if (maximizeBox && style == bsSizeable)
+        if (maximizeBox)
             flags |= Qt::WindowMaximizeButtonHint;
         if (window_->windowFlags() & Qt::WindowStaysOnTopHint)
             flags |= Qt::WindowStaysOnTopHint;

@@ -24,7 +24,7 @@ DWORD StyleFor(TFormBorderStyle border, bool minimizeBox, bool maximizeBox) {
         style |= WS_THICKFRAME;
     if (minimizeBox)
         style |= WS_MINIMIZEBOX;
-    if (maximizeBox && border == bsSizeable)
+    if (maximizeBox)
         style |= WS_MAXIMIZEBOX;
     return style;
 }
