@@ -236,6 +236,36 @@ TEST_F(ComponentTree, OnlyASizeableFormHasAMaximiseBox) {
     }
 }
 
+// Where the keyboard goes as a window comes up: back to the control that had
+// it, else the form's active control, else the first tab stop in tab order
+// (inside panels too), passing over what is hidden, disabled or elsewhere.
+TEST_F(ComponentTree, TheKeyboardGoesToTheLastThenTheActiveThenTheFirstTabStop) {
+    TForm form(nullptr);
+    new TPanel(&form, "plain"); // no tab stop of its own, nor any inside
+    auto* first = new TBitBtn(&form, "first", TBitBtn::bkCustom, "first");
+    auto* panel = new TPanel(&form, "panel");
+    auto* inner = new TBitBtn(panel, "inner", TBitBtn::bkCustom, "inner");
+    auto* active = new TBitBtn(&form, "active", TBitBtn::bkCustom, "active");
+    panel->SetTabOrder(0);
+    form.SetActiveControl(active);
+    TForm other(nullptr);
+    auto* elsewhere = new TBitBtn(&other, "elsewhere", TBitBtn::bkCustom, "elsewhere");
+
+    EXPECT_EQ(form.ControlToFocus(first), first);
+    EXPECT_EQ(form.ControlToFocus(inner), inner);
+    EXPECT_EQ(form.ControlToFocus(nullptr), active);
+    EXPECT_EQ(form.ControlToFocus(elsewhere), active) << "on another form";
+    EXPECT_EQ(form.ControlToFocus(&form), active) << "the form itself";
+    first->SetVisible(false);
+    EXPECT_EQ(form.ControlToFocus(first), active) << "hidden";
+    active->SetEnabled(false);
+    EXPECT_EQ(form.ControlToFocus(nullptr), inner) << "the panel comes first in tab order";
+    panel->SetEnabled(false);
+    EXPECT_EQ(form.ControlToFocus(inner), nullptr) << "in a disabled panel; the rest hidden";
+    first->SetVisible(true);
+    EXPECT_EQ(form.ControlToFocus(inner), first);
+}
+
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
     TForm form(nullptr);
     auto* panel = new TPanel(&form, "panel");

@@ -85,6 +85,11 @@ public:
     // the first in the tab order).
     void SetActiveControl(TWinControl* control) { activeControl_ = control; }
     TWinControl* ActiveControl() const { return activeControl_; }
+    // The control that gets the keyboard as the window shows or comes back to
+    // the front: the one that had it last (`last`, as the back end knows it),
+    // else ActiveControl, else the first stop in the tab order; each only
+    // while it is on this form, shown and enabled. nullptr: none can.
+    TWinControl* ControlToFocus(TWinControl* last) const;
 
     // Shortcuts of the form as a whole: matched before the focused control
     // sees the key, so they act in any control, even an in-place editor.

@@ -112,6 +112,22 @@ private:
 
 namespace {
 
+// The innermost control of the tree under `parent` whose widget is `focus`
+// or holds it; nullptr for none.
+TWinControl* ControlHolding(const TWinControl& parent, const QWidget* focus) {
+    if (!focus)
+        return nullptr;
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(parent.Controls(i));
+        const QWidget* widget = control ? WidgetOf(control) : nullptr;
+        if (!widget || (widget != focus && !widget->isAncestorOf(focus)))
+            continue;
+        TWinControl* inner = ControlHolding(*control, focus);
+        return inner ? inner : control;
+    }
+    return nullptr;
+}
+
 class QtFormWindow : public QtWindow {
 public:
     QtFormWindow(TForm& form, QWidget* owner) : QtWindow(form, owner, Qt::Window), form_(form) {
@@ -120,6 +136,20 @@ public:
         qApp->installEventFilter(this);
     }
     ~QtFormWindow() override { qApp->removeEventFilter(this); }
+
+    // The form chooses which control the keyboard goes to; the window only
+    // knows which widget had it (a list's in-place editor is the list's). A
+    // hidden window's widget that asks for the focus gets it once shown, and
+    // the widget that still has it keeps it as it is.
+    void FocusChosenControl() {
+        QWidget* focus = focusWidget();
+        TWinControl* last = ControlHolding(form_, focus);
+        TWinControl* chosen = form_.ControlToFocus(last);
+        if (chosen == last && focus)
+            return;
+        if (QWidget* widget = WidgetOf(chosen))
+            widget->setFocus();
+    }
 
     TForm& form_;
     QEventLoop* modalLoop_ = nullptr;
@@ -171,6 +201,10 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::Enter)
             return QtWindow::eventFilter(watched, event);
+        if (watched == this && type == QEvent::WindowActivate) {
+            FocusChosenControl();
+            return false;
+        }
         if (watched == this &&
             (type == QEvent::WindowBlocked || type == QEvent::WindowDeactivate)) {
             form_.Deactivated();
@@ -260,7 +294,7 @@ public:
     }
     void SetVisible(bool visible) override {
         if (visible) {
-            FocusActiveControl();
+            window_->FocusChosenControl();
             window_->show();
             return;
         }
@@ -299,7 +333,7 @@ public:
     }
     void RunModal() override {
         window_->setWindowModality(Qt::ApplicationModal);
-        FocusActiveControl();
+        window_->FocusChosenControl();
         window_->show();
         window_->raise();
         window_->activateWindow();
@@ -318,12 +352,6 @@ public:
     }
 
 private:
-    // A hidden window's widget that asks for the focus gets it once shown.
-    void FocusActiveControl() {
-        if (QWidget* active = WidgetOf(static_cast<TForm&>(control_).ActiveControl()))
-            active->setFocus();
-    }
-
     QPointer<QtFormWindow> window_;
 };
 

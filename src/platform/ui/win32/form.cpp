@@ -183,15 +183,17 @@ public:
     }
 
 private:
-    // The control that had the keyboard last, or the first stop in the tab
-    // order: a window the user brings up is ready for keys.
+    // The form chooses which control the keyboard goes back to; the window
+    // only knows which one had it, by its window or one it is in (a list's
+    // in-place edit is the list's).
     void RestoreFocus() {
-        HWND focus = focus_ && IsWindow(focus_) && IsChild(window_, focus_) ? focus_ : nullptr;
-        if (!focus)
-            focus = HandleOf(form_.ActiveControl());
-        if (!focus)
-            focus = GetNextDlgTabItem(window_, nullptr, FALSE);
-        if (focus)
+        TWinControl* last = nullptr;
+        for (HWND w = focus_; w && w != window_ && IsWindow(w) && IsChild(window_, w);
+             w = GetParent(w))
+            if (Win32PeerBase* peer = PeerOf(w); peer && (last = peer->Control()))
+                break;
+        TWinControl* chosen = form_.ControlToFocus(last);
+        if (HWND focus = chosen == last ? focus_ : HandleOf(chosen))
             ::SetFocus(focus);
     }
 
