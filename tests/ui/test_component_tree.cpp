@@ -266,6 +266,25 @@ TEST_F(ComponentTree, TheKeyboardGoesToTheLastThenTheActiveThenTheFirstTabStop) 
     EXPECT_EQ(form.ControlToFocus(inner), first);
 }
 
+// The keys that end a list's in-place edit, whatever modifiers are held.
+TEST(ListEditorKeys, EnterAndTabCommitEscapeCancelsTheRestAreTheEditors) {
+    const std::vector<std::pair<TShortCut, TListView::TEditorKey>> cases = {
+        {VK_RETURN, TListView::ekCommit},
+        {ShortCut(VK_RETURN, ssShift), TListView::ekCommit},
+        {VK_TAB, TListView::ekCommit},
+        {ShortCut(VK_TAB, ssShift), TListView::ekCommit},
+        {ShortCut(VK_TAB, ssCtrl), TListView::ekCommit},
+        {VK_ESCAPE, TListView::ekCancel},
+        {ShortCut('A', 0), TListView::ekEdit},
+        {ShortCut('A', ssShift), TListView::ekEdit},
+        {VK_DELETE, TListView::ekEdit},
+        {VK_F5, TListView::ekEdit},
+        {0, TListView::ekEdit},
+    };
+    for (const auto& [key, action] : cases)
+        EXPECT_EQ(TListView::EditorKey(key), action) << ShortCutToText(key);
+}
+
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
     TForm form(nullptr);
     auto* panel = new TPanel(&form, "panel");

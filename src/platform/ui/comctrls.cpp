@@ -53,6 +53,19 @@ void TListView::PeerColumnClicked(int column) {
     Dispatch([&] { OnColumnClick(this, &columns_[static_cast<std::size_t>(column)]); });
 }
 
+TListView::TEditorKey TListView::EditorKey(TShortCut key) {
+    // Whatever modifiers are held, as the systems' own editors do.
+    switch (key & 0xFF) {
+    case VK_RETURN:
+    case VK_TAB:
+        return ekCommit;
+    case VK_ESCAPE:
+        return ekCancel;
+    default:
+        return ekEdit;
+    }
+}
+
 void TListView::PeerDoubleClicked() {
     if (OnDblClick)
         Dispatch([this] { OnDblClick(this); });

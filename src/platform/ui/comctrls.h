@@ -46,6 +46,13 @@ public:
 
     // Starts the in-place edit of a row's caption, as a slow click or F2 does.
     void EditCaption(TListItem* item);
+    // What a key pressed in the in-place editor does, with any modifiers:
+    // Enter, Tab and Shift+Tab end the edit with its text, the edited row staying the
+    // selected one (a command that follows acts on the row just renamed,
+    // and the keyboard stays in the list); Escape ends it leaving the
+    // caption as it was; any other key is the editor's.
+    enum TEditorKey { ekEdit, ekCommit, ekCancel };
+    static TEditorKey EditorKey(TShortCut key);
 
     // What the back end reports: the native selection moved to `row` (-1: to
     // none), a header was clicked, the left button double-clicked a row.

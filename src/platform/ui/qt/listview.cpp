@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace ui::qt {
@@ -100,12 +101,40 @@ private:
     int columns_ = 0;
 };
 
+// The in-place editor's keys go by the list's rule rather than the
+// delegate's own (which moves the edit on to the next row on Tab).
+class EditorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(watched);
+        if (!editor || event->type() != QEvent::KeyPress)
+            return QStyledItemDelegate::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (TListView::EditorKey(ShortCutOfKey(key->key(), key->modifiers()))) {
+        case TListView::ekCommit:
+            emit commitData(editor);
+            emit closeEditor(editor, NoHint);
+            return true;
+        case TListView::ekCancel:
+            emit closeEditor(editor, RevertModelCache);
+            return true;
+        case TListView::ekEdit:
+            break;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+};
+
 class QtListView : public QTreeView {
 public:
     QtListView(TListView& list, QWidget* parent) : QTreeView(parent), list_(list) {
         setAccessibleName(Str(list.Name()));
         model_ = new QtListModel(list, this);
         setModel(model_);
+        setItemDelegate(new EditorDelegate(this));
         setRootIsDecorated(false);
         setItemsExpandable(false);
         setUniformRowHeights(true);
@@ -157,14 +186,6 @@ protected:
         if (opened)
             edited_ = index;
         return opened;
-    }
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
-        // Tab and Shift+Tab end the edit as Enter does: the edited row stays the
-        // selected one, so a command that follows acts on the row just renamed.
-        if (hint == QAbstractItemDelegate::EditNextItem ||
-            hint == QAbstractItemDelegate::EditPreviousItem)
-            hint = QAbstractItemDelegate::NoHint;
-        QTreeView::closeEditor(editor, hint);
     }
     void keyPressEvent(QKeyEvent* event) override {
         // Keys typed while the list was being filled come after the fill: they

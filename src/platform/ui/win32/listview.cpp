@@ -17,22 +17,29 @@ namespace ui::win32 {
 
 namespace {
 
-// The in-place editor keeps its keys (Enter, Escape) from the dialog
-// manager; Tab and Shift+Tab end the edit as Enter does, on the same row.
+// The in-place editor keeps its keys from the dialog manager, and they go by
+// the list's rule rather than the system editor's own.
 LRESULT CALLBACK EditorKeys(HWND editor, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                             DWORD_PTR list) {
     switch (message) {
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS | DefSubclassProc(editor, message, wParam, lParam);
     case WM_KEYDOWN:
-        if (wParam == VK_TAB) {
+        switch (TListView::EditorKey(static_cast<TShortCut>(wParam & 0xFF))) {
+        case TListView::ekCommit:
             // Leaving the editor commits it.
             SetFocus(reinterpret_cast<HWND>(list));
             return 0;
+        case TListView::ekCancel:
+            ListView_CancelEditLabel(reinterpret_cast<HWND>(list));
+            return 0;
+        case TListView::ekEdit:
+            break;
         }
         break;
     case WM_CHAR:
-        if (wParam == L'\t')
+        // The characters of the keys taken above.
+        if (wParam == L'\t' || wParam == L'\r' || wParam == 0x1B)
             return 0;
         break;
     case WM_NCDESTROY:
