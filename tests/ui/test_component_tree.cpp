@@ -285,6 +285,25 @@ TEST(ListEditorKeys, EnterAndTabCommitEscapeCancelsTheRestAreTheEditors) {
         EXPECT_EQ(TListView::EditorKey(key), action) << ShortCutToText(key);
 }
 
+// A key typed while the list is being filled comes after the rows the fill
+// has added so far, announced or not yet; a fill held by BeginUpdate stays held.
+TEST_F(ComponentTree, AKeyInAListAnnouncesThePendingRowsFirst) {
+    TForm form(nullptr);
+    auto* list = new TListView(&form, "list");
+    for (int i = 0; i < 3; ++i)
+        list->Items()->Add()->SetCaption("row");
+    ASSERT_EQ(list->Items()->Announced(), 0) << "the batch waits for the loop";
+    list->PeerKeyDown();
+    EXPECT_EQ(list->Items()->Announced(), 3);
+    list->Items()->BeginUpdate();
+    list->Items()->Add()->SetCaption("row");
+    list->PeerKeyDown();
+    EXPECT_EQ(list->Items()->Announced(), 3);
+    list->Items()->EndUpdate();
+    EXPECT_EQ(list->Items()->Announced(), 4);
+    backend.RunPosted();
+}
+
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
     TForm form(nullptr);
     auto* panel = new TPanel(&form, "panel");

@@ -71,6 +71,10 @@ void TListView::PeerDoubleClicked() {
         Dispatch([this] { OnDblClick(this); });
 }
 
+void TListView::PeerKeyDown() {
+    items_.Flush();
+}
+
 void TListView::BeginInsertRows(int first, int last) {
     if (listPeer_)
         listPeer_->BeginInsertRows(first, last);

@@ -55,10 +55,15 @@ public:
     static TEditorKey EditorKey(TShortCut key);
 
     // What the back end reports: the native selection moved to `row` (-1: to
-    // none), a header was clicked, the left button double-clicked a row.
+    // none), a header was clicked, the left button double-clicked a row, a
+    // key went down before the list handles it.
     void PeerSelectionMoved(int row);
     void PeerColumnClicked(int column);
     void PeerDoubleClicked();
+    // A key went down in the list: the rows added and not yet announced are
+    // announced first, so that a key typed while the list was being filled
+    // moves over the rows the fill added.
+    void PeerKeyDown();
 
 private:
     // TListItemsPeer

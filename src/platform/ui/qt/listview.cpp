@@ -188,9 +188,7 @@ protected:
         return opened;
     }
     void keyPressEvent(QKeyEvent* event) override {
-        // Keys typed while the list was being filled come after the fill: they
-        // move over the rows it added, announced or not yet.
-        list_.Items()->Flush();
+        list_.PeerKeyDown();
         QTreeView::keyPressEvent(event);
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {

@@ -158,8 +158,7 @@ public:
             list_.PeerDoubleClicked();
             return true;
         case LVN_KEYDOWN: {
-            // Keys typed while the list was being filled come after the fill.
-            list_.Items()->Flush();
+            list_.PeerKeyDown();
             const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
             if (key->wVKey == VK_F2) {
                 const int focused = ListView_GetNextItem(window_, -1, LVNI_FOCUSED);
