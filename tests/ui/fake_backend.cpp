@@ -125,6 +125,7 @@ public:
     void ColumnAdded(int) override {}
     void EditCaption(int) override {}
     void CancelEdit() override {}
+    void ScrollToTop() override { ++state_.scrollsToTop; }
 };
 
 } // namespace

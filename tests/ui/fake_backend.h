@@ -27,6 +27,7 @@ struct PeerState {
     int centrings = 0;       // a form's: the shows it was centred at
     bool maximizeBox = true; // a form's, as its border was last set
     bool isDefault = false;  // a button's
+    int scrollsToTop = 0;    // a list's
 };
 
 class Backend : public ui::TBackend {

@@ -304,6 +304,24 @@ TEST_F(ComponentTree, AKeyInAListAnnouncesThePendingRowsFirst) {
     backend.RunPosted();
 }
 
+// A refilled list starts at its top; adding rows or sorting them leaves the
+// view where the user scrolled it.
+TEST_F(ComponentTree, ARefilledListStartsAtItsTop) {
+    TForm form(nullptr);
+    auto* list = new TListView(&form, "list");
+    list->Items()->Add()->SetCaption("b");
+    list->Items()->Add()->SetCaption("a");
+    list->Items()->Flush();
+    list->OnCompare = [](TObject*, TListItem* a, TListItem* b, int, int& compare) {
+        compare = a->Caption().compare(b->Caption());
+    };
+    list->AlphaSort();
+    EXPECT_EQ(backend.Peer("list")->scrollsToTop, 0);
+    list->Items()->Clear();
+    EXPECT_EQ(backend.Peer("list")->scrollsToTop, 1);
+    backend.RunPosted();
+}
+
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
     TForm form(nullptr);
     auto* panel = new TPanel(&form, "panel");

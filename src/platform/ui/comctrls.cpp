@@ -92,8 +92,11 @@ void TListView::BeginReset() {
     listPeer_->BeginReset();
 }
 void TListView::EndReset() {
-    if (listPeer_)
-        listPeer_->EndReset();
+    if (!listPeer_)
+        return;
+    listPeer_->EndReset();
+    // A refilled list starts at its top, not where the old rows were scrolled to.
+    listPeer_->ScrollToTop();
 }
 void TListView::RowChanged(int row) {
     if (listPeer_)

@@ -216,10 +216,10 @@ public:
     void BeginInsertRows(int first, int last) override { model_->beginInsertRows({}, first, last); }
     void EndInsertRows() override { model_->endInsertRows(); }
     void BeginReset() override { model_->beginResetModel(); }
-    void EndReset() override {
-        model_->endResetModel();
-        // The view lays itself out later, when the refill is already in:
-        // without this it would keep the old scroll position for the new rows.
+    void EndReset() override { model_->endResetModel(); }
+    void ScrollToTop() override {
+        // The view lays itself out later, when the refill is already in: the
+        // scroll bar is set now, or it keeps the old position for the new rows.
         view_->scrollToTop();
     }
     void RowChanged(int row) override {

@@ -63,10 +63,13 @@ public:
     void BeginReset() override {}
     void EndReset() override {
         SetCount(0);
-        // A refilled list starts at its top.
-        if (list_.Items()->Announced() > 0)
-            ListView_EnsureVisible(window_, 0, FALSE);
         InvalidateRect(window_, nullptr, TRUE);
+    }
+    void ScrollToTop() override {
+        // An empty list has nothing to show: its count set to none already
+        // took the scroll bar back.
+        if (ListView_GetItemCount(window_) > 0)
+            ListView_EnsureVisible(window_, 0, FALSE);
     }
     void RowChanged(int row) override { ListView_RedrawItems(window_, row, row); }
     void BeginReorder() override {
