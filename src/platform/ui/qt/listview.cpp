@@ -26,6 +26,20 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : Items().Announced();
     }
+    // Typing in the view searches through here: the view gathers the keys
+    // (and starts anew after a pause, as every Qt view does), the rows say
+    // which row they name. Other searches are the model's own.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override {
+        const Qt::MatchFlags typeAhead = Qt::MatchStartsWith | Qt::MatchWrap;
+        if (role != Qt::DisplayRole || flags != typeAhead || hits != 1 ||
+            value.typeId() != QMetaType::QString)
+            return QAbstractTableModel::match(start, role, value, hits, flags);
+        const int row = Items().FindCaption(ToNarrow(value.toString()), start.row());
+        if (row < 0)
+            return {};
+        return {index(row, start.isValid() ? start.column() : 0)};
+    }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : columns_;
     }

@@ -8,7 +8,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -193,7 +192,8 @@ public:
             return true;
         }
         case LVN_ODFINDITEMW: {
-            // Typing a name's first letters selects it, as in any list.
+            // Typing a name's first letters selects it: the control gathers
+            // the keys, the rows say which row they name.
             const auto* find = reinterpret_cast<const NMLVFINDITEMW*>(lParam);
             result = Find(find->lvfi, find->iStart);
             return true;
@@ -222,20 +222,7 @@ private:
     LRESULT Find(const LVFINDINFOW& what, int start) const {
         if (!(what.flags & (LVFI_STRING | LVFI_PARTIAL)) || !what.psz)
             return -1;
-        const std::wstring wanted = what.psz;
-        const int count = list_.Items()->Announced();
-        for (int n = 0; n < count; ++n) {
-            const int row = (start + n) % count;
-            const std::wstring caption = Wide(list_.Items()->Item(row)->Caption());
-            if (caption.size() < wanted.size())
-                continue;
-            bool same = true;
-            for (std::size_t i = 0; i < wanted.size() && same; ++i)
-                same = std::towlower(caption[i]) == std::towlower(wanted[i]);
-            if (same)
-                return row;
-        }
-        return -1;
+        return list_.Items()->FindCaption(Utf8(what.psz), start);
     }
 
     TListView& list_;
