@@ -21,6 +21,8 @@ public:
     }
     ~RecordingPeer() override {
         std::erase_if(backend_.peers, [this](const auto& p) { return p.second == &state_; });
+        if (backend_.focused == &state_)
+            backend_.focused = nullptr;
     }
     void SetBounds(const ui::TRect& bounds) override {
         state_.moves += stated_ ? 1 : 0;
@@ -35,8 +37,8 @@ public:
     void SetCursor(ui::TCursor cursor) override { state_.cursor = cursor; }
     void SetHint(std::string_view utf8) override { state_.hint = std::string(utf8); }
     void Invalidate(const ui::TRect&) override { ++state_.invalidations; }
-    void SetFocus() override {}
-    bool Focused() const override { return false; }
+    void SetFocus() override { backend_.focused = &state_; }
+    bool Focused() const override { return backend_.focused == &state_; }
     void SetTabOrderAfter(ui::TControlPeer*) override {}
     void SetTabStop(bool) override {}
 

@@ -41,6 +41,8 @@ public:
     // Peers that exist, by the control's name.
     PeerState* Peer(const std::string& name);
     std::vector<std::pair<std::string, PeerState*>> peers;
+    // The peer that was last given the keyboard, while it exists.
+    const PeerState* focused = nullptr;
 
     std::unique_ptr<ui::TControlPeer> CreatePeer(ui::TWinControl& control,
                                                  ui::TPeerKind kind) override;
