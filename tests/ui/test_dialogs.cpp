@@ -194,13 +194,11 @@ TEST(MessageForm, LaysOutTheBoxAndGivesEachAnswer) {
         // each button in turn.
         for (std::size_t i = 0; i < box.Buttons.size(); ++i) {
             form.Buttons()[i]->SetFocus();
-            for (const auto& [key, answer] :
-                 {std::pair{ui::VK_RETURN, TMsgDlgAnswer::Enter},
-                  std::pair{ui::VK_ESCAPE, TMsgDlgAnswer::Escape}}) {
+            for (const auto& [key, answer] : {std::pair{ui::VK_RETURN, TMsgDlgAnswer::Enter},
+                                              std::pair{ui::VK_ESCAPE, TMsgDlgAnswer::Escape}}) {
                 form.SetModalResult(ui::mrNone);
                 EXPECT_TRUE(form.DialogKey(key));
-                EXPECT_EQ(form.ModalResult(),
-                          ui::MsgDlgResult(box, answer, static_cast<int>(i)))
+                EXPECT_EQ(form.ModalResult(), ui::MsgDlgResult(box, answer, static_cast<int>(i)))
                     << "key " << key << " on " << i;
             }
         }

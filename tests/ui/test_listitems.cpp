@@ -283,8 +283,8 @@ TEST(ListItems, EditCommitKeepsTheBytesOfAnUnchangedText) {
 // the view knows.
 TEST(ListItems, TypingFindsTheNextCaptionThatBeginsWithTheKeys) {
     RecordingPeer list;
-    for (const char* caption : {"kernel32.dll", "KERNELBASE.dll", "ntdll.dll", "Ärger.dll",
-                                "ärger.dll", "user32.dll"})
+    for (const char* caption :
+         {"kernel32.dll", "KERNELBASE.dll", "ntdll.dll", "Ärger.dll", "ärger.dll", "user32.dll"})
         list.Add(caption);
     list.items.Flush();
     list.Add("kernel-late.dll"); // not yet announced

@@ -165,9 +165,8 @@ bool TMessageForm::DoDialogKey(TShortCut key) {
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         if (buttons_[i]->Focused())
             focused = static_cast<int>(i);
-    const TModalResult result =
-        key == VK_RETURN ? MsgDlgResult(box_, TMsgDlgAnswer::Enter, focused)
-                         : MsgDlgResult(box_, TMsgDlgAnswer::Escape);
+    const TModalResult result = key == VK_RETURN ? MsgDlgResult(box_, TMsgDlgAnswer::Enter, focused)
+                                                 : MsgDlgResult(box_, TMsgDlgAnswer::Escape);
     if (result == mrNone)
         return false;
     SetModalResult(result);
