@@ -21,6 +21,8 @@ public:
     }
     ~RecordingPeer() override {
         std::erase_if(backend_.peers, [this](const auto& p) { return p.second == &state_; });
+        if (backend_.focused == &state_)
+            backend_.focused = nullptr;
     }
     void SetBounds(const ui::TRect& bounds) override {
         state_.moves += stated_ ? 1 : 0;
@@ -35,8 +37,8 @@ public:
     void SetCursor(ui::TCursor cursor) override { state_.cursor = cursor; }
     void SetHint(std::string_view utf8) override { state_.hint = std::string(utf8); }
     void Invalidate(const ui::TRect&) override { ++state_.invalidations; }
-    void SetFocus() override {}
-    bool Focused() const override { return false; }
+    void SetFocus() override { backend_.focused = &state_; }
+    bool Focused() const override { return backend_.focused == &state_; }
     void SetTabOrderAfter(ui::TControlPeer*) override {}
     void SetTabStop(bool) override {}
 
@@ -49,11 +51,21 @@ protected:
 class FormPeer : public RecordingPeer<ui::TFormPeer> {
 public:
     FormPeer(Backend& backend, ui::TForm& form) : RecordingPeer(backend, form), form_(form) {}
-    void SetBorder(ui::TFormBorderStyle, bool, bool) override {}
+    // As a window peer does: it asks whether to centre as it shows.
+    void SetVisible(bool visible) override {
+        if (visible && !state_.visible && form_.CentresAsItShows())
+            ++state_.centrings;
+        state_.visible = visible;
+    }
+    void SetBorder(ui::TFormBorderStyle, bool, bool maximizeBox) override {
+        state_.maximizeBox = maximizeBox;
+    }
     void SetStayOnTop(bool) override {}
     void SetIcon(std::string_view) override {}
     void SetMinClientHeight(int height) override { state_.minClientHeight = height; }
     void RunModal() override {
+        if (!state_.visible && form_.CentresAsItShows())
+            ++state_.centrings;
         state_.visible = true;
         ended_ = false;
         if (auto* box = dynamic_cast<ui::TMessageForm*>(&form_)) {
@@ -115,6 +127,7 @@ public:
     void ColumnAdded(int) override {}
     void EditCaption(int) override {}
     void CancelEdit() override {}
+    void ScrollToTop() override { ++state_.scrollsToTop; }
 };
 
 } // namespace

@@ -24,7 +24,10 @@ struct PeerState {
     std::string hint;
     int invalidations = 0;
     int minClientHeight = 0; // a form's
+    int centrings = 0;       // a form's: the shows it was centred at
+    bool maximizeBox = true; // a form's, as its border was last set
     bool isDefault = false;  // a button's
+    int scrollsToTop = 0;    // a list's
 };
 
 class Backend : public ui::TBackend {
@@ -38,6 +41,8 @@ public:
     // Peers that exist, by the control's name.
     PeerState* Peer(const std::string& name);
     std::vector<std::pair<std::string, PeerState*>> peers;
+    // The peer that was last given the keyboard, while it exists.
+    const PeerState* focused = nullptr;
 
     std::unique_ptr<ui::TControlPeer> CreatePeer(ui::TWinControl& control,
                                                  ui::TPeerKind kind) override;

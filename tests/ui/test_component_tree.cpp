@@ -177,6 +177,151 @@ TEST_F(ComponentTree, AFormIsCentredOverItsOwnerOnlyWhileTheOwnerIsShown) {
     EXPECT_EQ(alone.CentringArea(work, frame).width, 1280) << "no owner form";
 }
 
+// A form is centred at its first show, modal or not, and then left where the
+// user put it; a form placed by its layout never is.
+TEST_F(ComponentTree, AFormIsCentredAtItsFirstShowOnly) {
+    struct Case {
+        const char* name;
+        TForm::TPosition position;
+        bool modalFirst;
+        int centrings;
+    };
+    const std::vector<Case> cases = {
+        {"on the screen", TForm::poScreenCenter, false, 1},
+        {"over the owner", TForm::poOwnerFormCenter, false, 1},
+        {"modal first", TForm::poScreenCenter, true, 1},
+        {"where designed", TForm::poDesigned, false, 0},
+        {"where designed, modal", TForm::poDesigned, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm form(nullptr);
+        form.SetPosition(c.position);
+        const auto modal = [&] {
+            backend.Post([&] { form.SetModalResult(mrOk); });
+            EXPECT_EQ(form.ShowModal(), mrOk);
+        };
+        if (c.modalFirst)
+            modal();
+        form.Show();
+        form.Hide();
+        form.Show();
+        form.Hide();
+        modal();
+        EXPECT_EQ(backend.Peer("")->centrings, c.centrings);
+    }
+    // Asking for the middle after the first show does not move the window.
+    TForm late(nullptr);
+    late.Show();
+    late.Hide();
+    late.SetPosition(TForm::poScreenCenter);
+    late.Show();
+    EXPECT_EQ(backend.Peer("")->centrings, 0);
+}
+
+// Only a window the user can size has a maximise box, whatever the form asks.
+TEST_F(ComponentTree, OnlyASizeableFormHasAMaximiseBox) {
+    struct Case {
+        TFormBorderStyle style;
+        bool asked, shown;
+    };
+    for (const Case& c : std::vector<Case>{{bsSizeable, true, true},
+                                           {bsSizeable, false, false},
+                                           {bsSingle, true, false},
+                                           {bsSingle, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.style << " " << c.asked);
+        TForm form(nullptr);
+        form.SetBorder(c.style, true, c.asked);
+        EXPECT_EQ(backend.Peer("")->maximizeBox, c.shown);
+    }
+}
+
+// Where the keyboard goes as a window comes up: back to the control that had
+// it, else the form's active control, else the first tab stop in tab order
+// (inside panels too), passing over what is hidden, disabled or elsewhere.
+TEST_F(ComponentTree, TheKeyboardGoesToTheLastThenTheActiveThenTheFirstTabStop) {
+    TForm form(nullptr);
+    new TPanel(&form, "plain"); // no tab stop of its own, nor any inside
+    auto* first = new TBitBtn(&form, "first", TBitBtn::bkCustom, "first");
+    auto* panel = new TPanel(&form, "panel");
+    auto* inner = new TBitBtn(panel, "inner", TBitBtn::bkCustom, "inner");
+    auto* active = new TBitBtn(&form, "active", TBitBtn::bkCustom, "active");
+    panel->SetTabOrder(0);
+    form.SetActiveControl(active);
+    TForm other(nullptr);
+    auto* elsewhere = new TBitBtn(&other, "elsewhere", TBitBtn::bkCustom, "elsewhere");
+
+    EXPECT_EQ(form.ControlToFocus(first), first);
+    EXPECT_EQ(form.ControlToFocus(inner), inner);
+    EXPECT_EQ(form.ControlToFocus(nullptr), active);
+    EXPECT_EQ(form.ControlToFocus(elsewhere), active) << "on another form";
+    EXPECT_EQ(form.ControlToFocus(&form), active) << "the form itself";
+    first->SetVisible(false);
+    EXPECT_EQ(form.ControlToFocus(first), active) << "hidden";
+    active->SetEnabled(false);
+    EXPECT_EQ(form.ControlToFocus(nullptr), inner) << "the panel comes first in tab order";
+    panel->SetEnabled(false);
+    EXPECT_EQ(form.ControlToFocus(inner), nullptr) << "in a disabled panel; the rest hidden";
+    first->SetVisible(true);
+    EXPECT_EQ(form.ControlToFocus(inner), first);
+}
+
+// The keys that end a list's in-place edit, whatever modifiers are held.
+TEST(ListEditorKeys, EnterAndTabCommitEscapeCancelsTheRestAreTheEditors) {
+    const std::vector<std::pair<TShortCut, TListView::TEditorKey>> cases = {
+        {VK_RETURN, TListView::ekCommit},
+        {ShortCut(VK_RETURN, ssShift), TListView::ekCommit},
+        {VK_TAB, TListView::ekCommit},
+        {ShortCut(VK_TAB, ssShift), TListView::ekCommit},
+        {ShortCut(VK_TAB, ssCtrl), TListView::ekCommit},
+        {VK_ESCAPE, TListView::ekCancel},
+        {ShortCut('A', 0), TListView::ekEdit},
+        {ShortCut('A', ssShift), TListView::ekEdit},
+        {VK_DELETE, TListView::ekEdit},
+        {VK_F5, TListView::ekEdit},
+        {0, TListView::ekEdit},
+    };
+    for (const auto& [key, action] : cases)
+        EXPECT_EQ(TListView::EditorKey(key), action) << ShortCutToText(key);
+}
+
+// A key typed while the list is being filled comes after the rows the fill
+// has added so far, announced or not yet; a fill held by BeginUpdate stays held.
+TEST_F(ComponentTree, AKeyInAListAnnouncesThePendingRowsFirst) {
+    TForm form(nullptr);
+    auto* list = new TListView(&form, "list");
+    for (int i = 0; i < 3; ++i)
+        list->Items()->Add()->SetCaption("row");
+    ASSERT_EQ(list->Items()->Announced(), 0) << "the batch waits for the loop";
+    list->PeerKeyDown();
+    EXPECT_EQ(list->Items()->Announced(), 3);
+    list->Items()->BeginUpdate();
+    list->Items()->Add()->SetCaption("row");
+    list->PeerKeyDown();
+    EXPECT_EQ(list->Items()->Announced(), 3);
+    list->Items()->EndUpdate();
+    EXPECT_EQ(list->Items()->Announced(), 4);
+    backend.RunPosted();
+}
+
+// A refilled list starts at its top; adding rows or sorting them leaves the
+// view where the user scrolled it.
+TEST_F(ComponentTree, ARefilledListStartsAtItsTop) {
+    TForm form(nullptr);
+    auto* list = new TListView(&form, "list");
+    list->Items()->Add()->SetCaption("b");
+    list->Items()->Add()->SetCaption("a");
+    list->Items()->Flush();
+    list->OnCompare = [](TObject*, TListItem* a, TListItem* b, int, int& compare) {
+        compare = a->Caption().compare(b->Caption());
+    };
+    list->AlphaSort();
+    EXPECT_EQ(backend.Peer("list")->scrollsToTop, 0);
+    list->Items()->Clear();
+    EXPECT_EQ(backend.Peer("list")->scrollsToTop, 1);
+    backend.RunPosted();
+}
+
 TEST_F(ComponentTree, APanelsBevelsInsetItsAlignedControls) {
     TForm form(nullptr);
     auto* panel = new TPanel(&form, "panel");

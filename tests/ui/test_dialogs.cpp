@@ -92,6 +92,10 @@ TEST(MessageDlgBox, EachButtonGivesItsResult) {
     EXPECT_EQ(box.Buttons, expected);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Button, i), expected[std::size_t(i)].Result);
+    // Enter presses the button that has the keyboard, else the default one.
+    EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Enter, 1), ui::mrNo);
+    EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Enter, 3), ui::mrCancel);
+    EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Enter, -1), ui::mrOk);
     // A press the box has no button for ends nothing.
     EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Button, 4), ui::mrNone);
     EXPECT_EQ(ui::MsgDlgResult(box, TMsgDlgAnswer::Button, -1), ui::mrNone);
@@ -186,6 +190,18 @@ TEST(MessageForm, LaysOutTheBoxAndGivesEachAnswer) {
         form.SetModalResult(ui::mrNone);
         EXPECT_TRUE(form.DialogKey(ui::VK_ESCAPE));
         EXPECT_EQ(form.ModalResult(), c.escape);
+        // Each key gives what the box's rule says, with the keyboard on
+        // each button in turn.
+        for (std::size_t i = 0; i < box.Buttons.size(); ++i) {
+            form.Buttons()[i]->SetFocus();
+            for (const auto& [key, answer] : {std::pair{ui::VK_RETURN, TMsgDlgAnswer::Enter},
+                                              std::pair{ui::VK_ESCAPE, TMsgDlgAnswer::Escape}}) {
+                form.SetModalResult(ui::mrNone);
+                EXPECT_TRUE(form.DialogKey(key));
+                EXPECT_EQ(form.ModalResult(), ui::MsgDlgResult(box, answer, static_cast<int>(i)))
+                    << "key " << key << " on " << i;
+            }
+        }
     }
 }
 

@@ -277,3 +277,37 @@ TEST(ListItems, EditCommitKeepsTheBytesOfAnUnchangedText) {
 }
 
 } // namespace
+
+// What typing in a list finds: a caption's beginning, A to Z in either case,
+// from the row the search starts at and round from the top, among the rows
+// the view knows.
+TEST(ListItems, TypingFindsTheNextCaptionThatBeginsWithTheKeys) {
+    RecordingPeer list;
+    for (const char* caption :
+         {"kernel32.dll", "KERNELBASE.dll", "ntdll.dll", "Ärger.dll", "ärger.dll", "user32.dll"})
+        list.Add(caption);
+    list.items.Flush();
+    list.Add("kernel-late.dll"); // not yet announced
+    struct Case {
+        const char* typed;
+        int start, found;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"kernel", 0, 0},
+             {"Kernel", 1, 1},
+             {"KERNELB", 0, 1},
+             {"kernel", 2, 0},  // round from the top
+             {"kernel", 99, 0}, // a start past the rows is the top
+             {"n", -1, 2},
+             {"ä", 0, 4}, // outside A to Z the case counts
+             {"Ä", 4, 3},
+             {"kernel-", 0, -1},
+             {"user32.dll.mui", 0, -1},
+             {"", 2, 2},
+         }) {
+        SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.start));
+        EXPECT_EQ(list.items.FindCaption(c.typed, c.start), c.found);
+    }
+    ui::TListItems none(list);
+    EXPECT_EQ(none.FindCaption("k", 0), -1);
+}

@@ -94,6 +94,8 @@ public:
     virtual void EditCaption(int row) = 0;
     // Ends an open in-place edit without a commit; nothing when none is open.
     virtual void CancelEdit() = 0;
+    // Scrolls to the first row (or, empty, to where the first row will be).
+    virtual void ScrollToTop() = 0;
 };
 
 // A push button, which the platform draws.

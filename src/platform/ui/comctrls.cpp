@@ -53,9 +53,26 @@ void TListView::PeerColumnClicked(int column) {
     Dispatch([&] { OnColumnClick(this, &columns_[static_cast<std::size_t>(column)]); });
 }
 
+TListView::TEditorKey TListView::EditorKey(TShortCut key) {
+    // Whatever modifiers are held, as the systems' own editors do.
+    switch (key & 0xFF) {
+    case VK_RETURN:
+    case VK_TAB:
+        return ekCommit;
+    case VK_ESCAPE:
+        return ekCancel;
+    default:
+        return ekEdit;
+    }
+}
+
 void TListView::PeerDoubleClicked() {
     if (OnDblClick)
         Dispatch([this] { OnDblClick(this); });
+}
+
+void TListView::PeerKeyDown() {
+    items_.Flush();
 }
 
 void TListView::BeginInsertRows(int first, int last) {
@@ -75,8 +92,11 @@ void TListView::BeginReset() {
     listPeer_->BeginReset();
 }
 void TListView::EndReset() {
-    if (listPeer_)
-        listPeer_->EndReset();
+    if (!listPeer_)
+        return;
+    listPeer_->EndReset();
+    // A refilled list starts at its top, not where the old rows were scrolled to.
+    listPeer_->ScrollToTop();
 }
 void TListView::RowChanged(int row) {
     if (listPeer_)

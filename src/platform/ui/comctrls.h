@@ -46,12 +46,24 @@ public:
 
     // Starts the in-place edit of a row's caption, as a slow click or F2 does.
     void EditCaption(TListItem* item);
+    // What a key pressed in the in-place editor does, with any modifiers:
+    // Enter, Tab and Shift+Tab end the edit with its text, the edited row staying the
+    // selected one (a command that follows acts on the row just renamed,
+    // and the keyboard stays in the list); Escape ends it leaving the
+    // caption as it was; any other key is the editor's.
+    enum TEditorKey { ekEdit, ekCommit, ekCancel };
+    static TEditorKey EditorKey(TShortCut key);
 
     // What the back end reports: the native selection moved to `row` (-1: to
-    // none), a header was clicked, the left button double-clicked a row.
+    // none), a header was clicked, the left button double-clicked a row, a
+    // key went down before the list handles it.
     void PeerSelectionMoved(int row);
     void PeerColumnClicked(int column);
     void PeerDoubleClicked();
+    // A key went down in the list: the rows added and not yet announced are
+    // announced first, so that a key typed while the list was being filled
+    // moves over the rows the fill added.
+    void PeerKeyDown();
 
 private:
     // TListItemsPeer

@@ -101,7 +101,7 @@ TModalResult MsgDlgResult(const TMsgDlgBox& box, TMsgDlgAnswer answer, int butto
     case TMsgDlgAnswer::Button:
         return resultOf(button);
     case TMsgDlgAnswer::Enter:
-        return resultOf(box.DefaultButton);
+        return resultOf(button >= 0 ? button : box.DefaultButton);
     case TMsgDlgAnswer::Escape:
         if (box.CancelButton >= 0)
             return resultOf(box.CancelButton);
@@ -141,10 +141,9 @@ TMessageForm::TMessageForm(TComponent* owner, const TMsgDlgBox& box) : TForm(own
 
     int x = (width - buttonsWidth) / 2;
     for (int i = 0; i < count; ++i) {
-        const TMsgDlgButton& kind = box_.Buttons[static_cast<std::size_t>(i)];
-        auto* button =
-            new TBitBtn(this, "Button" + std::to_string(i + 1), TBitBtn::bkCustom, kind.Caption);
-        button->ModalResult = kind.Result;
+        auto* button = new TBitBtn(this, "Button" + std::to_string(i + 1), TBitBtn::bkCustom,
+                                   box_.Buttons[static_cast<std::size_t>(i)].Caption);
+        button->ModalResult = MsgDlgResult(box_, TMsgDlgAnswer::Button, i);
         button->SetBounds(x, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
         buttons_.push_back(button);
         x += kButtonWidth + kGap;
@@ -159,12 +158,18 @@ TMessageForm::TMessageForm(TComponent* owner, const TMsgDlgBox& box) : TForm(own
 }
 
 bool TMessageForm::DoDialogKey(TShortCut key) {
-    if (TForm::DoDialogKey(key))
-        return true;
-    // Without a cancel button Escape closes the box as its close box does.
-    if (key != VK_ESCAPE)
+    // The keys answer by the box's rule, not by the form's buttons.
+    if (key != VK_RETURN && key != VK_ESCAPE)
+        return TForm::DoDialogKey(key);
+    int focused = -1;
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i]->Focused())
+            focused = static_cast<int>(i);
+    const TModalResult result = key == VK_RETURN ? MsgDlgResult(box_, TMsgDlgAnswer::Enter, focused)
+                                                 : MsgDlgResult(box_, TMsgDlgAnswer::Escape);
+    if (result == mrNone)
         return false;
-    SetModalResult(MsgDlgResult(box_, TMsgDlgAnswer::Escape));
+    SetModalResult(result);
     return true;
 }
 

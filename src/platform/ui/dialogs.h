@@ -57,10 +57,12 @@ TMsgDlgBox ErrorBox(const std::string& applicationTitle, const std::string& mess
 std::string ExceptionText(const std::string& message);
 
 // What the box gives for an answer; `button` is the index pressed for
-// TMsgDlgAnswer::Button. mrNone means the answer does not end the box (Enter
-// without a default button). Escape without a cancel button closes the box as
-// its close box does, and the close box always gives mrCancel: the caller can
-// tell it from any button but Cancel.
+// TMsgDlgAnswer::Button, and for Enter the index of the button that has the
+// keyboard (-1: none has): Enter presses that one, else the default button.
+// mrNone means the answer does not end the box (Enter without either).
+// Escape without a cancel button closes the box as its close box does, and
+// the close box always gives mrCancel: the caller can tell it from any
+// button but Cancel. The box's form answers by this rule.
 TModalResult MsgDlgResult(const TMsgDlgBox& box, TMsgDlgAnswer answer, int button = -1);
 
 class TImage;

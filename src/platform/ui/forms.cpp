@@ -51,6 +51,57 @@ ScreenRect TForm::CentringArea(const ScreenRect& workArea,
     return workArea;
 }
 
+bool TForm::CentresAsItShows() {
+    const bool first = !shownBefore_;
+    shownBefore_ = true;
+    return first && position_ != poDesigned;
+}
+
+namespace {
+// Whether `control` can take the keyboard on `form`: it is in it, and it
+// and every control it is in are shown and enabled (the form itself may be
+// about to show).
+bool CanFocusOn(const TForm& form, const TWinControl* control) {
+    for (const TWinControl* c = control; c; c = c->Parent()) {
+        if (c == &form)
+            return control != &form;
+        if (!c->Visible() || !c->Enabled())
+            return false;
+    }
+    return false;
+}
+
+// The first tab stop in `parent`, depth first, its windows taken in tab
+// order: stated orders first, the rest in creation order, as the peers are
+// chained.
+TWinControl* FirstTabStop(const TWinControl& parent) {
+    std::vector<TWinControl*> windows;
+    for (int i = 0; i < parent.ControlCount(); ++i)
+        if (auto* window = dynamic_cast<TWinControl*>(parent.Controls(i)))
+            windows.push_back(window);
+    std::stable_sort(windows.begin(), windows.end(), [](TWinControl* a, TWinControl* b) {
+        return static_cast<unsigned>(a->TabOrder()) < static_cast<unsigned>(b->TabOrder());
+    });
+    for (TWinControl* window : windows) {
+        if (!window->Visible() || !window->Enabled())
+            continue;
+        if (window->TabStop())
+            return window;
+        if (TWinControl* inner = FirstTabStop(*window))
+            return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
+TWinControl* TForm::ControlToFocus(TWinControl* last) const {
+    if (CanFocusOn(*this, last))
+        return last;
+    if (CanFocusOn(*this, activeControl_))
+        return activeControl_;
+    return FirstTabStop(*this);
+}
+
 void TForm::SetDefaultButton(TButtonControl* button) {
     if (defaultButton_ == button)
         return;
@@ -64,7 +115,7 @@ void TForm::SetDefaultButton(TButtonControl* button) {
 void TForm::SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox) {
     borderStyle_ = style;
     if (formPeer_)
-        formPeer_->SetBorder(style, minimizeBox, maximizeBox);
+        formPeer_->SetBorder(style, minimizeBox, maximizeBox && style == bsSizeable);
 }
 
 void TForm::SetStayOnTop(bool stayOnTop) {

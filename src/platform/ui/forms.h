@@ -42,8 +42,13 @@ public:
     // when asked for and the owner is shown; else the screen's free area.
     ScreenRect CentringArea(const ScreenRect& workArea,
                             const std::optional<ScreenRect>& ownerFrame) const;
+    // The back end asks as the window shows, modal or not: true at the first
+    // show only, and never for a form that stays where its layout put it. A
+    // window the user has moved since is not taken back to the middle.
+    bool CentresAsItShows();
     // bsSingle: fixed size; the border icons are the system menu and close box,
-    // plus minimise and maximise where asked for.
+    // plus minimise and maximise where asked for (maximise only on a sizeable
+    // window: a fixed one has no larger size to take).
     void SetBorder(TBorderStyle style, bool minimizeBox, bool maximizeBox);
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetStayOnTop(bool stayOnTop);
@@ -80,6 +85,11 @@ public:
     // the first in the tab order).
     void SetActiveControl(TWinControl* control) { activeControl_ = control; }
     TWinControl* ActiveControl() const { return activeControl_; }
+    // The control that gets the keyboard as the window shows or comes back to
+    // the front: the one that had it last (`last`, as the back end knows it),
+    // else ActiveControl, else the first stop in the tab order; each only
+    // while it is on this form, shown and enabled. nullptr: none can.
+    TWinControl* ControlToFocus(TWinControl* last) const;
 
     // Shortcuts of the form as a whole: matched before the focused control
     // sees the key, so they act in any control, even an in-place editor.
@@ -118,6 +128,7 @@ private:
 
     TFormPeer* formPeer_ = nullptr;
     TPosition position_ = poDesigned;
+    bool shownBefore_ = false;
     TBorderStyle borderStyle_ = bsSizeable;
     bool inModalLoop_ = false;
     TModalResult modalResult_ = mrNone;

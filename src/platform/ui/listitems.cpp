@@ -95,6 +95,27 @@ void TListItems::Flush() {
     peer_.EndInsertRows();
 }
 
+int TListItems::FindCaption(std::string_view typed, int start) const {
+    // Folding ASCII only: the other bytes of UTF-8 are compared as they are,
+    // and so never match half a character.
+    const auto fold = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const int count = announced_;
+    if (count == 0)
+        return -1;
+    start = start < 0 || start >= count ? 0 : start;
+    for (int n = 0; n < count; ++n) {
+        const int row = (start + n) % count;
+        const std::string& caption = rows_[static_cast<std::size_t>(row)]->Caption();
+        if (caption.size() >= typed.size() &&
+            std::equal(typed.begin(), typed.end(), caption.begin(),
+                       [&](char a, char b) { return fold(a) == fold(b); }))
+            return row;
+    }
+    return -1;
+}
+
 void TListItems::PostedFlush() {
     flushQueued_ = false;
     Flush();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -155,6 +156,11 @@ public:
     void PostedFlush();
     // How many rows the view has been told of.
     int Announced() const { return announced_; }
+    // What typing in the list finds: the first row the view has been told of,
+    // from `start` on and round from the top, whose caption begins with
+    // `typed` (UTF-8), letters A to Z in either case; -1 for none. How the
+    // keys typed make up `typed` (and when it starts anew) is the system's.
+    int FindCaption(std::string_view typed, int start) const;
 
     // AlphaSort's rule over `compare(Item1, Item2, Data, int& Compare)`: Data is
     // 0, Item1 goes before Item2 when Compare is negative, and rows that compare

@@ -128,6 +128,7 @@ constexpr TShortCut ShortCut(int key, TShiftState shift) {
         shortcut |= scAlt;
     return shortcut;
 }
+inline constexpr TShortCut VK_TAB = 9;
 inline constexpr TShortCut VK_RETURN = 13;
 inline constexpr TShortCut VK_ESCAPE = 27;
 inline constexpr TShortCut VK_DELETE = 46;

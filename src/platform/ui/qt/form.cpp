@@ -112,6 +112,22 @@ private:
 
 namespace {
 
+// The innermost control of the tree under `parent` whose widget is `focus`
+// or holds it; nullptr for none.
+TWinControl* ControlHolding(const TWinControl& parent, const QWidget* focus) {
+    if (!focus)
+        return nullptr;
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(parent.Controls(i));
+        const QWidget* widget = control ? WidgetOf(control) : nullptr;
+        if (!widget || (widget != focus && !widget->isAncestorOf(focus)))
+            continue;
+        TWinControl* inner = ControlHolding(*control, focus);
+        return inner ? inner : control;
+    }
+    return nullptr;
+}
+
 class QtFormWindow : public QtWindow {
 public:
     QtFormWindow(TForm& form, QWidget* owner) : QtWindow(form, owner, Qt::Window), form_(form) {
@@ -121,9 +137,22 @@ public:
     }
     ~QtFormWindow() override { qApp->removeEventFilter(this); }
 
+    // The form chooses which control the keyboard goes to; the window only
+    // knows which widget had it (a list's in-place editor is the list's). A
+    // hidden window's widget that asks for the focus gets it once shown, and
+    // the widget that still has it keeps it as it is.
+    void FocusChosenControl() {
+        QWidget* focus = focusWidget();
+        TWinControl* last = ControlHolding(form_, focus);
+        TWinControl* chosen = form_.ControlToFocus(last);
+        if (chosen == last && focus)
+            return;
+        if (QWidget* widget = WidgetOf(chosen))
+            widget->setFocus();
+    }
+
     TForm& form_;
     QEventLoop* modalLoop_ = nullptr;
-    bool positioned_ = false;
     bool fixedSize_ = false;
 
 protected:
@@ -136,9 +165,8 @@ protected:
 
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
-        if (form_.Position() == TForm::poDesigned || positioned_)
+        if (!form_.CentresAsItShows())
             return;
-        positioned_ = true;
         const FrameMargins frame = Frame();
         CentreOnScreen(frame);
         // Under an X11 window manager the frame exists only once the manager
@@ -173,6 +201,10 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::Enter)
             return QtWindow::eventFilter(watched, event);
+        if (watched == this && type == QEvent::WindowActivate) {
+            FocusChosenControl();
+            return false;
+        }
         if (watched == this &&
             (type == QEvent::WindowBlocked || type == QEvent::WindowDeactivate)) {
             form_.Deactivated();
@@ -262,7 +294,7 @@ public:
     }
     void SetVisible(bool visible) override {
         if (visible) {
-            FocusActiveControl();
+            window_->FocusChosenControl();
             window_->show();
             return;
         }
@@ -280,7 +312,7 @@ public:
             Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (minimizeBox)
             flags |= Qt::WindowMinimizeButtonHint;
-        if (maximizeBox && style == bsSizeable)
+        if (maximizeBox)
             flags |= Qt::WindowMaximizeButtonHint;
         if (window_->windowFlags() & Qt::WindowStaysOnTopHint)
             flags |= Qt::WindowStaysOnTopHint;
@@ -301,7 +333,7 @@ public:
     }
     void RunModal() override {
         window_->setWindowModality(Qt::ApplicationModal);
-        FocusActiveControl();
+        window_->FocusChosenControl();
         window_->show();
         window_->raise();
         window_->activateWindow();
@@ -320,12 +352,6 @@ public:
     }
 
 private:
-    // A hidden window's widget that asks for the focus gets it once shown.
-    void FocusActiveControl() {
-        if (QWidget* active = WidgetOf(static_cast<TForm&>(control_).ActiveControl()))
-            active->setFocus();
-    }
-
     QPointer<QtFormWindow> window_;
 };
 

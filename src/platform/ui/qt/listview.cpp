@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace ui::qt {
@@ -24,6 +25,20 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : Items().Announced();
+    }
+    // Typing in the view searches through here: the view gathers the keys
+    // (and starts anew after a pause, as every Qt view does), the rows say
+    // which row they name. Other searches are the model's own.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override {
+        const Qt::MatchFlags typeAhead = Qt::MatchStartsWith | Qt::MatchWrap;
+        if (role != Qt::DisplayRole || flags != typeAhead || hits != 1 ||
+            value.typeId() != QMetaType::QString)
+            return QAbstractTableModel::match(start, role, value, hits, flags);
+        const int row = Items().FindCaption(ToNarrow(value.toString()), start.row());
+        if (row < 0)
+            return {};
+        return {index(row, start.isValid() ? start.column() : 0)};
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : columns_;
@@ -100,12 +115,40 @@ private:
     int columns_ = 0;
 };
 
+// The in-place editor's keys go by the list's rule rather than the
+// delegate's own (which moves the edit on to the next row on Tab).
+class EditorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(watched);
+        if (!editor || event->type() != QEvent::KeyPress)
+            return QStyledItemDelegate::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (TListView::EditorKey(ShortCutOfKey(key->key(), key->modifiers()))) {
+        case TListView::ekCommit:
+            emit commitData(editor);
+            emit closeEditor(editor, NoHint);
+            return true;
+        case TListView::ekCancel:
+            emit closeEditor(editor, RevertModelCache);
+            return true;
+        case TListView::ekEdit:
+            break;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+};
+
 class QtListView : public QTreeView {
 public:
     QtListView(TListView& list, QWidget* parent) : QTreeView(parent), list_(list) {
         setAccessibleName(Str(list.Name()));
         model_ = new QtListModel(list, this);
         setModel(model_);
+        setItemDelegate(new EditorDelegate(this));
         setRootIsDecorated(false);
         setItemsExpandable(false);
         setUniformRowHeights(true);
@@ -158,18 +201,8 @@ protected:
             edited_ = index;
         return opened;
     }
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
-        // Tab and Shift+Tab end the edit as Enter does: the edited row stays the
-        // selected one, so a command that follows acts on the row just renamed.
-        if (hint == QAbstractItemDelegate::EditNextItem ||
-            hint == QAbstractItemDelegate::EditPreviousItem)
-            hint = QAbstractItemDelegate::NoHint;
-        QTreeView::closeEditor(editor, hint);
-    }
     void keyPressEvent(QKeyEvent* event) override {
-        // Keys typed while the list was being filled come after the fill: they
-        // move over the rows it added, announced or not yet.
-        list_.Items()->Flush();
+        list_.PeerKeyDown();
         QTreeView::keyPressEvent(event);
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -197,10 +230,10 @@ public:
     void BeginInsertRows(int first, int last) override { model_->beginInsertRows({}, first, last); }
     void EndInsertRows() override { model_->endInsertRows(); }
     void BeginReset() override { model_->beginResetModel(); }
-    void EndReset() override {
-        model_->endResetModel();
-        // The view lays itself out later, when the refill is already in:
-        // without this it would keep the old scroll position for the new rows.
+    void EndReset() override { model_->endResetModel(); }
+    void ScrollToTop() override {
+        // The view lays itself out later, when the refill is already in: the
+        // scroll bar is set now, or it keeps the old position for the new rows.
         view_->scrollToTop();
     }
     void RowChanged(int row) override {

@@ -46,6 +46,8 @@ TShortCut ShortCutOfKey(int qtKey, Qt::KeyboardModifiers modifiers) {
         key = VK_RETURN;
     else if (qtKey == Qt::Key_Escape)
         key = VK_ESCAPE;
+    else if (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab)
+        key = VK_TAB; // Qt names Shift+Tab apart, with Shift held
     else if (qtKey == Qt::Key_Delete)
         key = VK_DELETE;
     else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)

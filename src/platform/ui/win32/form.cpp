@@ -27,7 +27,7 @@ DWORD StyleFor(TFormBorderStyle border, bool minimizeBox, bool maximizeBox) {
         style |= WS_THICKFRAME;
     if (minimizeBox)
         style |= WS_MINIMIZEBOX;
-    if (maximizeBox && border == bsSizeable)
+    if (maximizeBox)
         style |= WS_MAXIMIZEBOX;
     return style;
 }
@@ -68,9 +68,8 @@ public:
             ShowWindow(window_, SW_HIDE);
             return;
         }
-        if (!positioned_ && form_.Position() != TForm::poDesigned)
+        if (form_.CentresAsItShows())
             Centre();
-        positioned_ = true;
         ShowWindow(window_, SW_SHOW);
         SetForegroundWindow(window_);
     }
@@ -114,9 +113,8 @@ public:
 
     void RunModal() override {
         if (!IsWindowVisible(window_)) {
-            if (!positioned_ && form_.Position() != TForm::poDesigned)
+            if (form_.CentresAsItShows())
                 Centre();
-            positioned_ = true;
             ShowWindow(window_, SW_SHOW);
         }
         SetForegroundWindow(window_);
@@ -200,15 +198,17 @@ public:
     }
 
 private:
-    // The control that had the keyboard last, or the first stop in the tab
-    // order: a window the user brings up is ready for keys.
+    // The form chooses which control the keyboard goes back to; the window
+    // only knows which one had it, by its window or one it is in (a list's
+    // in-place edit is the list's).
     void RestoreFocus() {
-        HWND focus = focus_ && IsWindow(focus_) && IsChild(window_, focus_) ? focus_ : nullptr;
-        if (!focus)
-            focus = HandleOf(form_.ActiveControl());
-        if (!focus)
-            focus = GetNextDlgTabItem(window_, nullptr, FALSE);
-        if (focus)
+        TWinControl* last = nullptr;
+        for (HWND w = focus_; w && w != window_ && IsWindow(w) && IsChild(window_, w);
+             w = GetParent(w))
+            if (Win32PeerBase* peer = PeerOf(w); peer && (last = peer->Control()))
+                break;
+        TWinControl* chosen = form_.ControlToFocus(last);
+        if (HWND focus = chosen == last ? focus_ : HandleOf(chosen))
             ::SetFocus(focus);
     }
 
@@ -254,7 +254,6 @@ private:
     HWND focus_ = nullptr;
     SIZE client_{0, 0};
     int minClientHeight_ = 0;
-    bool positioned_ = false;
     bool ended_ = false;
 };
 

@@ -8,7 +8,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,22 +16,29 @@ namespace ui::win32 {
 
 namespace {
 
-// The in-place editor keeps its keys (Enter, Escape) from the dialog
-// manager; Tab and Shift+Tab end the edit as Enter does, on the same row.
+// The in-place editor keeps its keys from the dialog manager, and they go by
+// the list's rule rather than the system editor's own.
 LRESULT CALLBACK EditorKeys(HWND editor, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                             DWORD_PTR list) {
     switch (message) {
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS | DefSubclassProc(editor, message, wParam, lParam);
     case WM_KEYDOWN:
-        if (wParam == VK_TAB) {
+        switch (TListView::EditorKey(static_cast<TShortCut>(wParam & 0xFF))) {
+        case TListView::ekCommit:
             // Leaving the editor commits it.
             SetFocus(reinterpret_cast<HWND>(list));
             return 0;
+        case TListView::ekCancel:
+            ListView_CancelEditLabel(reinterpret_cast<HWND>(list));
+            return 0;
+        case TListView::ekEdit:
+            break;
         }
         break;
     case WM_CHAR:
-        if (wParam == L'\t')
+        // The characters of the keys taken above.
+        if (wParam == L'\t' || wParam == L'\r' || wParam == 0x1B)
             return 0;
         break;
     case WM_NCDESTROY:
@@ -56,10 +62,13 @@ public:
     void BeginReset() override {}
     void EndReset() override {
         SetCount(0);
-        // A refilled list starts at its top.
-        if (list_.Items()->Announced() > 0)
-            ListView_EnsureVisible(window_, 0, FALSE);
         InvalidateRect(window_, nullptr, TRUE);
+    }
+    void ScrollToTop() override {
+        // An empty list has nothing to show: its count set to none already
+        // took the scroll bar back.
+        if (ListView_GetItemCount(window_) > 0)
+            ListView_EnsureVisible(window_, 0, FALSE);
     }
     void RowChanged(int row) override { ListView_RedrawItems(window_, row, row); }
     void BeginReorder() override {
@@ -151,8 +160,7 @@ public:
             list_.PeerDoubleClicked();
             return true;
         case LVN_KEYDOWN: {
-            // Keys typed while the list was being filled come after the fill.
-            list_.Items()->Flush();
+            list_.PeerKeyDown();
             const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
             if (key->wVKey == VK_F2) {
                 const int focused = ListView_GetNextItem(window_, -1, LVNI_FOCUSED);
@@ -184,7 +192,8 @@ public:
             return true;
         }
         case LVN_ODFINDITEMW: {
-            // Typing a name's first letters selects it, as in any list.
+            // Typing a name's first letters selects it: the control gathers
+            // the keys, the rows say which row they name.
             const auto* find = reinterpret_cast<const NMLVFINDITEMW*>(lParam);
             result = Find(find->lvfi, find->iStart);
             return true;
@@ -213,20 +222,7 @@ private:
     LRESULT Find(const LVFINDINFOW& what, int start) const {
         if (!(what.flags & (LVFI_STRING | LVFI_PARTIAL)) || !what.psz)
             return -1;
-        const std::wstring wanted = what.psz;
-        const int count = list_.Items()->Announced();
-        for (int n = 0; n < count; ++n) {
-            const int row = (start + n) % count;
-            const std::wstring caption = Wide(list_.Items()->Item(row)->Caption());
-            if (caption.size() < wanted.size())
-                continue;
-            bool same = true;
-            for (std::size_t i = 0; i < wanted.size() && same; ++i)
-                same = std::towlower(caption[i]) == std::towlower(wanted[i]);
-            if (same)
-                return row;
-        }
-        return -1;
+        return list_.Items()->FindCaption(Utf8(what.psz), start);
     }
 
     TListView& list_;
