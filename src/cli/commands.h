@@ -41,8 +41,8 @@ struct Command {
     // Adds the command's own arguments to its subcommand, bound to args.
     void (*addOptions)(CLI::App& sub, Arguments& args);
     // Runs it once the line is parsed and --format is known to be one of the
-    // forms: a usage error of its own (an operand it needs is missing) it
-    // reports itself, as UsageError words it.
+    // forms. A usage error only the command can see (an operand it needs is
+    // missing) it reports itself, through UsageError, after those of the line.
     int (*run)(const Arguments& args, Format format, Streams io);
 };
 

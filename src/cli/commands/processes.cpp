@@ -4,15 +4,19 @@
 #include "cli/commands.h"
 #include "sysinfo/module_files.h"
 
+#include <string_view>
+
 namespace cli::commands {
 namespace {
+
+constexpr std::string_view kName = "processes";
 
 void AddOptions(CLI::App&, Arguments&) {}
 
 int Run(const Arguments&, Format format, Streams io) {
     const auto rows = sysinfo::ReadProcessTable();
     if (!rows) {
-        Message(io, "processes", "the process table cannot be read");
+        Message(io, std::string(kName), "the process table cannot be read");
         return kFailed;
     }
     Table table{{{"PID", "pid"},
@@ -31,6 +35,6 @@ int Run(const Arguments&, Format format, Streams io) {
 
 } // namespace
 
-constexpr Command kProcesses{"processes", "List the running processes", AddOptions, Run};
+constexpr Command kProcesses{kName, "List the running processes", AddOptions, Run};
 
 } // namespace cli::commands

@@ -6,8 +6,12 @@
 #include "cli/file_facts.h"
 #include "sysinfo/module_files.h"
 
+#include <string_view>
+
 namespace cli::commands {
 namespace {
+
+constexpr std::string_view kName = "stale";
 
 void AddOptions(CLI::App&, Arguments&) {}
 
@@ -16,7 +20,7 @@ int Run(const Arguments&, Format format, Streams io) {
     const sysinfo::Search search = sysinfo::FindStaleFiles(
         [&facts](const sysinfo::LoadedFile& f) { return facts.IsImage(f); });
     if (!search.ok) {
-        Message(io, "stale", "the process table cannot be read");
+        Message(io, std::string(kName), "the process table cannot be read");
         return kFailed;
     }
     Table table{{{"PID", "pid"}, {"PROCESS", "process"}, {"PATH", "path"}, {"STATE", "state"}}, {}};
@@ -31,7 +35,7 @@ int Run(const Arguments&, Format format, Streams io) {
 
 } // namespace
 
-constexpr Command kStale{"stale",
+constexpr Command kStale{kName,
                          "List the modules whose file was deleted or replaced after it was loaded",
                          AddOptions, Run};
 

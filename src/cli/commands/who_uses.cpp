@@ -1,5 +1,5 @@
 // who-uses: the processes that have a file loaded, named by its path (that
-// file, by device and inode) or by a bare file name.
+// file, whatever path or link it is loaded through) or by a bare file name.
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
@@ -7,6 +7,8 @@
 #include "sysinfo/module_files.h"
 
 #include <CLI/CLI.hpp>
+
+#include <string_view>
 
 namespace cli::commands {
 namespace {
@@ -39,7 +41,7 @@ int Run(const Arguments& args, Format format, Streams io) {
         const sysinfo::Search search = sysinfo::FindLoadedFiles(
             queries, [&facts](const sysinfo::LoadedFile& f) { return facts.IsImage(f); });
         if (!search.ok) {
-            Message(io, "who-uses", "the process table cannot be read");
+            Message(io, std::string(kName), "the process table cannot be read");
             return kFailed;
         }
         const ProcessNames names(search);
