@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -818,6 +819,35 @@ std::string ReplacedReadOnlyImage(const std::filesystem::path& dir) {
                      after["stale"].dump() + " " + StaleState(child.Pid(), dll);
 }
 
+// Runs work in a child that has given up root (when it had it) for the
+// unprivileged "nobody", and gives back in report what work reported.
+void AsNobody(const std::function<std::string()>& work, std::string& report) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        // Changing user made this process undumpable, which would hide its
+        // child's maps from it.
+        ::prctl(PR_SET_DUMPABLE, 1);
+        const std::string text = work();
+        (void)!::write(pipeFds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    report.clear();
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop root";
+}
+
 } // namespace
 
 TEST(CliRealProcesses, AReadOnlyImageStaysAModuleWhenItsFileIsReplaced) {
@@ -831,30 +861,9 @@ TEST(CliRealProcesses, AReadOnlyImageStaysAModuleWhenItsFileIsReplaced) {
     // As a user, who may not take that handle: the image in the process's memory.
     TempDir dir("drovik-cli");
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(99);
-        // Changing user made this process undumpable, which would hide its
-        // child's maps from it.
-        ::prctl(PR_SET_DUMPABLE, 1);
-        const std::string report = ReplacedReadOnlyImage(dir.Path());
-        (void)!::write(pipeFds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
     std::string report;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
-        report.append(buf, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop root";
+    ASSERT_NO_FATAL_FAILURE(
+        AsNobody([&dir] { return ReplacedReadOnlyImage(dir.Path()); }, report));
     EXPECT_EQ(report, expected);
 }
 
@@ -926,28 +935,13 @@ TEST(CliRealProcesses, ProcessesOfOtherUsersAreLeftOutAndCounted) {
     sysinfo::SetProcRoot("/proc");
     // As root every maps file can be read: the question is asked by a child
     // that has given up root for the unprivileged "nobody".
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(99);
-        const Result r = RunCli({"who-uses", "-f", "json", "libc.so.6"});
-        const std::string report = std::to_string(r.status) + "\n" + r.err;
-        (void)!::write(pipeFds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
     std::string report;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
-        report.append(buf, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop root";
+    ASSERT_NO_FATAL_FAILURE(AsNobody(
+        [] {
+            const Result r = RunCli({"who-uses", "-f", "json", "libc.so.6"});
+            return std::to_string(r.status) + "\n" + r.err;
+        },
+        report));
     // PID 1 belongs to root: at least it is left out, in one line that says
     // how many and why; the child itself uses the C library and is found.
     EXPECT_EQ(report.substr(0, 2), "0\n") << report;
