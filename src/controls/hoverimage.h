@@ -1,7 +1,7 @@
 #pragma once
 // A picture that tells when the pointer moves onto it and off it.
 
-#include "platform/ui/stdctrls.h"
+#include "platform/ui/extctrls.h"
 
 class THoverImage : public ui::TImage {
 public:

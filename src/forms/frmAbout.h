@@ -4,6 +4,8 @@
 
 #include "controls/linkimage.h"
 #include "controls/linklabel.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 

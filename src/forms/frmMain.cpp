@@ -218,7 +218,7 @@ void TMainForm::ListView2Compare(TObject* /*Sender*/, TListItem* Item1, TListIte
 
 void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {
     if (ListView2->SelCount() == 0) {
-        MessageDlg(Narrow("선택된 모듈이 없습니다!"), mtInformation, {mbOK}, 0);
+        MessageDlg("선택된 모듈이 없습니다!", mtInformation, {mbOK}, 0);
         return;
     }
     PropertyForm = new TPropertyForm(this);
@@ -230,13 +230,13 @@ void TMainForm::acToolPropertyExecute(TObject* /*Sender*/) {
 void TMainForm::acToolKillExecute(TObject* Sender) {
     using namespace sysinfo;
     if (ListView1->SelCount() == 0) {
-        MessageDlg(Narrow("선택된 프로세스가 없습니다!"), mtInformation, {mbOK}, 0);
+        MessageDlg("선택된 프로세스가 없습니다!", mtInformation, {mbOK}, 0);
         return;
     }
     const std::string name = ListView1->Selected()->Caption();
     // Only Yes ends the process: closing the question box is a refusal too.
-    if (MessageDlg("'" + name + Narrow("' 프로세스를 끝냅니다."), mtConfirmation, {mbYes, mbNo},
-                   0) != mrYes)
+    if (MessageDlg("'" + name + "' 프로세스를 끝냅니다.", mtConfirmation, {mbYes, mbNo}, 0) !=
+        mrYes)
         return;
     const TListItem* row = ListView1->Selected();
     const DWORD processId = mainform::ProcessIdOf(mainform::kProcessColumns, *row);
@@ -248,19 +248,16 @@ void TMainForm::acToolKillExecute(TObject* Sender) {
         process = nullptr;
     }
     if (!process) {
-        MessageDlg("'" + name + Narrow("' 프로세스에 접근 할 수 없습니다."), mtInformation, {mbOK},
-                   0);
+        MessageDlg("'" + name + "' 프로세스에 접근 할 수 없습니다.", mtInformation, {mbOK}, 0);
         return;
     }
     const BOOL ended = TerminateProcess(process, 0);
     CloseHandle(process);
     if (ended) {
-        MessageDlg("'" + name + Narrow("' 프로세스를 정상적으로 끝냈습니다."), mtInformation,
-                   {mbOK}, 0);
+        MessageDlg("'" + name + "' 프로세스를 정상적으로 끝냈습니다.", mtInformation, {mbOK}, 0);
         acToolRefreshExecute(Sender);
     } else {
-        MessageDlg("'" + name + Narrow("' 프로세스를 끝내지 못했습니다!"), mtInformation, {mbOK},
-                   0);
+        MessageDlg("'" + name + "' 프로세스를 끝내지 못했습니다!", mtInformation, {mbOK}, 0);
     }
 }
 
@@ -309,8 +306,7 @@ void TMainForm::acHelpHelpExecute(TObject* /*Sender*/) {
         // The system's browser would show its own error for a missing file,
         // which names neither the program nor what is missing.
         if (!platform::FileExists(helpFile)) {
-            MessageDlg(Narrow("도움말 파일을 찾을 수 없습니다: ") + helpFile, mtInformation, {mbOK},
-                       0);
+            MessageDlg("도움말 파일을 찾을 수 없습니다: " + helpFile, mtInformation, {mbOK}, 0);
             return;
         }
     }

@@ -1,6 +1,6 @@
 #include "forms/frmProperty.h"
 
-#include "common/version_report.h"
+#include "report/version_report.h"
 
 using namespace ui;
 
@@ -43,6 +43,6 @@ void TPropertyForm::FormClose(TObject* /*Sender*/, TCloseAction& Action) {
 
 void TPropertyForm::ShowFileInfo(const std::string& FileName) {
     Memo1->Clear();
-    for (const std::string& line : common::VersionReport(FileName))
+    for (const std::string& line : report::VersionReport(FileName))
         Memo1->Add(line);
 }

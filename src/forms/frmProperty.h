@@ -1,6 +1,7 @@
 #pragma once
 // The file-properties dialog: a read-only report of a file's version resource.
 
+#include "platform/ui/buttons.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 

@@ -6,6 +6,7 @@
 
 #include "forms/frmMain.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/buttons.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "form_support.h"
 
 #include "forms/frmAbout.h"
-#include "platform/ui/actions.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/stdctrls.h"
 #include "settings.h"
 #include "support/fake_proc.h"
 

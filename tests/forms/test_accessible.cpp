@@ -6,7 +6,8 @@
 #include "form_support.h"
 
 #include "forms/frmAbout.h"
-#include "platform/ui/actions.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/stdctrls.h"
 #include "settings.h"
 #include "support/fake_proc.h"
 

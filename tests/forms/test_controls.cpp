@@ -266,24 +266,6 @@ TEST_F(ControlsTest, HotLabelStartsIdleWithTheFontColourOfCreation) {
     EXPECT_EQ(label.Cursor(), ui::crDefault);
 }
 
-TEST_F(ControlsTest, HotLabelInADesignerIgnoresThePointer) {
-    auto* label = new THotLabel(&host, "HotLabel1");
-    label->SetAutoSize(false); // a caption-less label would shrink to nothing
-    label->SetBounds(10, 10, 60, 16);
-    label->SetDesigning(true);
-    std::string log;
-    RecordEvents(label, log, [label] { return ColourName(label->FontColor()); });
-    Send(label, Step::Enter);
-    EXPECT_EQ(ColourName(label->FontColor()), "N");
-    EXPECT_FALSE(I::MouseInside(*label));
-    Send(label, Step::Leave);
-    EXPECT_EQ(log, "");
-
-    label->SetDesigning(false);
-    Send(label, Step::Enter);
-    EXPECT_EQ(log, "enter:E");
-}
-
 TEST_F(ControlsTest, HotLabelShowsNormalColourAtOnceAndTheOthersFromTheNextStep) {
     constexpr ui::TColor green = 0x00FF00, navy = ui::clNavy, grey = 0x808080;
     auto* label = new THotLabel(&host, "HotLabel1");
@@ -543,22 +525,6 @@ TEST_F(ControlsTest, HotImageCapturesItsIdlePictureWhenLoaded) {
     image->Picture()->Assign(nullptr);
     host.LoadedAll();
     EXPECT_EQ(Shown(I::NormalPicture(*image)), "0");
-}
-
-TEST_F(ControlsTest, HotImageInADesignerIgnoresThePointer) {
-    auto* image = new THotImage(&host, "HotImage1");
-    image->SetBounds(10, 10, 30, 20);
-    image->Picture()->Assign(Picture('0').get());
-    image->SetMouseEnterPicture(Picture('E').get());
-    host.LoadedAll();
-    image->SetDesigning(true);
-    std::string log;
-    RecordEvents(image, log, [image] { return Shown(*image->Picture()); });
-    Send(image, Step::Enter);
-    EXPECT_EQ(Shown(*image->Picture()), "0");
-    EXPECT_FALSE(I::MouseInside(*image));
-    Send(image, Step::Leave);
-    EXPECT_EQ(log, "");
 }
 
 // --- TLinkLabel and TLinkImage --------------------------------------------

@@ -5,6 +5,9 @@
 #include "form_support.h"
 
 #include "platform/ui/actions.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 

@@ -160,8 +160,14 @@ PeerState* Backend::Peer(const std::string& name) {
     return nullptr;
 }
 
-std::unique_ptr<ui::TControlPeer> Backend::CreatePeer(ui::TWinControl& control, ui::TPeerKind) {
+std::unique_ptr<ui::TControlPeer> Backend::CreateContainerPeer(ui::TWinControl& control) {
     return std::make_unique<RecordingPeer<ui::TControlPeer>>(*this, control);
+}
+std::unique_ptr<ui::TControlPeer> Backend::CreateStatusBarPeer(ui::TStatusBar& bar) {
+    return std::make_unique<RecordingPeer<ui::TControlPeer>>(*this, bar);
+}
+std::unique_ptr<ui::TControlPeer> Backend::CreateStaticTextPeer(ui::TStaticText& text) {
+    return std::make_unique<RecordingPeer<ui::TControlPeer>>(*this, text);
 }
 std::unique_ptr<ui::TFormPeer> Backend::CreateFormPeer(ui::TForm& form) {
     return std::make_unique<FormPeer>(*this, form);

@@ -44,8 +44,9 @@ public:
     // The peer that was last given the keyboard, while it exists.
     const PeerState* focused = nullptr;
 
-    std::unique_ptr<ui::TControlPeer> CreatePeer(ui::TWinControl& control,
-                                                 ui::TPeerKind kind) override;
+    std::unique_ptr<ui::TControlPeer> CreateContainerPeer(ui::TWinControl& control) override;
+    std::unique_ptr<ui::TControlPeer> CreateStatusBarPeer(ui::TStatusBar& bar) override;
+    std::unique_ptr<ui::TControlPeer> CreateStaticTextPeer(ui::TStaticText& text) override;
     std::unique_ptr<ui::TFormPeer> CreateFormPeer(ui::TForm& form) override;
     std::unique_ptr<ui::TMenuBarPeer> CreateMenuBarPeer(ui::TActionMainMenuBar& bar) override;
     std::unique_ptr<ui::TMemoPeer> CreateMemoPeer(ui::TMemo& memo) override;

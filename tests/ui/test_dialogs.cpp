@@ -3,9 +3,10 @@
 
 #include "fake_backend.h"
 
+#include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/graphics.h"
-#include "platform/ui/stdctrls.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,9 +3,9 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "common/version_report.h"
 #include "platform/version/byte_source.h"
 #include "platform/version/version_details.h"
+#include "report/version_report.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -128,7 +128,7 @@ int Run(const Arguments& args, Format format, Streams io) {
             // with CR LF) or a terminal's commands: each line stays one line.
             if (files.size() > 1)
                 io.out += "==> " + EscapeText(file) + " <==\n";
-            for (const std::string& line : common::VersionReport(file))
+            for (const std::string& line : report::VersionReport(file))
                 io.out += EscapeText(line) + "\n";
             if (files.size() > 1)
                 io.out += "\n";

@@ -1,6 +1,7 @@
 #pragma once
-// Actions shared by the menu bar and the toolbar, their pictures, the menu bar
-// of an action manager and the toolbar.
+// Actions shared by the menu bar and the toolbar, their pictures, and the
+// menu bar of an action manager. The toolbar is a common control
+// (comctrls.h).
 
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
@@ -90,66 +91,6 @@ protected:
 
 private:
     TMenuBarPeer* menuPeer_ = nullptr;
-};
-
-// A flat toolbar button, or a separator, without a window of its own: the
-// toolbar paints it and hands it the mouse. It shows its action's picture,
-// raised while the pointer is over it and sunken while the left button holds
-// it there; a release over it runs the action. Its enabled state, its name
-// (the action's caption without access keys) and its tooltip (the action's)
-// follow the action.
-class TToolButton : public TGraphicControl {
-public:
-    enum TToolButtonStyle { tbsButton, tbsSeparator };
-    TToolButton(TWinControl* parent, std::string_view name, TToolButtonStyle style,
-                TAction* action);
-    ~TToolButton() override;
-    TToolButtonStyle Style() const { return style_; }
-    // The action; nullptr once it has gone.
-    TAction* Action() const { return actionAlive_ ? action_ : nullptr; }
-    // Runs the action, as a press of the button does.
-    void Click() override;
-
-    // How the button shows now: raised (the pointer is over it, or the left
-    // button holds it) and sunken (held with the pointer over it).
-    bool Raised() const { return Enabled() && (hot_ || held_); }
-    bool Sunken() const { return Enabled() && hot_ && held_; }
-
-    void Paint(TCanvas& canvas) override;
-    TAccessibleRole AccessibleRole() const override;
-
-protected:
-    TAccessibleState AccessibleState() const override;
-    void CMMouseEnter() override;
-    void CMMouseLeave() override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-
-private:
-    void ActionChanged();
-    void SetState(bool& flag, bool on);
-
-    TToolButtonStyle style_;
-    TAction* action_;
-    // Tells whether the action still exists: an owner being destroyed tells
-    // nobody of the components it frees, so no notification can be relied on.
-    TAlive actionAlive_;
-    bool hot_ = false;  // the pointer is over the button
-    bool held_ = false; // the left button went down on it and has not come up
-};
-
-// A flat, single-row toolbar that shows its buttons' tooltips: buttons 23 by
-// 22 pixels, separators 8 wide.
-class TToolBar : public TWinControl {
-public:
-    TToolBar(TWinControl* parent, std::string_view name);
-    TToolButton* AddButton(const char* name, TAction* action);
-    TToolButton* AddSeparator(const char* name);
-    static constexpr int ButtonWidth = 23, ButtonHeight = 22, SeparatorWidth = 8;
-
-private:
-    TToolButton* Place(TToolButton* button, int width);
-    int next_ = 0;
 };
 
 } // namespace ui

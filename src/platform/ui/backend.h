@@ -28,6 +28,8 @@ class TAction;
 class TActionMainMenuBar;
 class TMemo;
 class TListView;
+class TStaticText;
+class TStatusBar;
 
 class TControlPeer {
 public:
@@ -105,18 +107,17 @@ public:
     virtual void SetDefault(bool isDefault) = 0;
 };
 
-// What a plain windowed control is to the platform.
-enum TPeerKind {
-    pkContainer,  // a panel or any other window that only holds and paints
-    pkStatusBar,  // the status bar, with its sizing grip
-    pkStaticText, // a text of the platform's own (read by assistive technology
-                  // and from outside as the window's text), wrapped at words
-};
-
 class TBackend {
 public:
     virtual ~TBackend() = default;
-    virtual std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) = 0;
+    // A window that only holds its children and paints them (a panel, the
+    // toolbar).
+    virtual std::unique_ptr<TControlPeer> CreateContainerPeer(TWinControl& control) = 0;
+    // The platform's status bar, with its sizing grip.
+    virtual std::unique_ptr<TControlPeer> CreateStatusBarPeer(TStatusBar& bar) = 0;
+    // A text of the platform's own (read by assistive technology and from
+    // outside as the window's text), wrapped at words.
+    virtual std::unique_ptr<TControlPeer> CreateStaticTextPeer(TStaticText& text) = 0;
     virtual std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) = 0;
     virtual std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) = 0;
     virtual std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) = 0;

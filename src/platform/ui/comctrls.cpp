@@ -1,4 +1,6 @@
 #include "platform/ui/comctrls.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/keyboard.h"
 
 #include "platform/ui/backend.h"
 #include "platform/ui/dispatch.h"
@@ -126,6 +128,146 @@ void TListView::PostFlush() {
 void TListView::ItemSelected(TListItem* item, bool selected) {
     if (OnSelectItem)
         Dispatch([&] { OnSelectItem(this, item, selected); });
+}
+
+// --- TStatusBar -------------------------------------------------------------
+
+TStatusBar::TStatusBar(TWinControl* parent, std::string_view name) : TWinControl(parent, name) {
+    AttachPeer(Backend().CreateStatusBarPeer(*this));
+}
+
+// --- TToolButton and TToolBar -----------------------------------------------
+
+TToolButton::TToolButton(TWinControl* parent, std::string_view name, TToolButtonStyle style,
+                         TAction* action)
+    : TGraphicControl(parent, name), style_(style),
+      action_(style == tbsSeparator ? nullptr : action) {
+    if (style == tbsSeparator)
+        SetEnabled(false);
+    if (action_) {
+        actionAlive_ = action_->Alive();
+        action_->AddClient(this, [this] { ActionChanged(); });
+        ActionChanged();
+    }
+}
+
+TToolButton::~TToolButton() {
+    if (TAction* action = Action())
+        action->RemoveClient(this);
+}
+
+void TToolButton::ActionChanged() {
+    const TAction* action = Action();
+    SetEnabled(action->Enabled());
+    SetCaption(StripHotkey(action->Caption));
+    SetHint(action->ToolTip());
+    if (!Enabled())
+        held_ = false;
+    Invalidate();
+}
+
+void TToolButton::Click() {
+    if (TAction* action = Action(); action && action->Enabled())
+        action->Execute();
+    else
+        TGraphicControl::Click();
+}
+
+void TToolButton::SetState(bool& flag, bool on) {
+    if (flag == on)
+        return;
+    flag = on;
+    Invalidate();
+}
+
+void TToolButton::CMMouseEnter() {
+    SetState(hot_, true);
+}
+
+void TToolButton::CMMouseLeave() {
+    SetState(hot_, false);
+}
+
+void TToolButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft && Enabled())
+        SetState(held_, true);
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TToolButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft)
+        SetState(held_, false);
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+}
+
+TAccessibleRole TToolButton::AccessibleRole() const {
+    return style_ == tbsButton ? arButton : arSeparator;
+}
+
+TAccessibleState TToolButton::AccessibleState() const {
+    return (Raised() ? asHot : 0u) | (Sunken() ? asPressed : 0u);
+}
+
+namespace {
+
+// A disabled button's picture: its own pixels at a third of their opacity.
+TBitmap Faded(const TBitmap& picture) {
+    TBitmap faded = picture;
+    for (int y = 0; y < faded.Height(); ++y)
+        for (int x = 0; x < faded.Width(); ++x) {
+            const TPixel pixel = faded.Pixel(x, y);
+            faded.SetPixel(x, y, (((pixel >> 24) * 96 / 255) << 24) | (pixel & 0xFFFFFFu));
+        }
+    return faded;
+}
+
+} // namespace
+
+void TToolButton::Paint(TCanvas& canvas) {
+    const TRect r = ClientRect();
+    canvas.BrushColor = Color();
+    canvas.FillRect(r);
+    if (style_ == tbsSeparator) {
+        // An etched line down the middle.
+        const int x = r.Width() / 2 - 1;
+        canvas.PenColor = clBtnShadow;
+        canvas.Line({x, 2}, {x, r.Height() - 3});
+        canvas.PenColor = clBtnHighlight;
+        canvas.Line({x + 1, 2}, {x + 1, r.Height() - 3});
+        return;
+    }
+    if (Raised())
+        DrawBevel(canvas, r, Sunken() ? bvLowered : bvRaised);
+    const TBitmap* picture = Action() ? Action()->Picture() : nullptr;
+    if (!picture || picture->Empty())
+        return;
+    const int shift = Sunken() ? 1 : 0;
+    const int x = (r.Width() - picture->Width()) / 2 + shift;
+    const int y = (r.Height() - picture->Height()) / 2 + shift;
+    if (Enabled())
+        canvas.Draw(x, y, *picture);
+    else
+        canvas.Draw(x, y, Faded(*picture));
+}
+
+TToolBar::TToolBar(TWinControl* parent, std::string_view name) : TWinControl(parent, name) {
+    AttachPeer(Backend().CreateContainerPeer(*this));
+    SetHeight(ButtonHeight + 2);
+    SetShowHint(true);
+}
+
+TToolButton* TToolBar::Place(TToolButton* button, int width) {
+    button->SetBounds(next_, 1, width, ButtonHeight);
+    next_ += width;
+    return button;
+}
+
+TToolButton* TToolBar::AddButton(const char* name, TAction* action) {
+    return Place(new TToolButton(this, name, TToolButton::tbsButton, action), ButtonWidth);
+}
+
+TToolButton* TToolBar::AddSeparator(const char* name) {
+    return Place(new TToolButton(this, name, TToolButton::tbsSeparator, nullptr), SeparatorWidth);
 }
 
 } // namespace ui

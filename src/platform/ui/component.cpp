@@ -47,14 +47,6 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
     return nullptr;
 }
 
-void TComponent::SetState(TComponentState flag, bool on) {
-    state_ = on ? (state_ | flag) : (state_ & ~flag);
-}
-
-void TComponent::SetDesigning(bool designing) {
-    SetState(csDesigning, designing);
-}
-
 void TComponent::LoadedAll() {
     Loaded();
     for (TComponent* component : components_)

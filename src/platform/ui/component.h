@@ -19,10 +19,10 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// The component states this program has: only that of a component destroying
+// the components it owns, which tells nobody of each as it goes (they all go).
 using TComponentState = unsigned;
-inline constexpr TComponentState csLoading = 1u << 0;
-inline constexpr TComponentState csDesigning = 1u << 1;
-inline constexpr TComponentState csDestroying = 1u << 2;
+inline constexpr TComponentState csDestroying = 1u << 0;
 
 class TComponent;
 
@@ -57,8 +57,6 @@ public:
     TComponent* FindComponent(std::string_view name) const;
 
     TComponentState ComponentState() const { return state_; }
-    // Puts the component in the state it has inside a form designer.
-    void SetDesigning(bool designing);
 
     TAlive Alive() const { return TAlive(alive_); }
 
@@ -71,7 +69,6 @@ public:
 
 protected:
     virtual void Loaded() {}
-    void SetState(TComponentState flag, bool on);
     // Destroys the owned components now, the latest first (a windowed control
     // does so before its own window goes).
     void DestroyComponents();

@@ -252,6 +252,10 @@ public:
     // for them, in creation order (the order they paint in), hidden ones too.
     std::vector<TControl*> DrawnControls() const;
 
+    // A component going away is forgotten as the child under the pointer or
+    // holding the mouse, and the children hear of it too.
+    void Notification(TComponent* component) override;
+
 protected:
     // Paints the window's own face before its graphic children paint.
     virtual void PaintFace(TCanvas& /*canvas*/) {}
@@ -266,10 +270,6 @@ protected:
     void Changed() override;
     void BoundsChanged() override { Realign(); }
 
-public:
-    void Notification(TComponent* component) override;
-
-protected:
 private:
     friend class TControl;
     void InsertControl(TControl* control);

@@ -2,6 +2,8 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
 
 #include <algorithm>

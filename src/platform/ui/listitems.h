@@ -4,8 +4,9 @@
 // sort, the selection reports and the commit of an in-place edit. Rows are
 // plain records (a caption, cells and a 64-bit Data value); cells hold bytes in
 // the narrow encoding, which the back end converts only to draw them. The back
-// end's view learns of changes through TListItemsPeer and feeds the native
-// control's selection back through TListItems::SelectionMovedTo.
+// end's view learns of changes through TListItemsPeer; the native control's
+// selection comes back through TListView::PeerSelectionMoved, which hands it
+// to TListItems::SelectionMovedTo.
 
 #include "platform/ui/rules.h"
 
@@ -111,8 +112,8 @@ public:
     virtual void BeginReorder() = 0;
     virtual void EndReorder() = 0;
     // Puts the native selection on `row` alone, or clears it for -1. The native
-    // control reports the result back through SelectionMovedTo, as it does for
-    // the user's own clicks and keys.
+    // control reports the result back as it does the user's own clicks and
+    // keys (TListView::PeerSelectionMoved, then SelectionMovedTo).
     virtual void SelectRow(int row) = 0;
 
 protected:

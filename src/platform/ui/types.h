@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace ui {
 
@@ -92,14 +91,6 @@ struct TFont {
     int PixelHeight() const { return Height < 0 ? -Height : Height; }
     bool operator==(const TFont&) const = default;
 };
-
-// A program text (UTF-8 literal) in the narrow encoding, for joining with cell
-// texts such as a process name. The narrow encoding is UTF-8 on every system
-// (on Windows the back end calls the W functions at the edge), so these are
-// the same bytes.
-inline std::string Narrow(std::string_view utf8) {
-    return std::string(utf8);
-}
 
 // A set of flags, as the library's TShiftState: the modifier keys held, the
 // mouse buttons held, and the second press of a double click.

@@ -5,8 +5,8 @@
 #include "../form_support.h"
 
 #include "platform/ui/actions.h"
+#include "platform/ui/comctrls.h"
 #include "platform/ui/forms.h"
-#include "platform/ui/stdctrls.h"
 #include "platform/ui/win32/backend.h"
 
 #include <gtest/gtest.h>

@@ -16,12 +16,16 @@ class QPainter;
 namespace ui::qt {
 
 // The peers of the windowed controls, each made in the file of this folder
-// that holds its kind: the form's in form.cpp, the menu bar's in actions.cpp,
-// the list view's in listview.cpp, the others in stdctrls.cpp. The rest of
-// the back end is backend.cpp's.
+// named as the layer's header of its control: the form's in form.cpp, the
+// menu bar's in actions.cpp, the list view's and the status bar's in
+// comctrls.cpp, the button's, the static text's and the memo's in
+// stdctrls.cpp; a container is our own window, in window.cpp. The rest of the
+// back end is backend.cpp's.
 class QtPeers : public TBackend {
 public:
-    std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) override;
+    std::unique_ptr<TControlPeer> CreateContainerPeer(TWinControl& control) override;
+    std::unique_ptr<TControlPeer> CreateStatusBarPeer(TStatusBar& bar) override;
+    std::unique_ptr<TControlPeer> CreateStaticTextPeer(TStaticText& text) override;
     std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override;
     std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) override;
     std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override;

@@ -1,7 +1,6 @@
 // The form's peer on Qt: a top-level window with the form's border, centring,
 // modal loop, close box and key preview.
 
-#include "platform/ui/actions.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/qt/backend.h"
 

@@ -1,14 +1,13 @@
-// The peers of the containers, the status bar, the push button, the static
-// text and the memo on Qt.
+// The peers of the push button, the static text and the memo on Qt.
 
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/qt/backend.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTextCursor>
 
@@ -115,20 +114,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TControlPeer> QtPeers::CreatePeer(TWinControl& control, TPeerKind kind) {
-    switch (kind) {
-    case pkStatusBar: {
-        auto* widget = new QStatusBar(ParentWidgetFor(control));
-        widget->setSizeGripEnabled(true);
-        return std::make_unique<QtPeer<TControlPeer>>(control, widget);
-    }
-    case pkStaticText:
-        return std::make_unique<QtStaticTextPeer>(control, new QLabel(ParentWidgetFor(control)));
-    case pkContainer:
-        break;
-    }
-    auto* window = new QtWindow(control, ParentWidgetFor(control));
-    return std::make_unique<QtPeer<TControlPeer>>(control, window);
+std::unique_ptr<TControlPeer> QtPeers::CreateStaticTextPeer(TStaticText& text) {
+    return std::make_unique<QtStaticTextPeer>(text, new QLabel(ParentWidgetFor(text)));
 }
 
 std::unique_ptr<TButtonPeer> QtPeers::CreateButtonPeer(TButtonControl& button) {

@@ -1,6 +1,6 @@
 // The window of a control that holds graphic children: it paints them
 // through a canvas over a QPainter, hands them the mouse and the tooltips,
-// and tells assistive technology about them.
+// and tells assistive technology about them. A container's peer is one.
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/qt/backend.h"
@@ -318,6 +318,11 @@ bool QtWindow::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+std::unique_ptr<TControlPeer> QtPeers::CreateContainerPeer(TWinControl& control) {
+    return std::make_unique<QtPeer<TControlPeer>>(control,
+                                                  new QtWindow(control, ParentWidgetFor(control)));
 }
 
 } // namespace ui::qt

@@ -22,12 +22,16 @@
 namespace ui::win32 {
 
 // The peers of the windowed controls, each made in the file of this folder
-// that holds its kind: the form's in form.cpp, the menu bar's in actions.cpp,
-// the list view's in listview.cpp, the containers' and the standard
-// controls' in stdctrls.cpp. The rest of the back end is backend.cpp's.
+// named as the layer's header of its control: the form's in form.cpp, the
+// menu bar's in actions.cpp, the list view's and the status bar's in
+// comctrls.cpp, the button's, the static text's and the memo's in
+// stdctrls.cpp; a container is a window of our own class, in window.cpp. The
+// rest of the back end is backend.cpp's.
 class Win32Peers : public TBackend {
 public:
-    std::unique_ptr<TControlPeer> CreatePeer(TWinControl& control, TPeerKind kind) override;
+    std::unique_ptr<TControlPeer> CreateContainerPeer(TWinControl& control) override;
+    std::unique_ptr<TControlPeer> CreateStatusBarPeer(TStatusBar& bar) override;
+    std::unique_ptr<TControlPeer> CreateStaticTextPeer(TStaticText& text) override;
     std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override;
     std::unique_ptr<TMenuBarPeer> CreateMenuBarPeer(TActionMainMenuBar& bar) override;
     std::unique_ptr<TMemoPeer> CreateMemoPeer(TMemo& memo) override;

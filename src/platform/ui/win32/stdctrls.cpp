@@ -1,7 +1,7 @@
-// The peers of the containers, the status bar, the push button, the static
-// text and the memo on Win32.
+// The peers of the push button, the static text and the memo on Win32.
 
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/win32/backend.h"
 #include "platform/ui/win32/fonts.h"
@@ -170,64 +170,11 @@ private:
     OwnedBrush brush_;
 };
 
-// The status bar draws its size grip at its right end, yet its class redraws
-// only the strip a resize uncovers when the bar grows wider (Wine's has no
-// CS_HREDRAW, and with CCS_NORESIZE its WM_SIZE does nothing): the grip drawn
-// at the old end would stay beside the new one. Every new size repaints the bar.
-LRESULT CALLBACK StatusBarSized(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                DWORD_PTR) {
-    if (message == WM_SIZE)
-        InvalidateRect(window, nullptr, TRUE);
-    return DefSubclassProc(window, message, wParam, lParam);
-}
-static_assert(std::is_same_v<decltype(&StatusBarSized), SUBCLASSPROC>);
-
-class StatusBarPeer : public Win32Peer<TControlPeer> {
-public:
-    StatusBarPeer(TWinControl& bar, HWND window) : Win32Peer(bar, window) {
-        SetWindowSubclass(window, StatusBarSized, 1, 0);
-    }
-    ~StatusBarPeer() override { RemoveWindowSubclass(window_, StatusBarSized, 1); }
-};
-
-// The peer of a container: a window of our own class, with the tooltips of
-// the graphic controls on it.
-class HostPeer : public Win32Peer<TControlPeer> {
-public:
-    HostPeer(TWinControl& control, HWND window)
-        : Win32Peer(control, window),
-          tip_(window, [&control](int x, int y) { return control.HintAt(x, y); }) {}
-    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-        result = HostMessage(control_, window_, message, wParam, lParam, &tip_);
-        return true;
-    }
-
-private:
-    WindowTip tip_;
-};
-
 } // namespace
 
-std::unique_ptr<TControlPeer> Win32Peers::CreatePeer(TWinControl& control, TPeerKind kind) {
-    switch (kind) {
-    case pkStatusBar: {
-        // The layout places it: no resizing or aligning of its own.
-        HWND window =
-            CreateChild(STATUSCLASSNAMEW, ParentHandleFor(control),
-                        SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER);
-        return std::make_unique<StatusBarPeer>(control, window);
-    }
-    case pkStaticText: {
-        HWND window = CreateChild(L"STATIC", ParentHandleFor(control), SS_LEFT | SS_NOPREFIX);
-        return std::make_unique<StaticTextPeer>(control, window);
-    }
-    case pkContainer:
-        break;
-    }
-    HWND window =
-        CreateHostWindow(control, ParentHandleFor(control),
-                         WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
-    return std::make_unique<HostPeer>(control, window);
+std::unique_ptr<TControlPeer> Win32Peers::CreateStaticTextPeer(TStaticText& text) {
+    HWND window = CreateChild(L"STATIC", ParentHandleFor(text), SS_LEFT | SS_NOPREFIX);
+    return std::make_unique<StaticTextPeer>(text, window);
 }
 
 std::unique_ptr<TButtonPeer> Win32Peers::CreateButtonPeer(TButtonControl& button) {

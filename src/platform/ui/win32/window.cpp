@@ -3,6 +3,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/win32/accessible.h"
+#include "platform/ui/win32/backend.h"
 #include "platform/ui/win32/graphics.h"
 #include "platform/ui/win32/tooltip.h"
 
@@ -236,6 +237,33 @@ LRESULT HostMessage(TWinControl& control, HWND window, UINT message, WPARAM wPar
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+namespace {
+
+// The peer of a container: a window of our own class, with the tooltips of
+// the graphic controls on it.
+class HostPeer : public Win32Peer<TControlPeer> {
+public:
+    HostPeer(TWinControl& control, HWND window)
+        : Win32Peer(control, window),
+          tip_(window, [&control](int x, int y) { return control.HintAt(x, y); }) {}
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        result = HostMessage(control_, window_, message, wParam, lParam, &tip_);
+        return true;
+    }
+
+private:
+    WindowTip tip_;
+};
+
+} // namespace
+
+std::unique_ptr<TControlPeer> Win32Peers::CreateContainerPeer(TWinControl& control) {
+    HWND window =
+        CreateHostWindow(control, ParentHandleFor(control),
+                         WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    return std::make_unique<HostPeer>(control, window);
 }
 
 } // namespace ui::win32

@@ -1,6 +1,7 @@
-// The list view's peer on Qt: a tree view in report style over a thin model
-// that reads the neutral rows and converts the cells' bytes to QString only
-// to draw them.
+// The peers of the common controls on Qt. The list view: a tree view in
+// report style over a thin model that reads the neutral rows and converts
+// the cells' bytes to QString only to draw them. The status bar: Qt's, with
+// its sizing grip.
 
 #include "platform/ui/comctrls.h"
 #include "platform/ui/qt/backend.h"
@@ -10,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -289,6 +291,12 @@ private:
 
 std::unique_ptr<TListViewPeer> QtPeers::CreateListViewPeer(TListView& list) {
     return std::make_unique<QtListViewPeer>(list, new QtListView(list, ParentWidgetFor(list)));
+}
+
+std::unique_ptr<TControlPeer> QtPeers::CreateStatusBarPeer(TStatusBar& bar) {
+    auto* widget = new QStatusBar(ParentWidgetFor(bar));
+    widget->setSizeGripEnabled(true);
+    return std::make_unique<QtPeer<TControlPeer>>(bar, widget);
 }
 
 } // namespace ui::qt

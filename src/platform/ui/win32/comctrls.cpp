@@ -1,6 +1,7 @@
-// The list view's peer on Win32: the system's list view in report style and
-// virtual mode (LVS_OWNERDATA), which asks for each cell it draws: the rows
-// stay the neutral records and are converted to UTF-16 only to be drawn.
+// The peers of the common controls on Win32. The list view: the system's
+// list view in report style and virtual mode (LVS_OWNERDATA), which asks for
+// each cell it draws: the rows stay the neutral records and are converted to
+// UTF-16 only to be drawn. The status bar: the system's, with its sizing grip.
 
 #include "platform/ui/comctrls.h"
 #include "platform/ui/win32/backend.h"
@@ -236,6 +237,26 @@ private:
     bool quiet_ = false;
 };
 
+// The status bar draws its size grip at its right end, yet its class redraws
+// only the strip a resize uncovers when the bar grows wider (Wine's has no
+// CS_HREDRAW, and with CCS_NORESIZE its WM_SIZE does nothing): the grip drawn
+// at the old end would stay beside the new one. Every new size repaints the bar.
+LRESULT CALLBACK StatusBarSized(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
+    if (message == WM_SIZE)
+        InvalidateRect(window, nullptr, TRUE);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+static_assert(std::is_same_v<decltype(&StatusBarSized), SUBCLASSPROC>);
+
+class StatusBarPeer : public Win32Peer<TControlPeer> {
+public:
+    StatusBarPeer(TWinControl& bar, HWND window) : Win32Peer(bar, window) {
+        SetWindowSubclass(window, StatusBarSized, 1, 0);
+    }
+    ~StatusBarPeer() override { RemoveWindowSubclass(window_, StatusBarSized, 1); }
+};
+
 } // namespace
 
 std::unique_ptr<TListViewPeer> Win32Peers::CreateListViewPeer(TListView& list) {
@@ -244,6 +265,13 @@ std::unique_ptr<TListViewPeer> Win32Peers::CreateListViewPeer(TListView& list) {
                     LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_EDITLABELS,
                     WS_EX_CLIENTEDGE);
     return std::make_unique<ListViewPeer>(list, window);
+}
+
+std::unique_ptr<TControlPeer> Win32Peers::CreateStatusBarPeer(TStatusBar& bar) {
+    // The layout places it: no resizing or aligning of its own.
+    HWND window = CreateChild(STATUSCLASSNAMEW, ParentHandleFor(bar),
+                              SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER);
+    return std::make_unique<StatusBarPeer>(bar, window);
 }
 
 } // namespace ui::win32

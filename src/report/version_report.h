@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace common {
+namespace report {
 
 // Every failure (no file, no version resource, no translation) is a report of
 // its own, never an error.
 std::vector<std::string> VersionReport(const std::string& fileName);
 
-} // namespace common
+} // namespace report

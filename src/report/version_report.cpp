@@ -1,4 +1,4 @@
-#include "common/version_report.h"
+#include "report/version_report.h"
 
 #include "platform/version/version.h"
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-namespace common {
+namespace report {
 
 std::vector<std::string> VersionReport(const std::string& fileName) {
     using namespace platform;
@@ -89,4 +89,4 @@ std::vector<std::string> VersionReport(const std::string& fileName) {
     return lines;
 }
 
-} // namespace common
+} // namespace report
