@@ -131,7 +131,8 @@ void Fill(const Module& m, MODULEENTRY32& me) {
     me.modBaseAddr = reinterpret_cast<BYTE*>(static_cast<std::uintptr_t>(m.base));
     me.modBaseSize = ClampToDword(m.size);
     me.hModule = me.modBaseAddr;
-    CopyName(me.szModule, m.name);
+    // The kernel marks the file name as it marks the path.
+    CopyName(me.szModule, ShownPath(m.name, m.unlinked));
     CopyPath(me.szExePath, ShownPath(m.path, m.unlinked));
 }
 
