@@ -131,7 +131,8 @@ void Fill(const Module& m, MODULEENTRY32& me) {
     me.modBaseAddr = reinterpret_cast<BYTE*>(static_cast<std::uintptr_t>(m.base));
     me.modBaseSize = ClampToDword(m.size);
     me.hModule = me.modBaseAddr;
-    CopyName(me.szModule, m.name);
+    // The kernel marks the file name as it marks the path.
+    CopyName(me.szModule, ShownPath(m.name, m.unlinked));
     CopyPath(me.szExePath, ShownPath(m.path, m.unlinked));
 }
 
@@ -176,9 +177,13 @@ HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID, UsageCount& 
     }
     if (dwFlags & TH32CS_SNAPMODULE) {
         // The modules of a process that cannot be read, or has ended, are an
-        // empty list.
-        if (ReadModules(th32ProcessID, s.modules) != Access::Ok)
+        // empty list; only a process table that cannot be read at all fails
+        // the snapshot, as a process snapshot would fail.
+        if (ReadModules(th32ProcessID, s.modules) != Access::Ok) {
+            if (!ReadProcessesOf({}))
+                return INVALID_HANDLE_VALUE;
             s.modules.clear();
+        }
         // Windows keeps counts of its own in the record; elsewhere they are
         // counted.
         if (std::any_of(s.modules.begin(), s.modules.end(),

@@ -16,9 +16,10 @@ using testsupport::FakeProc;
 
 namespace {
 
-std::vector<MODULEENTRY32> Modules(DWORD pid) {
+std::vector<MODULEENTRY32> Modules(DWORD pid, UsageCount* users = nullptr) {
     std::vector<MODULEENTRY32> out;
-    const HANDLE h = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    const HANDLE h = users != nullptr ? CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid, *users)
+                                      : CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     MODULEENTRY32 me{};
     me.dwSize = sizeof me;
@@ -165,9 +166,10 @@ TEST(sysinfoModules, APathLongerThanTheRecordKeepsOnlyTheName) {
     }
 }
 
-// Every module snapshot under a ModuleUsageScope takes GlblcntUsage from one
-// count of all processes; once the last scope is gone, the next one counts again.
-TEST(sysinfoModules, SnapshotsUnderAScopeShareOneCount) {
+// Module snapshots given one UsageCount take GlblcntUsage from one count of
+// all processes, made by the first of them; a snapshot given none counts
+// afresh.
+TEST(sysinfoModules, SnapshotsGivenOneCountShareIt) {
     FakeProc proc;
     const auto maps = [](std::initializer_list<std::uint64_t> inodes) {
         std::string text;
@@ -182,27 +184,21 @@ TEST(sysinfoModules, SnapshotsUnderAScopeShareOneCount) {
     proc.AddProcess({.pid = 10, .comm = "a", .maps = maps({1, 2})});
     proc.AddProcess({.pid = 20, .comm = "b", .maps = maps({1, 3})});
     SetProcRoot(proc.Root());
-    const auto counts = [](DWORD pid) {
+    const auto counts = [](DWORD pid, UsageCount* users) {
         std::vector<DWORD> out;
-        for (const MODULEENTRY32& m : Modules(pid))
+        for (const MODULEENTRY32& m : Modules(pid, users))
             out.push_back(m.GlblcntUsage);
         return out;
     };
     using V = std::vector<DWORD>;
-    {
-        ModuleUsageScope action;
-        EXPECT_EQ(counts(10), (V{2, 1}));
-        // Started after the count was made: not in it.
-        proc.AddProcess({.pid = 30, .comm = "c", .maps = maps({1, 2, 3})});
-        EXPECT_EQ(counts(20), (V{2, 1})) << "the count of the first snapshot";
-        {
-            ModuleUsageScope nested;
-            EXPECT_EQ(counts(20), (V{2, 1}));
-        }
-        EXPECT_EQ(counts(20), (V{2, 1})) << "the outer scope still holds it";
-        // A process the count missed still uses its own files.
-        EXPECT_EQ(counts(30), (V{3, 2, 2}));
-    }
-    EXPECT_EQ(counts(20), (V{3, 2})) << "counted afresh";
-    EXPECT_EQ(counts(10), (V{3, 2}));
+    UsageCount action;
+    EXPECT_EQ(counts(10, &action), (V{2, 1}));
+    // Started after the count was made: not in it.
+    proc.AddProcess({.pid = 30, .comm = "c", .maps = maps({1, 2, 3})});
+    EXPECT_EQ(counts(20, &action), (V{2, 1})) << "the count of the first snapshot";
+    // A process the count missed still uses its own files.
+    EXPECT_EQ(counts(30, &action), (V{3, 2, 2}));
+    EXPECT_EQ(counts(20, nullptr), (V{3, 2})) << "counted afresh";
+    UsageCount next;
+    EXPECT_EQ(counts(10, &next), (V{3, 2})) << "a new count is made afresh";
 }
