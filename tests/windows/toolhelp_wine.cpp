@@ -62,6 +62,15 @@ std::vector<sysinfo::MODULEENTRY32> Modules(DWORD pid) {
     return modules;
 }
 
+// The start time the system keeps for a process we hold a handle to of our
+// own: ToolHelp's handles are keys of its own table, not the system's.
+std::uint64_t CreationTime(HANDLE process) {
+    FILETIME creation{}, exit{}, kernel{}, user{};
+    if (!::GetProcessTimes(process, &creation, &exit, &kernel, &user))
+        return 0;
+    return std::uint64_t{creation.dwHighDateTime} << 32 | creation.dwLowDateTime;
+}
+
 bool SameName(const char* a, const std::string& b) {
     return ::_stricmp(a, b.c_str()) == 0;
 }
@@ -90,7 +99,7 @@ TEST(toolhelp_wine, ProcessSnapshotShowsOurChild) {
     // The start time kept beside the row is the one the kill command compares
     // with the process it opens.
     EXPECT_NE(row->startTime, 0u);
-    EXPECT_EQ(row->startTime, sysinfo::GetProcessStartTime(child.Process()));
+    EXPECT_EQ(row->startTime, CreationTime(child.Process()));
 
     // Our own process is in the same list, under its own file name.
     const std::optional<ProcessRow> self = FindProcess(::GetCurrentProcessId());
@@ -232,7 +241,7 @@ TEST(toolhelp_wine, OpenedProcessesAreHandlesOfTheTable) {
 
     const sysinfo::HANDLE snapshot =
         sysinfo::CreateToolhelp32Snapshot(sysinfo::TH32CS_SNAPPROCESS, 0);
-    ASSERT_NE(snapshot, sysinfo::INVALID_HANDLE_VALUE);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
     EXPECT_EQ(sysinfo::GetProcessStartTime(snapshot), 0u);
     EXPECT_EQ(sysinfo::TerminateProcess(snapshot, 0), 0);
     sysinfo::PROCESSENTRY32 entry{};
@@ -279,7 +288,7 @@ TEST(toolhelp_wine, StaleIdDoesNotReachAnotherProcess) {
     {
         const wintest::Child child;
         pid = child.Id();
-        startTime = sysinfo::GetProcessStartTime(child.Process());
+        startTime = CreationTime(child.Process());
         ASSERT_NE(startTime, 0u);
     }
     // Once the child has ended its ID opens nothing; or the ended child
