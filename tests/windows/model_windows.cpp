@@ -26,13 +26,15 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // Which file a path names, told by the system apart from the reader.
 sysinfo::FileId IdentityAt(const std::string& path) {
-    const wintest::UniqueHandle file(::CreateFileW(
-        WideFromUtf8(path).c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+    const wintest::UniqueHandle file(
+        ::CreateFileW(WideFromUtf8(path).c_str(), FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (file.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file.get(), &info))
         return {};
-    return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+    return {info.dwVolumeSerialNumber,
+            std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
 
 std::uint64_t CreationTime(HANDLE process) {
@@ -139,7 +141,8 @@ TEST(model_windows, AnyNameOfAFileFindsItsUsers) {
     const wintest::ScratchFolder folder("drovik model names");
     const std::string program = folder.CopyOfChild("a long program name.exe");
     const std::string link = folder.File("another name.exe");
-    ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(link).c_str(), WideFromUtf8(program).c_str(), nullptr))
+    ASSERT_TRUE(
+        ::CreateHardLinkW(WideFromUtf8(link).c_str(), WideFromUtf8(program).c_str(), nullptr))
         << ::GetLastError();
     const wintest::Child child(program);
     wchar_t shortPath[MAX_PATH] = {};
@@ -180,7 +183,8 @@ TEST(model_windows, UsersAreCountedOncePerFile) {
     const wintest::ScratchFolder folder("drovik-model-users");
     const std::string shared = folder.CopyOfChild("shared.exe");
     const std::string link = folder.File("linked.exe");
-    ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(link).c_str(), WideFromUtf8(shared).c_str(), nullptr))
+    ASSERT_TRUE(
+        ::CreateHardLinkW(WideFromUtf8(link).c_str(), WideFromUtf8(shared).c_str(), nullptr))
         << ::GetLastError();
     const std::string alone = folder.CopyOfChild("alone.exe");
     const std::string dll = folder.File("probe.dll");

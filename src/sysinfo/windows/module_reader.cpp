@@ -59,9 +59,9 @@ std::wstring UpperPath(const std::wstring& path) {
     if (path.empty())
         return path;
     std::wstring upper(path.size(), L'\0');
-    const int n = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.data(),
-                                 static_cast<int>(path.size()), upper.data(),
-                                 static_cast<int>(upper.size()));
+    const int n =
+        ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.data(),
+                       static_cast<int>(path.size()), upper.data(), static_cast<int>(upper.size()));
     return n == static_cast<int>(path.size()) ? upper : path;
 }
 
@@ -70,18 +70,18 @@ std::wstring UpperPath(const std::wstring& path) {
 // common ones where the system has no English texts.
 std::string ErrorText(::DWORD code) {
     wchar_t* text = nullptr;
-    const ::DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const ::DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string out;
     if (n > 0 && text != nullptr)
         out = common::Utf8FromWide(std::wstring_view(text, n));
     if (text != nullptr)
         ::LocalFree(text);
     // The message is a sentence with its own line end; ours go after a colon.
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
-                            out.back() == '.'))
+    while (!out.empty() &&
+           (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
         out.pop_back();
     if (!out.empty())
         return out;
@@ -181,7 +181,7 @@ UniqueHandle ModuleSnapshot(::DWORD pid, Access& access) {
         // ERROR_PARTIAL_COPY: a 64-bit process seen from a 32-bit program, or
         // one that is still starting. Either exists and cannot be read.
         access = error == ERROR_ACCESS_DENIED || error == ERROR_PARTIAL_COPY ? Access::Denied
-                                                                               : Access::Gone;
+                                                                             : Access::Gone;
         return {};
     }
     access = Access::Denied;
@@ -390,8 +390,7 @@ LoadedVersion LoadedVersionOf(const Entry& m, const ProcessMemory& process) {
         return out;
     }
     ProcessImage image(process.handle.Get(), m.record.modBaseAddr, m.record.modBaseSize);
-    const auto fixed =
-        platform::verinfo::loadedImageFixedInfo(image, ::GetUserDefaultUILanguage());
+    const auto fixed = platform::verinfo::loadedImageFixedInfo(image, ::GetUserDefaultUILanguage());
     if (fixed)
         out.version = platform::FormatVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
     else if (image.error() != 0)
@@ -410,8 +409,8 @@ public:
         out.path = common::Utf8FromWide(m.path);
         out.base = reinterpret_cast<std::uintptr_t>(m.record.modBaseAddr);
         out.size = m.record.modBaseSize;
-        out.systemRecord =
-            Module::SystemRecord{m.record.th32ModuleID, m.record.GlblcntUsage, m.record.ProccntUsage};
+        out.systemRecord = Module::SystemRecord{m.record.th32ModuleID, m.record.GlblcntUsage,
+                                                m.record.ProccntUsage};
         if (m.path.empty())
             return out;
         const FileNow& now = files_.At(m.path);
@@ -608,31 +607,31 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage&) {
         return false;
     };
     Search search;
-    search.ok = ForEachProcess(search, [&](::DWORD pid, const std::vector<Entry>& modules,
-                                           const ProcessMemory& process) {
-        for (const Entry& m : modules) {
-            if (!matches(m))
-                continue;
-            Module found = reading.Of(pid, m, process, true);
-            if (found.path.empty())
-                found.path = found.name;
-            search.found.push_back(std::move(found));
-        }
-    });
+    search.ok = ForEachProcess(
+        search, [&](::DWORD pid, const std::vector<Entry>& modules, const ProcessMemory& process) {
+            for (const Entry& m : modules) {
+                if (!matches(m))
+                    continue;
+                Module found = reading.Of(pid, m, process, true);
+                if (found.path.empty())
+                    found.path = found.name;
+                search.found.push_back(std::move(found));
+            }
+        });
     return search;
 }
 
 Search FindStaleFiles(const IsImage&) {
     Search search;
     Reading reading;
-    search.ok = ForEachProcess(search, [&](::DWORD pid, const std::vector<Entry>& modules,
-                                           const ProcessMemory& process) {
-        for (const Entry& m : modules) {
-            Module module = reading.Of(pid, m, process, false);
-            if (module.state != FileState::Current)
-                search.found.push_back(std::move(module));
-        }
-    });
+    search.ok = ForEachProcess(
+        search, [&](::DWORD pid, const std::vector<Entry>& modules, const ProcessMemory& process) {
+            for (const Entry& m : modules) {
+                Module module = reading.Of(pid, m, process, false);
+                if (module.state != FileState::Current)
+                    search.found.push_back(std::move(module));
+            }
+        });
     return search;
 }
 

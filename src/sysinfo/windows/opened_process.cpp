@@ -57,7 +57,8 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
 
 std::uint64_t GetProcessStartTime(HANDLE hProcess) {
     std::uint64_t start = 0;
-    WithProcess(hProcess, [&](OpenedProcess& process) { start = CreationTime(process.handle.Get()); });
+    WithProcess(hProcess,
+                [&](OpenedProcess& process) { start = CreationTime(process.handle.Get()); });
     return start;
 }
 

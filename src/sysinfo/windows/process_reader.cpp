@@ -110,7 +110,8 @@ std::optional<std::vector<Process>> ReadProcesses() {
 }
 
 std::optional<std::vector<Process>> ReadProcessesOf(std::span<const DWORD> pids) {
-    return Walk([pids](::DWORD pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); });
+    return Walk(
+        [pids](::DWORD pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); });
 }
 
 } // namespace sysinfo
