@@ -165,7 +165,8 @@ UniqueHandle ModuleSnapshot(::DWORD pid, Access& access) {
         access = Access::Denied;
         return {};
     }
-    if (system.createSnapshot == nullptr || system.module32First == nullptr) {
+    if (system.createSnapshot == nullptr || system.module32First == nullptr ||
+        system.module32Next == nullptr) {
         access = Access::Gone;
         return {};
     }
@@ -441,7 +442,8 @@ private:
 // exist but cannot be read are counted, the ones that ended meanwhile left out.
 template <class PerProcess> bool ForEachProcess(Search& search, PerProcess perProcess) {
     const ToolHelpFunctions& system = ToolHelp();
-    if (system.createSnapshot == nullptr)
+    if (system.createSnapshot == nullptr || system.process32First == nullptr ||
+        system.process32Next == nullptr)
         return false;
     std::vector<::DWORD> pids;
     {

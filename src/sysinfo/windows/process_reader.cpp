@@ -88,7 +88,8 @@ Process ProcessOf(const ::PROCESSENTRY32W& entry) {
 // order; nothing when there is no snapshot.
 template <class Wanted> std::optional<std::vector<Process>> Walk(Wanted wanted) {
     const ToolHelpFunctions& system = ToolHelp();
-    if (system.createSnapshot == nullptr)
+    if (system.createSnapshot == nullptr || system.process32First == nullptr ||
+        system.process32Next == nullptr)
         return std::nullopt;
     const UniqueHandle snapshot(system.createSnapshot(TH32CS_SNAPPROCESS, 0), system.closeHandle);
     if (!snapshot)
