@@ -1,5 +1,7 @@
 #include "cli/command_support.h"
 
+#include "common/text.h"
+
 #include <vector>
 #ifndef _WIN32
 #include <unistd.h>
@@ -52,17 +54,23 @@ Cell CountCell(const std::optional<sysinfo::DWORD>& count) {
     return count ? Cell{std::int64_t{*count}} : Cell{};
 }
 
+std::string ProcessNameOf(const sysinfo::Process& process) {
+    return common::SplitPath(sysinfo::ListedName(process)).name;
+}
+
 ProcessNames::ProcessNames(const sysinfo::Search& search) {
     std::vector<sysinfo::DWORD> pids;
-    for (const sysinfo::LoadedFile& f : search.found)
+    for (const sysinfo::Module& f : search.found)
         if (pids.empty() || pids.back() != f.pid)
             pids.push_back(f.pid);
-    names_ = sysinfo::ReadProcessNames(pids);
+    if (const auto processes = sysinfo::ReadProcessesOf(pids))
+        for (const sysinfo::Process& p : *processes)
+            names_.emplace(p.pid, ProcessNameOf(p));
 }
 
 Cell ProcessNames::Of(sysinfo::DWORD pid) const {
     const auto it = names_.find(pid);
-    return it == names_.end() ? Cell{} : TextCell(it->second.name);
+    return it == names_.end() ? Cell{} : TextCell(it->second);
 }
 
 } // namespace cli

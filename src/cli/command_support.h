@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "sysinfo/module_files.h"
+#include "sysinfo/model.h"
 
 #include <cstddef>
 #include <map>
@@ -36,6 +36,10 @@ int Worst(int a, int b);
 Cell TextCell(const std::string& text);
 Cell CountCell(const std::optional<sysinfo::DWORD>& count);
 
+// A process's name as the console program shows it: the file name part of
+// what the process list shows for it.
+std::string ProcessNameOf(const sysinfo::Process& process);
+
 // The process names of the PIDs a search found, read together.
 class ProcessNames {
 public:
@@ -43,7 +47,7 @@ public:
     Cell Of(sysinfo::DWORD pid) const;
 
 private:
-    std::map<sysinfo::DWORD, sysinfo::ProcessName> names_;
+    std::map<sysinfo::DWORD, std::string> names_;
 };
 
 } // namespace cli

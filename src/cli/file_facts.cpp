@@ -35,14 +35,14 @@ std::string VersionOf(const std::optional<platform::VersionDetails>& details) {
 #ifdef _WIN32
 // A current module's file is the image loaded; a stale one's image is its
 // process's own (another process may run another build of that path).
-std::string KeyOf(const sysinfo::LoadedFile& file) {
+std::string KeyOf(const sysinfo::Module& file) {
     if (file.state == sysinfo::FileState::Current)
         return file.path;
     return file.path + '\0' + std::to_string(file.pid);
 }
 // The version of a stale module comes from the image in its process, which
 // the services read; never from the file that has taken its path.
-bool Read(const sysinfo::LoadedFile& file, Facts& facts, std::string& reason) {
+bool Read(const sysinfo::Module& file, Facts& facts, std::string& reason) {
     facts.kind = platform::FileKindName(platform::ReadFileKind(file.path));
     if (file.loadedVersion) {
         facts.version = file.loadedVersion->version;
@@ -54,8 +54,8 @@ bool Read(const sysinfo::LoadedFile& file, Facts& facts, std::string& reason) {
     return true;
 }
 #else
-std::string KeyOf(const sysinfo::LoadedFile& file) {
-    return std::to_string(file.mapping.dev) + ":" + std::to_string(file.mapping.inode);
+std::string KeyOf(const sysinfo::Module& file) {
+    return std::to_string(file.file.volume) + ":" + std::to_string(file.file.index);
 }
 // The loaded bytes as the PE reader reads a file.
 class LoadedSource final : public platform::verinfo::ByteSource {
@@ -72,7 +72,7 @@ public:
 private:
     const sysinfo::LoadedBytes& bytes_;
 };
-bool Read(const sysinfo::LoadedFile& file, Facts& facts, std::string& reason) {
+bool Read(const sysinfo::Module& file, Facts& facts, std::string& reason) {
     const std::optional<sysinfo::LoadedBytes> bytes = sysinfo::OpenLoadedFile(file, reason);
     if (!bytes)
         return false;
@@ -88,7 +88,7 @@ bool Read(const sysinfo::LoadedFile& file, Facts& facts, std::string& reason) {
 
 } // namespace
 
-const Facts& FileFacts::Of(const sysinfo::LoadedFile& file) {
+const Facts& FileFacts::Of(const sysinfo::Module& file) {
     Entry& e = files_[KeyOf(file)];
     if (e.read || e.lastPid == file.pid)
         return e.facts;
@@ -101,13 +101,13 @@ const Facts& FileFacts::Of(const sysinfo::LoadedFile& file) {
     return e.facts;
 }
 
-const Facts& FileFacts::Shown(const sysinfo::LoadedFile& file) {
+const Facts& FileFacts::Shown(const sysinfo::Module& file) {
     const Facts& facts = Of(file);
     files_[KeyOf(file)].shown = true;
     return facts;
 }
 
-bool FileFacts::IsImage(const sysinfo::LoadedFile& file) {
+bool FileFacts::IsImage(const sysinfo::Module& file) {
     const std::string& kind = Of(file).kind;
     return !kind.empty() && kind != "elf";
 }

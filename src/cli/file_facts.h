@@ -5,7 +5,7 @@
 // load it, by its device and inode.
 
 #include "cli/commands.h"
-#include "sysinfo/module_files.h"
+#include "sysinfo/model.h"
 
 #include <map>
 #include <string>
@@ -22,12 +22,12 @@ public:
 
     // Reads what can be read of the file, unless already done; a copy one
     // process would not show may be read from the next.
-    const Facts& Of(const sysinfo::LoadedFile& file);
+    const Facts& Of(const sysinfo::Module& file);
     // The same for a row that shows the file: one that is not read is told of.
-    const Facts& Shown(const sysinfo::LoadedFile& file);
+    const Facts& Shown(const sysinfo::Module& file);
     // A PE image, of any kind: asked while the modules are read, so that the
     // Kind column needs no second read of the same file.
-    bool IsImage(const sysinfo::LoadedFile& file);
+    bool IsImage(const sysinfo::Module& file);
     // One line for each file shown of which no copy could be read.
     void ReportUnread(Streams io) const;
 

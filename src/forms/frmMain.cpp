@@ -174,7 +174,7 @@ void TMainForm::RefreshModuleList(std::uint32_t ProcessID) {
     using namespace sysinfo;
     if (!FModuleUsage)
         FModuleUsage.emplace();
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, ProcessID);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, ProcessID, *FModuleUsage);
     MODULEENTRY32 entry{};
     entry.dwSize = sizeof(MODULEENTRY32);
     ListView2->Items()->Clear();

@@ -87,7 +87,7 @@ private:
     // Every file's users, counted by the first module fill of a user action
     // and shared by the others it makes (a selection move makes two); dropped
     // when the application goes idle, so the next action counts afresh.
-    std::optional<sysinfo::ModuleUsageScope> FModuleUsage;
+    std::optional<sysinfo::UsageCount> FModuleUsage;
 };
 
 extern TMainForm* MainForm;

@@ -1,18 +1,16 @@
 #pragma once
 // The process information services the forms are written against: the shape of
-// the Windows ToolHelp API, so the same form code runs on the real kernel32 on
-// Windows and on our /proc reader on Linux. One backend is compiled in, chosen by
-// the target OS; both provide exactly these names.
+// the Windows ToolHelp API, laid once over the model (model.h), so the same
+// form code runs on both systems. The snapshot functions and CloseHandle are
+// neutral code; opening and ending a process is each system's own.
+
+#include "sysinfo/model.h"
 
 #include <cstdint>
 #include <string>
 
 namespace sysinfo {
 
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
-using LONG = std::int32_t;
 using UINT = unsigned int;
 using BOOL = int;
 using ULONG_PTR = std::uintptr_t;
@@ -106,21 +104,10 @@ std::uint64_t Process32StartTime(HANDLE hSnapshot);
 // Start time of an opened process; 0 when it cannot be read.
 std::uint64_t GetProcessStartTime(HANDLE hProcess);
 
-// Not part of ToolHelp either: on Linux a module's GlblcntUsage comes from
-// reading the memory map of every process, which costs as much as everything
-// else in a module snapshot together. While at least one ModuleUsageScope
-// exists, module snapshots share one such count, made by the first of them
-// that needs it; it is dropped with the last scope, so the next scope counts
-// afresh. A caller opens one for the snapshots of one user action. On Windows
-// the snapshots keep the system's own fields, and the scope shares instead
-// the count of users the console program's module lists make
-// (module_files.h).
-class ModuleUsageScope {
-public:
-    ModuleUsageScope();
-    ~ModuleUsageScope();
-    ModuleUsageScope(const ModuleUsageScope&) = delete;
-    ModuleUsageScope& operator=(const ModuleUsageScope&) = delete;
-};
+// Not part of ToolHelp either: a module snapshot's GlblcntUsage is the count
+// of processes that load the file (Linux), which costs as much as everything
+// else in a snapshot together. The caller holds one count for the snapshots
+// of one user action; without one, each snapshot counts afresh.
+HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID, UsageCount& users);
 
 } // namespace sysinfo

@@ -292,9 +292,15 @@ TEST_F(FakeMachine, ProcessesAreNamedAndFoundByTheirProgramFile) {
                       .exe = dir + "prog (deleted)",
                       .maps = FakeProc::MapsLine(0x1000, 0x2000, "r-xp", alpha_.dev, 999999,
                                                  dir + "prog (deleted)")});
+    // A program file longer than the window program's record holds: the name
+    // is still its file's, not the kernel's 15 bytes of it.
+    const std::string deep = dir + std::string(300, 'd') + "/long-running-server";
+    proc_.AddProcess({.pid = 800, .comm = "long-running-se", .exe = deep});
     std::map<std::int64_t, nlohmann::json> byPid;
     for (const auto& row : Json(RunCli({"processes", "-f", "json"})))
         byPid[row["pid"].get<std::int64_t>()] = row;
+    EXPECT_EQ(byPid[800]["name"], "long-running-server");
+    EXPECT_EQ(byPid[800]["path"], deep);
     EXPECT_EQ(byPid[600]["name"], "awk");
     EXPECT_EQ(byPid[600]["path"], dir + "mawk");
     EXPECT_EQ(byPid[700]["name"], "prog (deleted)");

@@ -59,10 +59,10 @@ struct FakeProcess {
     // as the kernel prints them; on Windows the process's modules, in order.
     std::vector<FakeModule> modules{};
 };
-// On Windows a FakeProcess is the record ToolHelp gives: szExeFile is exe (comm
-// when exe is empty), pcPriClassBase the priority, the start time its creation
-// time, exe the image path the system gives for it (none when empty); heap,
-// usage and flags are 0. Linux-only fields (kernelThread, state,
+// On Windows a FakeProcess is the record ToolHelp gives: szExeFile is the file
+// name of exe (comm when exe is empty), pcPriClassBase the priority, the start
+// time its creation time, exe the image path the system gives for it (none
+// when empty); heap, usage and flags are 0. Linux-only fields (kernelThread, state,
 // maps) are not served.
 
 class FakeProc {

@@ -71,7 +71,10 @@ struct FakeToolHelp {
                 e.th32ParentProcessID = static_cast<::DWORD>(p.ppid);
                 e.cntThreads = static_cast<::DWORD>(p.threads);
                 e.pcPriClassBase = p.priority;
-                CopyWide(e.szExeFile, p.exe.empty() ? p.comm : p.exe);
+                // Today's Windows names the file alone; the image path is
+                // the process's to tell.
+                const std::string& program = p.exe.empty() ? p.comm : p.exe;
+                CopyWide(e.szExeFile, program.substr(program.find_last_of("\\/") + 1));
                 snapshot.processes.push_back(e);
             }
         }

@@ -57,22 +57,15 @@ std::string SelfComm() {
     return comm;
 }
 
-struct Found {
-    PROCESSENTRY32 entry;
-    std::uint64_t start;
-};
-
-std::optional<Found> FindInSnapshot(pid_t pid) {
-    const HANDLE h = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    EXPECT_NE(h, INVALID_HANDLE_VALUE);
-    std::optional<Found> found;
-    PROCESSENTRY32 pe{};
-    pe.dwSize = sizeof pe;
-    for (BOOL ok = Process32First(h, &pe); ok; ok = Process32Next(h, &pe))
-        if (pe.th32ProcessID == static_cast<DWORD>(pid))
-            found = Found{pe, Process32StartTime(h)};
-    CloseHandle(h);
-    return found;
+std::optional<Process> FindProcess(pid_t pid) {
+    const auto processes = ReadProcesses();
+    EXPECT_TRUE(processes.has_value());
+    if (!processes)
+        return std::nullopt;
+    for (const Process& p : *processes)
+        if (p.pid == static_cast<DWORD>(pid))
+            return p;
+    return std::nullopt;
 }
 
 class sysinfoRealProcess : public testing::Test {
@@ -86,16 +79,24 @@ TEST_F(sysinfoRealProcess, ChildIsListedThenKilledThroughItsHandle) {
     Child child(4);
     ASSERT_GT(child.Pid(), 0);
 
-    const auto row = FindInSnapshot(child.Pid());
+    const auto row = FindProcess(child.Pid());
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(row->entry.th32ParentProcessID, static_cast<DWORD>(::getpid()));
-    EXPECT_EQ(row->entry.cntThreads, 4u);
-    EXPECT_EQ(row->entry.szExeFile, SelfExe()); // same program, so comm matches its name
-    EXPECT_NE(row->start, 0u);
+    EXPECT_EQ(row->ppid, static_cast<DWORD>(::getpid()));
+    EXPECT_EQ(row->threads, 4u);
+    EXPECT_EQ(row->name, SelfComm());
+    EXPECT_EQ(row->path, SelfExe());
+    EXPECT_TRUE(row->pathNamesIt) << "same program, so comm begins its file name";
+    EXPECT_FALSE(row->unlinked);
+    EXPECT_NE(row->startTime, 0u);
+    const DWORD asked[] = {static_cast<DWORD>(child.Pid())};
+    const auto one = ReadProcessesOf(asked);
+    ASSERT_TRUE(one.has_value());
+    ASSERT_EQ(one->size(), 1u);
+    EXPECT_EQ(one->front().startTime, row->startTime);
 
     const HANDLE h = OpenProcess(PROCESS_ALL_ACCESS, 0, static_cast<DWORD>(child.Pid()));
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(GetProcessStartTime(h), row->start);
+    EXPECT_EQ(GetProcessStartTime(h), row->startTime);
     EXPECT_NE(TerminateProcess(h, 1), 0);
     const int status = child.Reap();
     EXPECT_TRUE(WIFSIGNALED(status));
@@ -122,32 +123,33 @@ TEST_F(sysinfoRealProcess, OwnModulesStartWithTheExecutable) {
     Child child(1); // maps the same files, so they count twice system-wide
     ASSERT_GT(child.Pid(), 0);
 
-    const HANDLE h = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    MODULEENTRY32 me{};
-    me.dwSize = sizeof me;
-    ASSERT_NE(Module32First(h, &me), 0);
-    EXPECT_EQ(me.szExePath, SelfExe());
-    EXPECT_EQ(me.th32ProcessID, static_cast<DWORD>(::getpid()));
-    EXPECT_GE(me.GlblcntUsage, 2u);
-    const auto inside = [](const MODULEENTRY32& m, const void* p) {
+    std::vector<Module> modules;
+    ASSERT_EQ(ReadModules(0, modules), Access::Ok) << "0 is this process";
+    ASSERT_FALSE(modules.empty());
+    UsageCount count;
+    CountUsers(modules, count);
+    const Module& exe = modules.front();
+    EXPECT_EQ(exe.path, SelfExe());
+    EXPECT_EQ(exe.pid, static_cast<DWORD>(::getpid()));
+    EXPECT_EQ(exe.state, FileState::Current);
+    EXPECT_TRUE(exe.file.Known());
+    EXPECT_GE(exe.users.value_or(0), 2u);
+    const auto inside = [](const Module& m, const void* p) {
         const auto a = reinterpret_cast<std::uintptr_t>(p);
-        const auto base = reinterpret_cast<std::uintptr_t>(m.modBaseAddr);
-        return a >= base && a < base + m.modBaseSize;
+        return a >= m.base && a < m.base + m.size;
     };
-    EXPECT_TRUE(inside(me, reinterpret_cast<const void*>(&SelfExe)));
+    EXPECT_TRUE(inside(exe, reinterpret_cast<const void*>(&SelfExe)));
 
     bool libc = false;
-    while (Module32Next(h, &me)) {
-        if (std::string(me.szModule).starts_with("libc.so")) {
+    for (const Module& m : modules) {
+        if (m.name.starts_with("libc.so")) {
             libc = true;
-            EXPECT_TRUE(inside(me, reinterpret_cast<const void*>(&gnu_get_libc_version)));
-            EXPECT_GE(me.ProccntUsage, 2u);
-            EXPECT_GE(me.GlblcntUsage, 2u);
+            EXPECT_TRUE(inside(m, reinterpret_cast<const void*>(&gnu_get_libc_version)));
+            EXPECT_GE(m.mappings.value_or(0), 2u);
+            EXPECT_GE(m.users.value_or(0), 2u);
         }
     }
     EXPECT_TRUE(libc);
-    EXPECT_EQ(CloseHandle(h), 1);
 }
 
 // A zombie has ended but is still listed until its parent collects it: ps shows
@@ -167,9 +169,10 @@ TEST_F(sysinfoRealProcess, AZombieIsNamedAsPsNamesItAndCountsAsEnded) {
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie.pid), &info, WEXITED | WNOWAIT), 0);
 
-    const auto row = FindInSnapshot(zombie.pid);
+    const auto row = FindProcess(zombie.pid);
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(std::string(row->entry.szExeFile), SelfComm() + " <defunct>");
+    EXPECT_EQ(row->name, SelfComm() + " <defunct>");
+    EXPECT_EQ(ListedName(*row), SelfComm() + " <defunct>");
 
     const HANDLE h = OpenProcess(PROCESS_ALL_ACCESS, 0, static_cast<DWORD>(zombie.pid));
     ASSERT_NE(h, nullptr);

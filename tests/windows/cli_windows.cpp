@@ -298,10 +298,15 @@ TEST(cli_windows, ModulesOfOurChild) {
 }
 
 // A who-uses query names the file by its path in any spelling the system
-// takes, or every file of a name, whatever the case.
+// takes or through any link to it, or every file of a name, whatever the
+// case.
 TEST(cli_windows, WhoUsesFindsOurChild) {
     const wintest::ScratchFolder folder("drovik long folder name");
     const std::string copy = folder.CopyOfChild("a long program name.exe");
+    // A hard link is the same file by another name.
+    const std::string link = folder.File("linked.exe");
+    ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(link).c_str(), WideFromUtf8(copy).c_str(), nullptr))
+        << ::GetLastError();
     const wintest::Child child(copy);
     wchar_t shortPath[MAX_PATH] = {};
     const DWORD n = ::GetShortPathNameW(WideFromUtf8(copy).c_str(), shortPath, MAX_PATH);
@@ -318,6 +323,7 @@ TEST(cli_windows, WhoUsesFindsOurChild) {
         {"c:/WINDOWS/system32/../system32/KERNEL32.dll", Kernel32()},
         {copy, copy},
         {Utf8FromWide(std::wstring_view(shortPath, n)), copy},
+        {link, copy},
         {"a long program name.exe", copy},
     };
     for (const Case& c : cases) {

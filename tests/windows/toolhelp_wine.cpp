@@ -1,10 +1,12 @@
-// The ToolHelp backend on a real kernel32 (CI runs it under Wine): a child of
-// our own is found in a process snapshot, its modules are listed, and it is
-// ended through OpenProcess and TerminateProcess. No other process is touched.
+// ToolHelp over the Windows reader on a real kernel32 (CI runs it under
+// Wine): a child of our own is found in a process snapshot, its modules are
+// listed, and it is ended through OpenProcess and TerminateProcess. No other
+// process is touched.
 
 #include "sysinfo/toolhelp.h"
 
 #include "child_process.h"
+#include "support/fake_proc.h"
 #include "common/text.h"
 #include "common/wide_text.h"
 
@@ -60,6 +62,15 @@ std::vector<sysinfo::MODULEENTRY32> Modules(DWORD pid) {
     return modules;
 }
 
+// The start time the system keeps for a process we hold a handle to of our
+// own: ToolHelp's handles are keys of its own table, not the system's.
+std::uint64_t CreationTime(HANDLE process) {
+    FILETIME creation{}, exit{}, kernel{}, user{};
+    if (!::GetProcessTimes(process, &creation, &exit, &kernel, &user))
+        return 0;
+    return std::uint64_t{creation.dwHighDateTime} << 32 | creation.dwLowDateTime;
+}
+
 bool SameName(const char* a, const std::string& b) {
     return ::_stricmp(a, b.c_str()) == 0;
 }
@@ -88,7 +99,7 @@ TEST(toolhelp_wine, ProcessSnapshotShowsOurChild) {
     // The start time kept beside the row is the one the kill command compares
     // with the process it opens.
     EXPECT_NE(row->startTime, 0u);
-    EXPECT_EQ(row->startTime, sysinfo::GetProcessStartTime(child.Process()));
+    EXPECT_EQ(row->startTime, CreationTime(child.Process()));
 
     // Our own process is in the same list, under its own file name.
     const std::optional<ProcessRow> self = FindProcess(::GetCurrentProcessId());
@@ -134,8 +145,10 @@ TEST(toolhelp_wine, ModuleSnapshotListsExecutableFirst) {
     EXPECT_TRUE(ntdll);
     EXPECT_TRUE(kernel32);
 
-    // Process 0 stands for the caller, as the platform documents.
-    const std::vector<sysinfo::MODULEENTRY32> own = Modules(0);
+    // Process 0 is the idle process, whose modules nobody may read: the
+    // system's snapshot would list the caller's own under its ID.
+    EXPECT_TRUE(Modules(0).empty());
+    const std::vector<sysinfo::MODULEENTRY32> own = Modules(::GetCurrentProcessId());
     ASSERT_FALSE(own.empty());
     EXPECT_TRUE(SameName(own[0].szModule, "test_windows.exe")) << own[0].szModule;
 }
@@ -218,13 +231,64 @@ TEST(toolhelp_wine, EndsTheChildItStarted) {
     EXPECT_FALSE(FindProcess(child.Id())) << "ended child still listed";
 }
 
+// An opened process is a handle of the ToolHelp table, as a snapshot is: each
+// call takes only the kind it is for, and a closed one reaches nothing.
+TEST(toolhelp_wine, OpenedProcessesAreHandlesOfTheTable) {
+    const wintest::Child child;
+    const sysinfo::HANDLE process = sysinfo::OpenProcess(kAllAccess, 1, child.Id());
+    ASSERT_NE(process, nullptr);
+    EXPECT_NE(sysinfo::GetProcessStartTime(process), 0u);
+
+    const sysinfo::HANDLE snapshot =
+        sysinfo::CreateToolhelp32Snapshot(sysinfo::TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(sysinfo::GetProcessStartTime(snapshot), 0u);
+    EXPECT_EQ(sysinfo::TerminateProcess(snapshot, 0), 0);
+    sysinfo::PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    EXPECT_EQ(sysinfo::Process32First(process, &entry), 0) << "a process is no snapshot";
+    EXPECT_NE(sysinfo::CloseHandle(snapshot), 0);
+
+    EXPECT_NE(sysinfo::CloseHandle(process), 0);
+    EXPECT_EQ(sysinfo::CloseHandle(process), 0) << "closed twice";
+    EXPECT_EQ(sysinfo::GetProcessStartTime(process), 0u);
+    EXPECT_EQ(sysinfo::TerminateProcess(process, 0), 0);
+    EXPECT_EQ(::WaitForSingleObject(child.Process(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "a closed handle ended the child";
+}
+
+// A path longer than the record holds is left out whole: the record shows
+// the program's short name, and the model keeps the path.
+TEST(toolhelp_wine, PathLongerThanTheRecordIsLeftOut) {
+    const std::string folder = "C:\\" + Repeat("a", 200) + "\\" + Repeat("b", 200) + "\\" +
+                               Repeat("c", 200) + "\\" + Repeat("d", 200);
+    const std::string program = folder + "\\long.exe";
+    ASSERT_GE(program.size(), sizeof(sysinfo::PROCESSENTRY32{}.szExeFile));
+    testsupport::FakeProc proc;
+    proc.AddProcess({.pid = 8, .ppid = 4, .comm = "long.exe", .exe = program});
+    proc.AddProcess({.pid = 12, .ppid = 4, .comm = "short.exe", .exe = "C:\\apps\\short.exe"});
+    proc.Use();
+
+    const auto processes = sysinfo::ReadProcesses();
+    ASSERT_TRUE(processes);
+    ASSERT_EQ(processes->size(), 2u);
+    EXPECT_EQ(processes->at(0).path, program);
+    EXPECT_EQ(processes->at(0).name, "long.exe");
+    const std::optional<ProcessRow> row = FindProcess(8);
+    ASSERT_TRUE(row);
+    EXPECT_STREQ(row->entry.szExeFile, "long.exe");
+    const std::optional<ProcessRow> other = FindProcess(12);
+    ASSERT_TRUE(other);
+    EXPECT_STREQ(other->entry.szExeFile, "C:\\apps\\short.exe");
+}
+
 TEST(toolhelp_wine, StaleIdDoesNotReachAnotherProcess) {
     DWORD pid = 0;
     std::uint64_t startTime = 0;
     {
         const wintest::Child child;
         pid = child.Id();
-        startTime = sysinfo::GetProcessStartTime(child.Process());
+        startTime = CreationTime(child.Process());
         ASSERT_NE(startTime, 0u);
     }
     // Once the child has ended its ID opens nothing; or the ended child

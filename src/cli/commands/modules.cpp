@@ -5,7 +5,7 @@
 #include "cli/commands.h"
 #include "cli/file_facts.h"
 #include "common/text.h"
-#include "sysinfo/module_files.h"
+#include "sysinfo/model.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,7 +18,7 @@ namespace cli::commands {
 namespace {
 
 using sysinfo::DWORD;
-using ProcessRow = sysinfo::ProcessInfo;
+using ProcessRow = sysinfo::Process;
 
 constexpr std::string_view kName = "modules";
 
@@ -37,13 +37,14 @@ bool SameProcessName(std::string_view name, std::string_view wanted) {
 // through a link, awk for mawk, is named after the link).
 bool NamesProcess(const ProcessRow& p, const std::string& wanted) {
     constexpr std::string_view kDeleted = " (deleted)";
-    std::string_view name = p.name;
+    const std::string listed = ProcessNameOf(p);
+    const std::string_view name = listed;
     if (SameProcessName(name, wanted))
         return true;
     if (name.ends_with(kDeleted) &&
         SameProcessName(name.substr(0, name.size() - kDeleted.size()), wanted))
         return true;
-    return !p.programFile.empty() && SameProcessName(common::SplitPath(p.programFile).name, wanted);
+    return !p.path.empty() && SameProcessName(common::SplitPath(p.path).name, wanted);
 }
 
 // Digits alone are a process ID, however many: one too large for any process
@@ -61,10 +62,6 @@ bool IsPid(const std::string& text, std::optional<DWORD>& pid) {
     return true;
 }
 
-sysinfo::LoadedFile LoadedOf(const sysinfo::ModuleFile& m) {
-    return sysinfo::LoadedFile{m.pid, m.path, m.state, m.mapping, m.loadedVersion};
-}
-
 void AddOptions(CLI::App& sub, Arguments& args) {
     sub.add_option("process", args.operands, "A process ID or a process name");
 }
@@ -73,7 +70,7 @@ int Run(const Arguments& args, Format format, Streams io) {
     if (args.operands.empty())
         return UsageError(io.err, std::string(kName) + ": no process given (a process ID or name)",
                           kName);
-    const auto processes = sysinfo::ReadProcessTable();
+    const auto processes = sysinfo::ReadProcesses();
     if (!processes) {
         Message(io, std::string(kName), "the process table cannot be read");
         return kFailed;
@@ -125,15 +122,15 @@ int Run(const Arguments& args, Format format, Streams io) {
                  {"STALE", "stale"}},
                 {}};
     FileFacts facts;
-    const auto isImage = [&facts](const sysinfo::LoadedFile& f) { return facts.IsImage(f); };
+    const auto isImage = [&facts](const sysinfo::Module& m) { return facts.IsImage(m); };
     std::size_t unreadable = 0;
-    const sysinfo::ModuleUsageScope usage; // one count of users for every process
-    std::vector<sysinfo::ModuleFile> modules;
+    sysinfo::UsageCount usage; // one count of users for every process
+    std::vector<sysinfo::Module> modules;
     // Every file is read before a row is made, so that a file one process
     // would not show is still told of by what another one shows of it.
-    std::vector<std::pair<const ProcessRow*, sysinfo::ModuleFile>> found;
+    std::vector<std::pair<const ProcessRow*, sysinfo::Module>> found;
     for (const ProcessRow* p : chosen) {
-        const sysinfo::Access access = sysinfo::ReadModuleFiles(p->pid, modules, isImage);
+        const sysinfo::Access access = sysinfo::ReadModules(p->pid, modules, isImage);
         const bool askedByNumber = std::find(named.begin(), named.end(), p->pid) != named.end();
         if (access == sysinfo::Access::Denied) {
             if (askedByNumber) {
@@ -149,14 +146,15 @@ int Run(const Arguments& args, Format format, Streams io) {
             status = kFailed;
             continue;
         }
-        for (sysinfo::ModuleFile& m : modules) {
-            facts.Of(LoadedOf(m));
+        sysinfo::CountUsers(modules, usage);
+        for (sysinfo::Module& m : modules) {
+            facts.Of(m);
             found.emplace_back(p, std::move(m));
         }
     }
     for (const auto& [p, m] : found) {
-        const FileFacts::Facts& f = facts.Shown(LoadedOf(m));
-        table.rows.push_back({std::int64_t{p->pid}, TextCell(p->name), TextCell(m.name),
+        const FileFacts::Facts& f = facts.Shown(m);
+        table.rows.push_back({std::int64_t{p->pid}, TextCell(ProcessNameOf(*p)), TextCell(m.name),
                               TextCell(m.path), std::int64_t(m.size), CountCell(m.mappings),
                               CountCell(m.users), TextCell(f.kind), TextCell(f.version),
                               TextCell(sysinfo::FileStateName(m.state))});

@@ -2,7 +2,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "sysinfo/module_files.h"
+#include "sysinfo/model.h"
 
 #include <string_view>
 
@@ -14,7 +14,7 @@ constexpr std::string_view kName = "processes";
 void AddOptions(CLI::App&, Arguments&) {}
 
 int Run(const Arguments&, Format format, Streams io) {
-    const auto rows = sysinfo::ReadProcessTable();
+    const auto rows = sysinfo::ReadProcesses();
     if (!rows) {
         Message(io, std::string(kName), "the process table cannot be read");
         return kFailed;
@@ -26,9 +26,10 @@ int Run(const Arguments&, Format format, Streams io) {
                  {"NAME", "name"},
                  {"PATH", "path"}},
                 {}};
-    for (const sysinfo::ProcessInfo& p : *rows)
+    for (const sysinfo::Process& p : *rows)
         table.rows.push_back({std::int64_t{p.pid}, std::int64_t{p.ppid}, std::int64_t{p.threads},
-                              std::int64_t{p.priority}, TextCell(p.name), TextCell(p.programFile)});
+                              std::int64_t{p.priority}, TextCell(ProcessNameOf(p)),
+                              TextCell(p.path)});
     io.out += Render(table, format);
     return table.rows.empty() ? kNothing : kFound;
 }

@@ -4,7 +4,7 @@
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/file_facts.h"
-#include "sysinfo/module_files.h"
+#include "sysinfo/model.h"
 
 #include <string_view>
 
@@ -18,14 +18,14 @@ void AddOptions(CLI::App&, Arguments&) {}
 int Run(const Arguments&, Format format, Streams io) {
     FileFacts facts;
     const sysinfo::Search search = sysinfo::FindStaleFiles(
-        [&facts](const sysinfo::LoadedFile& f) { return facts.IsImage(f); });
+        [&facts](const sysinfo::Module& f) { return facts.IsImage(f); });
     if (!search.ok) {
         Message(io, std::string(kName), "the process table cannot be read");
         return kFailed;
     }
     Table table{{{"PID", "pid"}, {"PROCESS", "process"}, {"PATH", "path"}, {"STATE", "state"}}, {}};
     const ProcessNames names(search);
-    for (const sysinfo::LoadedFile& f : search.found)
+    for (const sysinfo::Module& f : search.found)
         table.rows.push_back({std::int64_t{f.pid}, names.Of(f.pid), TextCell(f.path),
                               TextCell(sysinfo::FileStateName(f.state))});
     io.out += Render(table, format);

@@ -4,7 +4,7 @@
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/file_facts.h"
-#include "sysinfo/module_files.h"
+#include "sysinfo/model.h"
 
 #include <CLI/CLI.hpp>
 
@@ -39,15 +39,15 @@ int Run(const Arguments& args, Format format, Streams io) {
     if (!queries.empty()) {
         FileFacts facts;
         const sysinfo::Search search = sysinfo::FindLoadedFiles(
-            queries, [&facts](const sysinfo::LoadedFile& f) { return facts.IsImage(f); });
+            queries, [&facts](const sysinfo::Module& f) { return facts.IsImage(f); });
         if (!search.ok) {
             Message(io, std::string(kName), "the process table cannot be read");
             return kFailed;
         }
         const ProcessNames names(search);
-        for (const sysinfo::LoadedFile& f : search.found)
+        for (const sysinfo::Module& f : search.found)
             facts.Of(f);
-        for (const sysinfo::LoadedFile& f : search.found)
+        for (const sysinfo::Module& f : search.found)
             table.rows.push_back({std::int64_t{f.pid}, names.Of(f.pid), TextCell(f.path),
                                   TextCell(facts.Shown(f).version)});
         facts.ReportUnread(io);

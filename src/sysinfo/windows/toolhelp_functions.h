@@ -1,13 +1,16 @@
 #pragma once
-// The kernel32 functions the Windows ToolHelp backend calls, as one table.
-// Tests put a table of their own in place, to serve chosen wide records through
-// the backend's own conversion; the program always runs on the real kernel32.
-// Include after sysinfo/toolhelp.h: <windows.h> defines some of its names as
-// macros.
+// The kernel32 functions the Windows reader walks and opens processes with,
+// as one table. Tests put a table of their own in place, to serve chosen wide
+// records through the reader's own conversion; the program always runs on the
+// real kernel32.
+// Include after sysinfo/toolhelp.h and sysinfo/model.h: <windows.h> defines
+// some of their names as macros.
 
 #include "common/windows_api.h"
 // <tlhelp32.h> needs the types of <windows.h>.
 #include <tlhelp32.h>
+
+#include <cstdint>
 
 namespace sysinfo {
 
@@ -33,5 +36,11 @@ struct ToolHelpFunctions {
 // use); nullptr puts the real kernel32 back. Set between snapshots, never
 // while one is open.
 void SetToolHelpFunctions(const ToolHelpFunctions* functions);
+// The table in force: a test's, or kernel32's. The snapshot functions are
+// null on a kernel32 without them.
+const ToolHelpFunctions& ToolHelp();
+
+// When a process started, as a FILETIME; 0 when it cannot be read.
+std::uint64_t CreationTime(::HANDLE process);
 
 } // namespace sysinfo

@@ -21,6 +21,15 @@ public:
         : h_(Owned(h)), close_(close) {}
     UniqueHandle(const UniqueHandle&) = delete;
     UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& other) noexcept
+        : h_(std::exchange(other.h_, nullptr)), close_(other.close_) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) {
+            Reset(std::exchange(other.h_, nullptr));
+            close_ = other.close_;
+        }
+        return *this;
+    }
     ~UniqueHandle() { Reset(); }
 
     ::HANDLE Get() const { return h_; }

@@ -1,0 +1,181 @@
+// The module records of the model, read from a process's memory maps: one
+// module per file mapped as code (or kept by the caller's IsImage), and the
+// count of every file's users that the module lists of one action share.
+
+#include "sysinfo/model.h"
+
+#include "sysinfo/linux/file_state.h"
+#include "sysinfo/linux/proc_io.h"
+#include "sysinfo/linux/proc_parse.h"
+#include "sysinfo/linux/proc_reader.h"
+#include "sysinfo/procroot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace sysinfo {
+namespace {
+
+using linuxio::Buffer;
+using linuxio::OpenAt;
+using linuxio::UniqueFd;
+
+struct FileKeyHash {
+    std::size_t operator()(const FileId& k) const {
+        return std::hash<std::uint64_t>{}(k.index ^ (k.volume * 0x9e3779b97f4a7c15ull));
+    }
+};
+
+// Everything one process's maps says about one file.
+struct MappedFile {
+    FileId key;
+    std::uint64_t low;
+    std::uint64_t high;
+    DWORD mappings;
+    bool exec;
+    std::string_view path;             // of the lowest mapping, still escaped
+    std::uint64_t lowEnd;              // the lowest mapping's end
+    std::optional<std::uint64_t> base; // the lowest mapping of offset 0
+};
+
+Access AccessOf(int err) {
+    return linuxio::FromErrno(err) == linuxio::Error::Denied ? Access::Denied : Access::Gone;
+}
+
+// The files of a maps text, each once, in the order of their lowest mapping.
+std::vector<MappedFile> GroupByFile(std::string_view text) {
+    std::vector<MappedFile> files;
+    std::unordered_map<FileId, std::size_t, FileKeyHash> byKey;
+    procfs::ForEachMapping(text, [&](const procfs::Mapping& m) {
+        if (!procfs::IsFileMapping(m))
+            return;
+        const FileId key{m.dev, m.inode};
+        auto [it, added] = byKey.try_emplace(key, files.size());
+        const std::optional<std::uint64_t> base =
+            m.offset == 0 ? std::optional<std::uint64_t>(m.start) : std::nullopt;
+        if (added) {
+            files.push_back(MappedFile{key, m.start, m.end, 1, m.exec, m.path, m.end, base});
+            return;
+        }
+        MappedFile& f = files[it->second];
+        if (m.start < f.low) {
+            f.low = m.start;
+            f.lowEnd = m.end;
+            f.path = m.path;
+        }
+        if (base && (!f.base || *base < *f.base))
+            f.base = base;
+        f.high = std::max(f.high, m.end);
+        ++f.mappings;
+        f.exec = f.exec || m.exec;
+    });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const MappedFile& a, const MappedFile& b) { return a.low < b.low; });
+    return files;
+}
+
+// The executable leads. maps may show a different device than stat() on
+// stacked file systems, so the path the kernel gives for both is the fallback.
+void PutExecutableFirst(int dir, std::vector<MappedFile>& files) {
+    std::string exePath;
+    struct stat exeStat {};
+    const bool haveExeStat = ::fstatat(dir, "exe", &exeStat, 0) == 0;
+    const bool haveExePath = linuxio::ReadLinkAt(dir, "exe", exePath);
+    const auto isExe = [&](const MappedFile& f) {
+        if (haveExeStat && f.key.index == exeStat.st_ino &&
+            f.key.volume == procfs::MakeDev(major(exeStat.st_dev), minor(exeStat.st_dev)))
+            return true;
+        return haveExePath && procfs::DecodeMapsPath(f.path) == exePath;
+    };
+    const auto exeIt = std::find_if(files.begin(), files.end(), isExe);
+    if (exeIt != files.end())
+        std::rotate(files.begin(), exeIt, exeIt + 1);
+}
+
+} // namespace
+
+Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage& isImage) {
+    out.clear();
+    const std::string& root = ProcRoot();
+    if (pid > static_cast<DWORD>(INT_MAX))
+        return Access::Gone;
+    if (pid == 0)
+        pid = static_cast<DWORD>(::getpid());
+    UniqueFd rootFd = OpenAt(AT_FDCWD, root.c_str(), O_PATH | O_DIRECTORY);
+    if (!rootFd)
+        return Access::Gone;
+    char name[32];
+    std::snprintf(name, sizeof name, "%u", static_cast<unsigned>(pid));
+    UniqueFd dir = OpenAt(rootFd.Get(), name, O_PATH | O_DIRECTORY);
+    if (!dir)
+        return AccessOf(errno);
+    Buffer own;
+    std::string_view text;
+    if (!linuxio::ReadFileAt(dir.Get(), "maps", own, text))
+        return AccessOf(errno);
+
+    std::vector<MappedFile> files = GroupByFile(text);
+    // A module is code: a file only read (a font, a locale archive) is not
+    // one, unless isImage keeps it once its record is made.
+    if (!isImage)
+        std::erase_if(files, [](const MappedFile& f) { return !f.exec; });
+    PutExecutableFirst(dir.Get(), files);
+
+    linuxproc::FileViews views(root);
+    out.reserve(files.size());
+    for (const MappedFile& f : files) {
+        linuxproc::MappedState now =
+            linuxproc::StateOf(views, static_cast<pid_t>(pid), f.path, f.key.index);
+        Module m;
+        m.pid = pid;
+        m.name = std::string(linuxproc::Basename(now.path));
+        m.path = std::move(now.path);
+        m.base = f.low;
+        m.size = f.high - f.low;
+        m.mappings = f.mappings;
+        m.file = f.key;
+        m.state = now.state;
+        m.unlinked = now.unlinked;
+        m.mapping = FileMapping{f.low, f.lowEnd, f.base};
+        // Wine maps a Windows DLL whose sections are not page-aligned only
+        // for reading: it copies them into memory of its own and maps the
+        // file's header alone.
+        if (f.exec || (f.base && isImage(m)))
+            out.push_back(std::move(m));
+    }
+    return Access::Ok;
+}
+
+struct UsageCount::Counts {
+    // Nothing when the process table could not be read.
+    std::optional<linuxproc::FileUsers> users = linuxproc::FileUsers::Count(ProcRoot());
+};
+
+UsageCount::UsageCount() = default;
+UsageCount::~UsageCount() = default;
+UsageCount::UsageCount(UsageCount&&) noexcept = default;
+UsageCount& UsageCount::operator=(UsageCount&&) noexcept = default;
+
+UsageCount::Counts& UsageCount::Get() {
+    if (!counts_)
+        counts_ = std::make_unique<Counts>();
+    return *counts_;
+}
+
+void CountUsers(std::span<Module> modules, UsageCount& count) {
+    // A process without modules (a kernel thread, say) needs no one else's.
+    if (modules.empty())
+        return;
+    const std::optional<linuxproc::FileUsers>& users = count.Get().users;
+    for (Module& m : modules)
+        m.users = users ? users->Users(m.file.volume, m.file.index, static_cast<pid_t>(m.pid)) : 1;
+}
+
+} // namespace sysinfo
