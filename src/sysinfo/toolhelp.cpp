@@ -95,7 +95,9 @@ template <std::size_t N> void CopyName(char (&to)[N], std::string_view name) {
 // path that does not fit is left out whole.
 template <std::size_t N> bool CopyPath(char (&to)[N], std::string_view path) {
     const bool fits = path.size() < N;
-    CopyName(to, fits ? path : std::string_view());
+    // An empty view of the path itself, not a default one: memcpy may not be
+    // given a null source, even for no bytes.
+    CopyName(to, fits ? path : path.substr(0, 0));
     return fits;
 }
 

@@ -88,10 +88,23 @@ TEST(sysinfoModules, OneModulePerExecutableFile) {
         {"tool", "/usr/bin/tool", 0x400000, 0x9000, 0x401000, {kFe00, 1000}, 3, 2},
         {"libB.so", "/usr/lib/libB.so", 0x10000, 0x5000, 0x11000, {kFe00, 40}, 2, 1},
         {"libA.so", "/usr/lib/libA.so", 0x7000000, 0xb000, 0x7001000, {kFe00, kLibAInode}, 4, 3},
-        {"libA.so", "/mnt/usb/libA.so", 0x7100000, 0x1000, 0x7101000,
-         {(std::uint64_t{8} << 32) | 0x11, kLibAInode}, 1, 1},
+        {"libA.so",
+         "/mnt/usb/libA.so",
+         0x7100000,
+         0x1000,
+         0x7101000,
+         {(std::uint64_t{8} << 32) | 0x11, kLibAInode},
+         1,
+         1},
         {"odd\nname.so", "/tmp/odd\nname.so", 0x7400000, 0x1000, 0x7401000, {kFe00, 81}, 1, 1},
-        {"libgone.so", "/usr/lib/libgone.so", 0x7500000, 0x1000, 0x7501000, {kFe00, 82}, 1, 2,
+        {"libgone.so",
+         "/usr/lib/libgone.so",
+         0x7500000,
+         0x1000,
+         0x7501000,
+         {kFe00, 82},
+         1,
+         2,
          true},
     };
     std::vector<Module> modules = Read(100);
@@ -146,8 +159,7 @@ TEST(sysinfoModules, StateOfTheFileAtTheMappedPath) {
     // another in the maps than stat() gives.
     const Case cases[] = {
         {"/current.so", inodeOf("current.so"), "/current.so", FileState::Current, false},
-        {"/replaced.so", inodeOf("replaced.so") + 1000, "/replaced.so", FileState::Replaced,
-         false},
+        {"/replaced.so", inodeOf("replaced.so") + 1000, "/replaced.so", FileState::Replaced, false},
         {"/gone.so (deleted)", 424242, "/gone.so", FileState::Deleted, true},
         {"/back.so (deleted)", inodeOf("back.so") + 1000, "/back.so", FileState::Replaced, true},
         {"/named (deleted)", inodeOf("named (deleted)"), "/named (deleted)", FileState::Current,
@@ -179,11 +191,12 @@ TEST(sysinfoModules, ExecutableFoundByFileIdentity) {
     std::ofstream(real) << "binary";
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
-    proc.AddProcess({.pid = 7,
-                     .comm = "tool",
-                     .exe = real,
-                     .maps = Line(0x1000, 0x2000, "r-xp", "fe:00", 5, "/usr/lib/libc.so.6") +
-                             Line(0x9000, 0xa000, "r-xp", DevOf(st), st.st_ino, "/lower/real-tool")});
+    proc.AddProcess(
+        {.pid = 7,
+         .comm = "tool",
+         .exe = real,
+         .maps = Line(0x1000, 0x2000, "r-xp", "fe:00", 5, "/usr/lib/libc.so.6") +
+                 Line(0x9000, 0xa000, "r-xp", DevOf(st), st.st_ino, "/lower/real-tool")});
     SetProcRoot(proc.Root());
     const auto modules = Read(7);
     ASSERT_EQ(modules.size(), 2u);
@@ -195,12 +208,11 @@ TEST(sysinfoModules, ExecutableFoundByFileIdentity) {
 // with its header mapped; IsImage is asked with the record the file would have.
 TEST(sysinfoModules, AReadOnlyFileIsAModuleOnlyAsAnImage) {
     FakeProc proc;
-    const std::string maps =
-        Line(0x1000, 0x2000, "r-xp", "fe:00", 1, "/w/tool") +
-        Line(0x10000, 0x11000, "r--p", "fe:00", 2, "/w/kernel32.dll") +
-        Line(0x20000, 0x21000, "r--p", "fe:00", 3, "/w/font.ttf") +
-        // Its header is not mapped: offset 0x1000 only.
-        "00030000-00031000 r--p 00001000 fe:00 4 /w/tail.dll\n";
+    const std::string maps = Line(0x1000, 0x2000, "r-xp", "fe:00", 1, "/w/tool") +
+                             Line(0x10000, 0x11000, "r--p", "fe:00", 2, "/w/kernel32.dll") +
+                             Line(0x20000, 0x21000, "r--p", "fe:00", 3, "/w/font.ttf") +
+                             // Its header is not mapped: offset 0x1000 only.
+                             "00030000-00031000 r--p 00001000 fe:00 4 /w/tail.dll\n";
     proc.AddProcess({.pid = 8, .comm = "tool", .maps = maps});
     SetProcRoot(proc.Root());
     std::vector<std::string> asked;

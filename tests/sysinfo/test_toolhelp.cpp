@@ -151,8 +151,8 @@ TEST(sysinfoToolHelp, ModuleRecords) {
         {"libcut.so", "", 0x6000, 0x1000, 3, 1, 1},
         {"libgone.so (deleted)", gone + " (deleted)", 0x8000, 0x1000, 4, 1, 1},
         {std::string(254, 'n'), "", 0xa000, 0x1000, 5, 1, 1},
-        {"huge.so", "/opt/huge.so", static_cast<std::uintptr_t>(0x100000000ull), 0xffffffffu, 6,
-         1, 1},
+        {"huge.so", "/opt/huge.so", static_cast<std::uintptr_t>(0x100000000ull), 0xffffffffu, 6, 1,
+         1},
     };
     const auto modules = Modules(9);
     ASSERT_EQ(modules.size(), std::size(expected));

@@ -33,7 +33,9 @@ public:
 private:
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     std::string root_;
     std::unordered_map<std::string, std::optional<std::uint64_t>, Hash, std::equal_to<>> own_;

@@ -76,8 +76,7 @@ std::optional<std::uint64_t> ReadFlags(const std::string& root, pid_t pid) {
     return stat ? std::optional<std::uint64_t>(stat->flags) : std::nullopt;
 }
 
-bool ForEachProcessMaps(const std::string& root, const MapsVisitor& visit,
-                        std::size_t* denied) {
+bool ForEachProcessMaps(const std::string& root, const MapsVisitor& visit, std::size_t* denied) {
     DirPtr listing = OpenRoot(root);
     if (!listing)
         return false;

@@ -89,8 +89,8 @@ bool IsModule(const Hit& h, const Module& file, const IsImage& isImage) {
 }
 
 // Every process's maps, its search's answers sorted by PID.
-template <class PerProcess> bool SearchMaps(const std::string& root, Search& search,
-                                            PerProcess perProcess) {
+template <class PerProcess>
+bool SearchMaps(const std::string& root, Search& search, PerProcess perProcess) {
     if (!linuxproc::ForEachProcessMaps(root, perProcess, &search.unreadable))
         return false;
     std::stable_sort(search.found.begin(), search.found.end(),
