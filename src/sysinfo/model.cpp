@@ -24,4 +24,10 @@ std::string ListedName(const Process& process) {
     return ShownPath(process.path, process.unlinked);
 }
 
+UsageCount::Counts& UsageCount::Get() {
+    if (!counts_)
+        counts_ = Make();
+    return *counts_;
+}
+
 } // namespace sysinfo

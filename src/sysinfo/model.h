@@ -157,10 +157,9 @@ Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage& isImage =
 // when the first of them needs it.
 class UsageCount {
 public:
-    UsageCount();
-    ~UsageCount();
-    UsageCount(UsageCount&&) noexcept;
-    UsageCount& operator=(UsageCount&&) noexcept;
+    UsageCount() = default;
+    UsageCount(UsageCount&&) noexcept = default;
+    UsageCount& operator=(UsageCount&&) noexcept = default;
     UsageCount(const UsageCount&) = delete;
     UsageCount& operator=(const UsageCount&) = delete;
 
@@ -168,7 +167,10 @@ public:
     Counts& Get(); // made on first use
 
 private:
-    std::unique_ptr<Counts> counts_;
+    // Each reader makes its own kind; the pointer's deleter is taken from
+    // there, so the count is destroyed wherever its holder is.
+    static std::shared_ptr<Counts> Make();
+    std::shared_ptr<Counts> counts_;
 };
 // Fills each module's users from count. A process that started after the
 // count still counts as a user of its own modules.

@@ -129,4 +129,15 @@ std::string FakeProc::MapsLine(std::uint64_t start, std::uint64_t end, std::stri
     return line;
 }
 
+std::string FakeProc::LibraryMaps(std::initializer_list<std::uint64_t> inodes) {
+    std::string text;
+    std::uint64_t at = 0x10000;
+    for (const std::uint64_t inode : inodes) {
+        text += MapsLine(at, at + 0x1000, "r-xp", "fe:00", inode,
+                         "/lib/lib" + std::to_string(inode) + ".so");
+        at += 0x10000;
+    }
+    return text;
+}
+
 } // namespace testsupport

@@ -13,6 +13,7 @@
 //     proc.Use();
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -94,6 +95,9 @@ public:
     // path as the kernel prints it (escapes and " (deleted)" included).
     static std::string MapsLine(std::uint64_t start, std::uint64_t end, std::string_view perms,
                                 std::string_view dev, std::uint64_t inode, std::string_view path);
+    // The maps of a process that loads one library of each inode given,
+    // /lib/lib<inode>.so, each mapped once as code.
+    static std::string LibraryMaps(std::initializer_list<std::uint64_t> inodes);
 
 private:
 #ifdef _WIN32

@@ -260,16 +260,7 @@ TEST(sysinfoModules, AccessTellsWhyThereAreNone) {
 // that has modules, and a process it missed still uses its own files.
 TEST(sysinfoModules, OneCountOfUsersForTheListsOfAnAction) {
     FakeProc proc;
-    const auto maps = [](std::initializer_list<std::uint64_t> inodes) {
-        std::string text;
-        std::uint64_t at = 0x10000;
-        for (std::uint64_t inode : inodes) {
-            text += Line(at, at + 0x1000, "r-xp", "fe:00", inode,
-                         "/lib/lib" + std::to_string(inode) + ".so");
-            at += 0x10000;
-        }
-        return text;
-    };
+    const auto maps = FakeProc::LibraryMaps;
     proc.AddProcess({.pid = 10, .comm = "a", .maps = maps({1, 2})});
     SetProcRoot(proc.Root());
     const auto users = [](DWORD pid, UsageCount& count) {

@@ -265,16 +265,7 @@ TEST(sysinfoToolHelp, WalkAndHandles) {
 // afresh.
 TEST(sysinfoToolHelp, SnapshotsGivenOneCountShareIt) {
     FakeProc proc;
-    const auto maps = [](std::initializer_list<std::uint64_t> inodes) {
-        std::string text;
-        std::uint64_t at = 0x10000;
-        for (std::uint64_t inode : inodes) {
-            text += Line(at, at + 0x1000, "r-xp", "fe:00", inode,
-                         "/lib/lib" + std::to_string(inode) + ".so");
-            at += 0x10000;
-        }
-        return text;
-    };
+    const auto maps = FakeProc::LibraryMaps;
     proc.AddProcess({.pid = 10, .comm = "a", .maps = maps({1, 2})});
     proc.AddProcess({.pid = 20, .comm = "b", .maps = maps({1, 3})});
     SetProcRoot(proc.Root());

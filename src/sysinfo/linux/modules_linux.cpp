@@ -158,15 +158,8 @@ struct UsageCount::Counts {
     std::optional<linuxproc::FileUsers> users = linuxproc::FileUsers::Count(ProcRoot());
 };
 
-UsageCount::UsageCount() = default;
-UsageCount::~UsageCount() = default;
-UsageCount::UsageCount(UsageCount&&) noexcept = default;
-UsageCount& UsageCount::operator=(UsageCount&&) noexcept = default;
-
-UsageCount::Counts& UsageCount::Get() {
-    if (!counts_)
-        counts_ = std::make_unique<Counts>();
-    return *counts_;
+std::shared_ptr<UsageCount::Counts> UsageCount::Make() {
+    return std::make_shared<Counts>();
 }
 
 void CountUsers(std::span<Module> modules, UsageCount& count) {

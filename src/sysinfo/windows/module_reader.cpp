@@ -507,15 +507,8 @@ struct UsageCount::Counts {
     std::set<DWORD> counted;
 };
 
-UsageCount::UsageCount() = default;
-UsageCount::~UsageCount() = default;
-UsageCount::UsageCount(UsageCount&&) noexcept = default;
-UsageCount& UsageCount::operator=(UsageCount&&) noexcept = default;
-
-UsageCount::Counts& UsageCount::Get() {
-    if (!counts_)
-        counts_ = std::make_unique<Counts>();
-    return *counts_;
+std::shared_ptr<UsageCount::Counts> UsageCount::Make() {
+    return std::make_shared<Counts>();
 }
 
 void CountUsers(std::span<Module> modules, UsageCount& count) {
