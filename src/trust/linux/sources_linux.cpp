@@ -13,10 +13,8 @@ std::vector<std::unique_ptr<PackageDatabase>> SystemDatabases() {
     return out;
 }
 
-std::unique_ptr<SignatureChecker> SystemSignatureChecker(const std::vector<std::string>&) {
-    // Authenticode is checked once its checker is built in; until then a PE
-    // file no package owns is judged unknown, never unsigned.
-    return nullptr;
+std::unique_ptr<SignatureChecker> SystemSignatureChecker(const std::vector<std::string>& caFiles) {
+    return MakeAuthenticodeChecker(caFiles);
 }
 
 } // namespace trust
