@@ -8,6 +8,7 @@
 #include "support/cli_run.h"
 #include "support/forked_child.h"
 #include "support/loaded_library.h"
+#include "support/pe_builder.h"
 #include "support/temp_dir.h"
 #include "sysinfo/procroot.h"
 #include "trust/digest.h"
@@ -118,9 +119,14 @@ TEST_F(VerifyReal, TheCLibraryIsLibc6sAsLoadedAndOnDisk) {
     const auto none = RunCli({"verify", "--untrusted", "-f", "json", libc});
     EXPECT_EQ(none.status, 1) << none.err;
     EXPECT_EQ(Json(none).size(), 0u);
-    const auto missing = RunCli({"verify", "/no/such/file"});
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("drovik-dllinfo: /no/such/file: "), std::string::npos);
+    // A file or a root certificate that is not there is an error, told of.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"verify", "/no/such/file"}, {"verify", "--ca", "/no/such/file", libc}}) {
+        const auto missing = RunCli(args);
+        EXPECT_EQ(missing.status, 2) << args[1];
+        EXPECT_NE(missing.err.find("drovik-dllinfo: /no/such/file: "), std::string::npos)
+            << missing.err;
+    }
 }
 
 TEST_F(VerifyReal, ACopyLoadedFromAScratchFolderIsUnownedAndUntrusted) {
@@ -286,6 +292,71 @@ TEST_F(VerifyReal, DebsumsAgreesOnTheCLibrarysPackage) {
     ASSERT_EQ(rows.size(), expected.size()) << r.err;
     for (const auto& row : rows)
         EXPECT_EQ(row["trust"], expected.at(row["path"].get<std::string>())) << row.dump();
+}
+
+} // namespace
+
+namespace {
+
+// A PE file that no package owns, through the program: unsigned, then signed
+// by a root of the test's own (untrusted until --ca names the root, which
+// makes it signed with the signer's name), then invalid once a byte of its
+// code changes after signing.
+TEST_F(VerifyReal, APeFileIsJudgedByItsSignature) {
+    if (Output("command -v osslsigncode").empty() || Output("command -v openssl").empty())
+        GTEST_SKIP() << "osslsigncode or openssl missing";
+    testsupport::TempDir dir("drovik-verify");
+    const std::string d = fs::canonical(dir.Path()).string();
+    testsupport::PeSpec spec;
+    spec.textSize = 0x600;
+    testsupport::PeFile pe = testsupport::BuildPe(spec);
+    for (std::size_t i = 0; i < 0x600; ++i)
+        pe.bytes.at(0x400 + i) = static_cast<std::byte>(i * 5 + 1);
+    testsupport::WriteFile(d + "/plain.dll", pe.bytes);
+    std::ofstream(d + "/code.cnf") << "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                                      "extendedKeyUsage=codeSigning\n";
+    int status = -1;
+    Output("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout root.key "
+           "-out root.pem -subj '/CN=Verify Test Root' -addext basicConstraints=critical,CA:TRUE "
+           "-addext keyUsage=critical,keyCertSign >/dev/null 2>&1 && openssl req -newkey rsa:2048 "
+           "-nodes -keyout leaf.key -out leaf.csr -subj '/CN=Verify Test Signer' >/dev/null 2>&1 && "
+           "openssl x509 -req -days 2 -in leaf.csr -CA root.pem -CAkey root.key -set_serial 7 "
+           "-extfile code.cnf -out leaf.pem >/dev/null 2>&1 && osslsigncode sign -certs leaf.pem "
+           "-key leaf.key -h sha256 -in plain.dll -out signed.dll >/dev/null 2>&1",
+           &status);
+    ASSERT_EQ(status, 0);
+
+    const auto trustOf = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"verify", "-f", "json"});
+        const auto r = RunCli(args);
+        const auto rows = Json(r);
+        return rows.size() == 1 ? rows[0] : nlohmann::json{{"trust", r.err + r.out}};
+    };
+    EXPECT_EQ(trustOf({d + "/plain.dll"})["trust"], "unsigned");
+    const auto untrusted = trustOf({d + "/signed.dll"});
+    EXPECT_EQ(untrusted["trust"], "untrusted") << untrusted.dump();
+    const auto trusted = trustOf({"--ca", d + "/root.pem", d + "/signed.dll"});
+    EXPECT_EQ(trusted["trust"], "signed") << trusted.dump();
+    EXPECT_NE(trusted["vouched_by"].dump().find("Verify Test Signer"), std::string::npos)
+        << trusted.dump();
+    // osslsigncode, reading the same file, agrees that it verifies.
+    Output("osslsigncode verify -CAfile '" + d + "/root.pem' -in '" + d +
+               "/signed.dll' >/dev/null 2>&1",
+           &status);
+    EXPECT_EQ(status, 0);
+
+    {
+        std::fstream f(d + "/signed.dll", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0x410);
+        f.put('\x99');
+    }
+    const auto changed = trustOf({"--ca", d + "/root.pem", d + "/signed.dll"});
+    EXPECT_EQ(changed["trust"], "invalid") << changed.dump();
+    EXPECT_TRUE(changed["vouched_by"].is_null());
+    Output("osslsigncode verify -CAfile '" + d + "/root.pem' -in '" + d +
+               "/signed.dll' >/dev/null 2>&1",
+           &status);
+    EXPECT_NE(status, 0);
 }
 
 } // namespace
