@@ -103,13 +103,6 @@ bool ReadRpmConfig(std::string& error) {
     return ok;
 }
 
-std::string Expand(const char* macro) {
-    char* value = rpmExpand(macro, nullptr);
-    std::string out = value != nullptr ? value : "";
-    std::free(value);
-    return out;
-}
-
 std::string UnderRoot(const std::string& root, const std::string& path) {
     return root == "/" ? path : root + path;
 }
@@ -119,18 +112,14 @@ bool IsFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The database folder inside the root, as the system's own rpm finds it: the
-// current place, the place before RPM 4.17 (often a link to the current
-// one), then the folder this librpm is configured with. Debian's librpm
-// names one in the user's home, which is no system's database, and so comes
-// last. A folder counts when it holds the files of one of librpm's backends.
+// The database folder inside the root, where RPM systems keep it: the
+// current place, then the one before RPM 4.17 (on newer systems a link to
+// the current one). The folder this librpm is configured with is not asked:
+// Debian's names one in the user's home (through a shell), which is no
+// system's database. A folder counts when it holds the files of one of
+// librpm's backends (SQLite, ndb, Berkeley DB).
 std::string FindDatabaseFolder(const std::string& root, std::string& looked) {
-    std::vector<std::string> folders = {"/usr/lib/sysimage/rpm", "/var/lib/rpm"};
-    const std::string configured = Expand("%{?_dbpath}");
-    if (!configured.empty() && configured.front() == '/' && configured != folders[0] &&
-        configured != folders[1])
-        folders.push_back(configured);
-    for (const std::string& folder : folders) {
+    for (const char* folder : {"/usr/lib/sysimage/rpm", "/var/lib/rpm"}) {
         const std::string there = UnderRoot(root, folder);
         if (!looked.empty())
             looked += ", ";
@@ -296,8 +285,6 @@ private:
 
 std::unique_ptr<PackageDatabase> OpenRpmDatabase(const std::string& rootFolder,
                                                  std::string& error) {
-    if (!ReadRpmConfig(error))
-        return nullptr;
     std::error_code ec;
     std::string root = std::filesystem::absolute(rootFolder.empty() ? "/" : rootFolder, ec)
                            .lexically_normal()
@@ -315,6 +302,8 @@ std::unique_ptr<PackageDatabase> OpenRpmDatabase(const std::string& rootFolder,
         error = "no RPM database (looked in " + looked + ")";
         return nullptr;
     }
+    if (!ReadRpmConfig(error))
+        return nullptr;
 
     LogCapture log;
     rpmts ts = rpmtsCreate();
