@@ -96,6 +96,9 @@ protected:
             {"drovik-sha1", 2, {{"/lib64/drovik/libsha1.so", "sha1\n"}}, {}},
             {"drovik-sha384", 9, {{"/lib64/drovik/libsha384.so", "sha384\n"}}, {}},
             {"drovik-sha512", 10, {{"/lib64/drovik/libsha512.so", "sha512\n"}}, {}},
+            // The second one's copy replaces the first's (rpm --replacefiles).
+            {"drovik-older", 8, {{"/lib64/drovik/libshared.so.1", "older\n"}}, {}},
+            {"drovik-newer", 8, {{"/lib64/drovik/libshared.so.1", "newer\n"}}, {}},
         };
         for (const Package& p : packages) {
             const std::string rpm = Build(p);
@@ -104,7 +107,7 @@ protected:
             // --dbpath is inside the root: the place current RPM systems keep it.
             const Ran installed =
                 Shell("HOME='" + scratch_->Path().string() + "' rpm --root '" + root_ +
-                      "' --dbpath /usr/lib/sysimage/rpm --nodeps -i '" + rpm + "'");
+                      "' --dbpath /usr/lib/sysimage/rpm --nodeps --replacefiles -i '" + rpm + "'");
             if (installed.status != 0) {
                 setUpError_ = "rpm -i " + rpm + ": " + installed.output;
                 return;
@@ -234,6 +237,19 @@ TEST_F(RpmDatabaseTest, OwnerIsMatchedByIdentityWhateverTheSpelling) {
     // The path names the package's file, but the file loaded is another one
     // (its identity): not the package's.
     EXPECT_FALSE(db->Owner(real, IdOf(root_ + "/opt/libprobe.so.1")).has_value());
+}
+
+// Where one package's copy of a file replaced another's, both list it, and
+// the owner is the one whose bytes are there.
+TEST_F(RpmDatabaseTest, AFileAnotherPackageReplacedIsThatPackages) {
+    auto db = Open();
+    ASSERT_NE(db, nullptr);
+    const std::string path = root_ + "/usr/lib64/drovik/libshared.so.1";
+    ASSERT_EQ(Slurp(path), "newer\n");
+    const auto owner = db->Owner(path, IdOf(path));
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(owner->package, "drovik-newer");
+    EXPECT_EQ(owner->digest, DigestBy("sha256sum", path));
 }
 
 // A byte changed in place leaves the owner and the digest it recorded, which
