@@ -85,7 +85,7 @@ private:
     std::string errors_;
 };
 
-// The macros (backends, the default database folder) are process-wide and
+// librpm's configuration (its backends, its digests) is process-wide and
 // read once.
 bool ReadRpmConfig(std::string& error) {
     static std::once_flag once;
