@@ -360,3 +360,43 @@ TEST_F(VerifyReal, APeFileIsJudgedByItsSignature) {
 }
 
 } // namespace
+
+namespace {
+
+// A package database of the test's own that lists a library but recorded no
+// checksum for it: the library is unknown, and the reason is said once
+// however many processes load it.
+TEST(VerifyFixture, AnUnknownFilesReasonIsSaidOnce) {
+    sysinfo::SetProcRoot("/proc");
+    testsupport::TempDir dir("drovik-verify");
+    const std::string d = fs::canonical(dir.Path()).string();
+    const std::string lib = d + "/libnosum.so.1";
+    fs::copy_file("/usr/lib/x86_64-linux-gnu/libdl.so.2", lib);
+    fs::create_directories(d + "/db/info");
+    std::ofstream(d + "/db/status") << "Package: nosum\nStatus: install ok installed\n"
+                                       "Architecture: all\nVersion: 1\n";
+    std::ofstream(d + "/db/info/nosum.list") << lib << "\n";
+    trust::SetDpkgRoot(d + "/db");
+    auto first = MapAsCode(lib);
+    auto second = MapAsCode(lib);
+    ASSERT_GT(first.Pid(), 0);
+    ASSERT_GT(second.Pid(), 0);
+    const auto r = RunCli({"verify", "-f", "json", std::to_string(first.Pid()),
+                           std::to_string(second.Pid())});
+    trust::SetDpkgRoot("/var/lib/dpkg");
+    int rows = 0;
+    for (const auto& row : Json(r))
+        if (row["path"] == lib) {
+            ++rows;
+            EXPECT_EQ(row["trust"], "unknown");
+            EXPECT_TRUE(row["vouched_by"].is_null());
+        }
+    EXPECT_EQ(rows, 2) << r.out;
+    const std::string said = "drovik-dllinfo: " + lib + ": ";
+    const auto at = r.err.find(said);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("checksum"), std::string::npos) << r.err;
+}
+
+} // namespace
