@@ -9,15 +9,24 @@ namespace trust {
 
 const char* TrustName(Trust trust) {
     switch (trust) {
-    case Trust::Package: return "package";
-    case Trust::Modified: return "modified";
-    case Trust::Unowned: return "unowned";
-    case Trust::Signed: return "signed";
-    case Trust::Catalog: return "catalog";
-    case Trust::Untrusted: return "untrusted";
-    case Trust::Invalid: return "invalid";
-    case Trust::Unsigned: return "unsigned";
-    case Trust::Unknown: return "unknown";
+    case Trust::Package:
+        return "package";
+    case Trust::Modified:
+        return "modified";
+    case Trust::Unowned:
+        return "unowned";
+    case Trust::Signed:
+        return "signed";
+    case Trust::Catalog:
+        return "catalog";
+    case Trust::Untrusted:
+        return "untrusted";
+    case Trust::Invalid:
+        return "invalid";
+    case Trust::Unsigned:
+        return "unsigned";
+    case Trust::Unknown:
+        return "unknown";
     }
     return "unknown";
 }
@@ -71,11 +80,21 @@ bool IsPe(platform::verinfo::ByteSource& bytes) {
 Verdict FromSignature(const SignatureCheck& check) {
     Verdict v;
     switch (check.result) {
-    case SignatureCheck::Result::None: v.trust = Trust::Unsigned; break;
-    case SignatureCheck::Result::Signed: v.trust = Trust::Signed; break;
-    case SignatureCheck::Result::Catalog: v.trust = Trust::Catalog; break;
-    case SignatureCheck::Result::Untrusted: v.trust = Trust::Untrusted; break;
-    case SignatureCheck::Result::Invalid: v.trust = Trust::Invalid; break;
+    case SignatureCheck::Result::None:
+        v.trust = Trust::Unsigned;
+        break;
+    case SignatureCheck::Result::Signed:
+        v.trust = Trust::Signed;
+        break;
+    case SignatureCheck::Result::Catalog:
+        v.trust = Trust::Catalog;
+        break;
+    case SignatureCheck::Result::Untrusted:
+        v.trust = Trust::Untrusted;
+        break;
+    case SignatureCheck::Result::Invalid:
+        v.trust = Trust::Invalid;
+        break;
     case SignatureCheck::Result::Unknown:
         v.trust = Trust::Unknown;
         v.reason = check.reason.empty() ? "its signature cannot be checked" : check.reason;
@@ -96,8 +115,7 @@ Judge::Judge(std::vector<std::unique_ptr<PackageDatabase>> databases,
 const Verdict& Judge::Of(const Subject& subject) {
     Verdict* slot = nullptr;
     if (subject.file.Known()) {
-        const auto [it, fresh] =
-            byFile_.try_emplace({subject.file.volume, subject.file.index});
+        const auto [it, fresh] = byFile_.try_emplace({subject.file.volume, subject.file.index});
         if (!fresh)
             return it->second;
         slot = &it->second;

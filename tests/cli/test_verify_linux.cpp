@@ -96,7 +96,8 @@ TEST_F(VerifyReal, TheCLibraryIsLibc6sAsLoadedAndOnDisk) {
     const std::string loader = testsupport::LoadedCLibrary();
     ASSERT_FALSE(loader.empty());
     const std::string libc = fs::canonical(loader).string();
-    const std::string version = Output("dpkg-query -W -f='${Version}' libc6:$(dpkg --print-architecture)");
+    const std::string version =
+        Output("dpkg-query -W -f='${Version}' libc6:$(dpkg --print-architecture)");
     ASSERT_FALSE(version.empty());
     const auto r = RunCli({"verify", "-f", "json", std::to_string(::getpid())});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -260,7 +261,8 @@ TEST_F(VerifyReal, AnInstalledPackageIsThePackagesUntilAByteChanges) {
     ASSERT_FALSE(row.is_null()) << r.out;
     EXPECT_EQ(row["trust"], "modified");
     EXPECT_EQ(row["vouched_by"], std::string(OwnPackage::kName) + " 1.0-1");
-    const std::string failed = Output(std::string("debsums -s ") + OwnPackage::kName + " 2>&1", &debsums);
+    const std::string failed =
+        Output(std::string("debsums -s ") + OwnPackage::kName + " 2>&1", &debsums);
     EXPECT_NE(debsums, 0);
     EXPECT_NE(failed.find(lib), std::string::npos) << failed;
 }
@@ -268,7 +270,7 @@ TEST_F(VerifyReal, AnInstalledPackageIsThePackagesUntilAByteChanges) {
 // debsums and verify read the same database each their own way: on the
 // files of the package that owns the C library, they agree file by file.
 TEST_F(VerifyReal, DebsumsAgreesOnTheCLibrarysPackage) {
-    if (Output("command -v debsums") .empty())
+    if (Output("command -v debsums").empty())
         GTEST_SKIP() << "debsums missing";
     int status = -1;
     const std::string listing = Output("debsums libc6 2>/dev/null", &status);
@@ -313,17 +315,21 @@ TEST_F(VerifyReal, APeFileIsJudgedByItsSignature) {
     for (std::size_t i = 0; i < 0x600; ++i)
         pe.bytes.at(0x400 + i) = static_cast<std::byte>(i * 5 + 1);
     testsupport::WriteFile(d + "/plain.dll", pe.bytes);
-    std::ofstream(d + "/code.cnf") << "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                                      "extendedKeyUsage=codeSigning\n";
+    std::ofstream(d + "/code.cnf")
+        << "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+           "extendedKeyUsage=codeSigning\n";
     int status = -1;
-    Output("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout root.key "
-           "-out root.pem -subj '/CN=Verify Test Root' -addext basicConstraints=critical,CA:TRUE "
-           "-addext keyUsage=critical,keyCertSign >/dev/null 2>&1 && openssl req -newkey rsa:2048 "
-           "-nodes -keyout leaf.key -out leaf.csr -subj '/CN=Verify Test Signer' >/dev/null 2>&1 && "
-           "openssl x509 -req -days 2 -in leaf.csr -CA root.pem -CAkey root.key -set_serial 7 "
-           "-extfile code.cnf -out leaf.pem >/dev/null 2>&1 && osslsigncode sign -certs leaf.pem "
-           "-key leaf.key -h sha256 -in plain.dll -out signed.dll >/dev/null 2>&1",
-           &status);
+    Output(
+        "cd '" + d +
+            "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout root.key "
+            "-out root.pem -subj '/CN=Verify Test Root' -addext basicConstraints=critical,CA:TRUE "
+            "-addext keyUsage=critical,keyCertSign >/dev/null 2>&1 && openssl req -newkey rsa:2048 "
+            "-nodes -keyout leaf.key -out leaf.csr -subj '/CN=Verify Test Signer' >/dev/null 2>&1 "
+            "&& "
+            "openssl x509 -req -days 2 -in leaf.csr -CA root.pem -CAkey root.key -set_serial 7 "
+            "-extfile code.cnf -out leaf.pem >/dev/null 2>&1 && osslsigncode sign -certs leaf.pem "
+            "-key leaf.key -h sha256 -in plain.dll -out signed.dll >/dev/null 2>&1",
+        &status);
     ASSERT_EQ(status, 0);
 
     const auto trustOf = [&](std::vector<std::string> args) {
@@ -381,8 +387,8 @@ TEST(VerifyFixture, AnUnknownFilesReasonIsSaidOnce) {
     auto second = MapAsCode(lib);
     ASSERT_GT(first.Pid(), 0);
     ASSERT_GT(second.Pid(), 0);
-    const auto r = RunCli({"verify", "-f", "json", std::to_string(first.Pid()),
-                           std::to_string(second.Pid())});
+    const auto r =
+        RunCli({"verify", "-f", "json", std::to_string(first.Pid()), std::to_string(second.Pid())});
     trust::SetDpkgRoot("/var/lib/dpkg");
     int rows = 0;
     for (const auto& row : Json(r))

@@ -31,11 +31,11 @@ TEST(DpkgText, ListKeepsAbsolutePathsOnly) {
 
 TEST(DpkgText, Md5sumsTakeWellFormedLinesOnly) {
     const std::string good(32, 'a');
-    const std::string text = good + "  usr/lib/a.so\n" +
-                             std::string(32, 'B') + " *usr/lib/b.so\n" + // md5sum's binary mode
-                             std::string(31, 'a') + "  usr/lib/short\n" +
-                             std::string(31, 'a') + "g  usr/lib/nothex\n" + good +
-                             " usr/lib/onespace\n" + good + "  \n" + good + "  /usr/lib/slash";
+    const std::string text = good + "  usr/lib/a.so\n" + std::string(32, 'B') +
+                             " *usr/lib/b.so\n" + // md5sum's binary mode
+                             std::string(31, 'a') + "  usr/lib/short\n" + std::string(31, 'a') +
+                             "g  usr/lib/nothex\n" + good + " usr/lib/onespace\n" + good + "  \n" +
+                             good + "  /usr/lib/slash";
     const auto sums = trust::dpkg::ParseMd5sums(text);
     ASSERT_EQ(sums.size(), 3u);
     EXPECT_EQ(sums[0].path, "/usr/lib/a.so");
@@ -111,18 +111,16 @@ protected:
         Write(root_ + "/copy/libfoo.so.1", "foo library"); // same name and bytes, unowned
         Write(root_ + "/bin/tool", "the diverter's tool");
         Write(root_ + "/bin/tool.distrib", "the original tool");
-        Write(db + "/status",
-              "Package: libfoo\nStatus: install ok installed\nArchitecture: amd64\n"
-              "Version: 1.0-1\n\nPackage: tools\nStatus: install ok installed\n"
-              "Architecture: all\nVersion: 2\n\nPackage: diverter\n"
-              "Status: install ok installed\nArchitecture: all\nVersion: 3\n");
-        Write(db + "/info/libfoo:amd64.list", "/.\n" + root_ + "/lib\n" + root_ +
-                                                  "/lib/libfoo.so.1\n" + root_ +
-                                                  "/lib/libmod.so.1\n" + root_ +
-                                                  "/lib/libnosum.so.1\n");
-        Write(db + "/info/libfoo:amd64.md5sums",
-              Md5("foo library") + "  " + root_.substr(1) + "/lib/libfoo.so.1\n" +
-                  Md5("as installed") + "  " + root_.substr(1) + "/lib/libmod.so.1\n");
+        Write(db + "/status", "Package: libfoo\nStatus: install ok installed\nArchitecture: amd64\n"
+                              "Version: 1.0-1\n\nPackage: tools\nStatus: install ok installed\n"
+                              "Architecture: all\nVersion: 2\n\nPackage: diverter\n"
+                              "Status: install ok installed\nArchitecture: all\nVersion: 3\n");
+        Write(db + "/info/libfoo:amd64.list",
+              "/.\n" + root_ + "/lib\n" + root_ + "/lib/libfoo.so.1\n" + root_ +
+                  "/lib/libmod.so.1\n" + root_ + "/lib/libnosum.so.1\n");
+        Write(db + "/info/libfoo:amd64.md5sums", Md5("foo library") + "  " + root_.substr(1) +
+                                                     "/lib/libfoo.so.1\n" + Md5("as installed") +
+                                                     "  " + root_.substr(1) + "/lib/libmod.so.1\n");
         Write(db + "/info/tools.list", root_ + "/bin/tool\n");
         Write(db + "/info/tools.md5sums",
               Md5("the original tool") + "  " + root_.substr(1) + "/bin/tool\n");
@@ -187,8 +185,8 @@ TEST(DpkgDatabase, TheSystemsCLibraryIsLibc6sOwn) {
     {
         std::ifstream maps("/proc/self/maps");
         for (std::string line; std::getline(maps, line);)
-            if (const auto at = line.find('/'); at != std::string::npos &&
-                                                line.find("/libc.so.6") != std::string::npos)
+            if (const auto at = line.find('/');
+                at != std::string::npos && line.find("/libc.so.6") != std::string::npos)
                 libc = line.substr(at);
     }
     ASSERT_FALSE(libc.empty());

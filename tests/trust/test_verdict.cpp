@@ -93,46 +93,122 @@ struct Case {
 };
 
 TEST(Judge, EachSourceDecidesAsTheRuleSays) {
-    const auto elf = Bytes("\x7f" "ELF a library");
+    const auto elf = Bytes("\x7f"
+                           "ELF a library");
     const auto pe = PeBytes();
     const std::string md5 = Digest("md5", elf), sha256 = Digest("sha256", elf);
     using R = trust::SignatureCheck::Result;
     const std::vector<Case> cases = {
-        {"owned and equal", elf, trust::PackageFile{"libc6", "2.36-9", "md5", md5}, {}, false,
-         Trust::Package, "libc6 2.36-9", false},
-        {"owned with a sha256", elf, trust::PackageFile{"glibc", "2.39", "sha256", sha256}, {},
-         false, Trust::Package, "glibc 2.39", false},
+        {"owned and equal",
+         elf,
+         trust::PackageFile{"libc6", "2.36-9", "md5", md5},
+         {},
+         false,
+         Trust::Package,
+         "libc6 2.36-9",
+         false},
+        {"owned with a sha256",
+         elf,
+         trust::PackageFile{"glibc", "2.39", "sha256", sha256},
+         {},
+         false,
+         Trust::Package,
+         "glibc 2.39",
+         false},
         // The digest of the wrong algorithm must not pass for the recorded one.
-        {"owned, a sha256 recorded as md5", elf,
-         trust::PackageFile{"glibc", "2.39", "md5", sha256}, {}, false, Trust::Modified,
-         "glibc 2.39", false},
-        {"owned and different", elf,
-         trust::PackageFile{"libc6", "2.36-9", "md5", std::string(32, '0')}, {}, false,
-         Trust::Modified, "libc6 2.36-9", false},
-        {"owned without a checksum", elf, trust::PackageFile{"libc6", "2.36-9", "", ""}, {},
-         false, Trust::Unknown, "", true},
-        {"owned, an algorithm not known", elf, trust::PackageFile{"x", "1", "crc32", "00"}, {},
-         false, Trust::Unknown, "", true},
+        {"owned, a sha256 recorded as md5",
+         elf,
+         trust::PackageFile{"glibc", "2.39", "md5", sha256},
+         {},
+         false,
+         Trust::Modified,
+         "glibc 2.39",
+         false},
+        {"owned and different",
+         elf,
+         trust::PackageFile{"libc6", "2.36-9", "md5", std::string(32, '0')},
+         {},
+         false,
+         Trust::Modified,
+         "libc6 2.36-9",
+         false},
+        {"owned without a checksum",
+         elf,
+         trust::PackageFile{"libc6", "2.36-9", "", ""},
+         {},
+         false,
+         Trust::Unknown,
+         "",
+         true},
+        {"owned, an algorithm not known",
+         elf,
+         trust::PackageFile{"x", "1", "crc32", "00"},
+         {},
+         false,
+         Trust::Unknown,
+         "",
+         true},
         // A package owns it: its signature is not asked about.
         {"owned PE", pe, trust::PackageFile{"wine", "8.0", "md5", Digest("md5", pe)},
          trust::SignatureCheck{R::Invalid, "", ""}, false, Trust::Package, "wine 8.0", false},
         {"unowned ELF", elf, {}, {}, false, Trust::Unowned, "", false},
-        {"PE signed", pe, {}, trust::SignatureCheck{R::Signed, "CN=Test", ""}, false,
-         Trust::Signed, "CN=Test", false},
-        {"PE catalog", pe, {}, trust::SignatureCheck{R::Catalog, "CN=Catalog", ""}, false,
-         Trust::Catalog, "CN=Catalog", false},
-        {"PE untrusted", pe, {}, trust::SignatureCheck{R::Untrusted, "CN=Self", ""}, false,
-         Trust::Untrusted, "CN=Self", false},
+        {"PE signed",
+         pe,
+         {},
+         trust::SignatureCheck{R::Signed, "CN=Test", ""},
+         false,
+         Trust::Signed,
+         "CN=Test",
+         false},
+        {"PE catalog",
+         pe,
+         {},
+         trust::SignatureCheck{R::Catalog, "CN=Catalog", ""},
+         false,
+         Trust::Catalog,
+         "CN=Catalog",
+         false},
+        {"PE untrusted",
+         pe,
+         {},
+         trust::SignatureCheck{R::Untrusted, "CN=Self", ""},
+         false,
+         Trust::Untrusted,
+         "CN=Self",
+         false},
         // A signature that does not match names no one.
-        {"PE invalid", pe, {}, trust::SignatureCheck{R::Invalid, "CN=Forged", ""}, false,
-         Trust::Invalid, "", false},
-        {"PE without a signature", pe, {}, trust::SignatureCheck{R::None, "", ""}, false,
-         Trust::Unsigned, "", false},
-        {"PE the checker cannot judge", pe, {},
-         trust::SignatureCheck{R::Unknown, "", "a damaged certificate table"}, false,
-         Trust::Unknown, "", true},
-        {"unreadable bytes", elf, trust::PackageFile{"libc6", "2.36-9", "md5", md5}, {}, true,
-         Trust::Unknown, "", true},
+        {"PE invalid",
+         pe,
+         {},
+         trust::SignatureCheck{R::Invalid, "CN=Forged", ""},
+         false,
+         Trust::Invalid,
+         "",
+         false},
+        {"PE without a signature",
+         pe,
+         {},
+         trust::SignatureCheck{R::None, "", ""},
+         false,
+         Trust::Unsigned,
+         "",
+         false},
+        {"PE the checker cannot judge",
+         pe,
+         {},
+         trust::SignatureCheck{R::Unknown, "", "a damaged certificate table"},
+         false,
+         Trust::Unknown,
+         "",
+         true},
+        {"unreadable bytes",
+         elf,
+         trust::PackageFile{"libc6", "2.36-9", "md5", md5},
+         {},
+         true,
+         Trust::Unknown,
+         "",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,15 +222,15 @@ TEST(Judge, EachSourceDecidesAsTheRuleSays) {
         dbs.push_back(std::move(db));
         trust::Judge judge(std::move(dbs), std::move(checker));
         int reads = 0;
-        const trust::Subject subject{"/lib/f", {1, 2}, [&](std::string& reason) {
-                                         if (c.unreadable) {
-                                             reason = "permission denied";
-                                             return std::unique_ptr<ByteSource>();
-                                         }
-                                         return std::unique_ptr<ByteSource>(
-                                             std::make_unique<CountingSource>(c.bytes, &reads,
-                                                                              false));
-                                     }};
+        const trust::Subject subject{
+            "/lib/f", {1, 2}, [&](std::string& reason) {
+                if (c.unreadable) {
+                    reason = "permission denied";
+                    return std::unique_ptr<ByteSource>();
+                }
+                return std::unique_ptr<ByteSource>(
+                    std::make_unique<CountingSource>(c.bytes, &reads, false));
+            }};
         const trust::Verdict& v = judge.Of(subject);
         EXPECT_STREQ(trust::TrustName(v.trust), trust::TrustName(c.trust));
         EXPECT_EQ(v.vouchedBy, c.vouchedBy);
@@ -169,10 +245,10 @@ TEST(Judge, EachSourceDecidesAsTheRuleSays) {
 TEST(Judge, APeNoPackageOwnsIsUnknownWithoutAChecker) {
     trust::Judge judge({}, nullptr);
     const auto pe = PeBytes();
-    const trust::Verdict& v = judge.Of({"/x.dll", {1, 9}, [&](std::string&) {
-                                            return std::unique_ptr<ByteSource>(
-                                                std::make_unique<MemorySource>(pe));
-                                        }});
+    const trust::Verdict& v =
+        judge.Of({"/x.dll", {1, 9}, [&](std::string&) {
+                      return std::unique_ptr<ByteSource>(std::make_unique<MemorySource>(pe));
+                  }});
     EXPECT_EQ(v.trust, Trust::Unknown);
     EXPECT_FALSE(v.reason.empty());
 }
@@ -184,11 +260,11 @@ TEST(Judge, AReadThatFailsHalfwayIsUnknownNotModified) {
     dbs.push_back(std::move(db));
     trust::Judge judge(std::move(dbs), nullptr);
     int reads = 0;
-    const trust::Verdict& v = judge.Of({"/lib/f", {1, 2}, [&](std::string&) {
-                                            return std::unique_ptr<ByteSource>(
-                                                std::make_unique<CountingSource>(
-                                                    Bytes("abc"), &reads, true));
-                                        }});
+    const trust::Verdict& v =
+        judge.Of({"/lib/f", {1, 2}, [&](std::string&) {
+                      return std::unique_ptr<ByteSource>(
+                          std::make_unique<CountingSource>(Bytes("abc"), &reads, true));
+                  }});
     EXPECT_EQ(v.trust, Trust::Unknown);
     EXPECT_FALSE(v.reason.empty());
 }
@@ -233,11 +309,9 @@ TEST(Hasher, GivesTheStandardDigests) {
 
 TEST(TrustWords, OnlyPackageSignedAndCatalogVouch) {
     const std::vector<std::pair<Trust, const char*>> words = {
-        {Trust::Package, "package"},     {Trust::Modified, "modified"},
-        {Trust::Unowned, "unowned"},     {Trust::Signed, "signed"},
-        {Trust::Catalog, "catalog"},     {Trust::Untrusted, "untrusted"},
-        {Trust::Invalid, "invalid"},     {Trust::Unsigned, "unsigned"},
-        {Trust::Unknown, "unknown"}};
+        {Trust::Package, "package"}, {Trust::Modified, "modified"}, {Trust::Unowned, "unowned"},
+        {Trust::Signed, "signed"},   {Trust::Catalog, "catalog"},   {Trust::Untrusted, "untrusted"},
+        {Trust::Invalid, "invalid"}, {Trust::Unsigned, "unsigned"}, {Trust::Unknown, "unknown"}};
     for (const auto& [t, word] : words) {
         EXPECT_STREQ(trust::TrustName(t), word);
         EXPECT_EQ(trust::IsVouched(t),

@@ -16,10 +16,6 @@
 #include <string_view>
 #include <utility>
 
-#ifdef _WIN32
-#include "common/text.h"
-#endif
-
 namespace cli::commands {
 namespace {
 
@@ -116,8 +112,7 @@ int Run(const Arguments& args, Format format, Streams io) {
                  {"SHA256", "sha256"}},
                 {}};
     std::set<const trust::Verdict*> told; // each file's reason once
-    const auto add = [&](Cell pid, Cell process, const std::string& path,
-                         const trust::Verdict& v) {
+    const auto add = [&](Cell pid, Cell process, const std::string& path, const trust::Verdict& v) {
         if (v.trust == trust::Trust::Unknown && told.insert(&v).second)
             Message(io, path, v.reason);
         if (args.untrusted && trust::IsVouched(v.trust))
@@ -141,9 +136,9 @@ int Run(const Arguments& args, Format format, Streams io) {
             continue;
         }
         const std::string path = query->fullPath.empty() ? operand : query->fullPath;
-        add({}, {}, path,
-            judge.Of({path, query->file,
-                      [&path](std::string& reason) { return OpenFile(path, reason); }}));
+        add({}, {}, path, judge.Of({path, query->file, [&path](std::string& reason) {
+                                        return OpenFile(path, reason);
+                                    }}));
     }
 
     if (args.operands.empty() || !targets.empty()) {

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -242,7 +242,7 @@ private:
 
     std::string folder_;
     std::vector<std::string> packages_; // "libc6:amd64", as info/ names them
-    std::vector<std::string> texts_; // each list's text
+    std::vector<std::string> texts_;    // each list's text
     std::vector<Entry> entries_;
     std::deque<std::string> movedTo_; // stays where it is as it grows
     // Each entry by the hash of its file name, sorted: a file is looked up

@@ -6,8 +6,7 @@ namespace trust::dpkg {
 namespace {
 
 // Calls f with each line, without its newline.
-template <typename F>
-void ForEachLine(std::string_view text, F&& f) {
+template <typename F> void ForEachLine(std::string_view text, F&& f) {
     while (!text.empty()) {
         const std::size_t eol = text.find('\n');
         const std::string_view line = text.substr(0, eol);
