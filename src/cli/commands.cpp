@@ -4,8 +4,8 @@ namespace cli {
 
 std::span<const Command* const> Commands() {
     static constexpr const Command* kTable[] = {&commands::kProcesses, &commands::kModules,
-                                                &commands::kWhoUses, &commands::kVersion,
-                                                &commands::kStale};
+                                                &commands::kWhoUses,   &commands::kVersion,
+                                                &commands::kStale,     &commands::kVerify};
     return kTable;
 }
 
