@@ -27,6 +27,7 @@ template <auto Free> struct Deleter {
 };
 using Pkcs7Ptr = std::unique_ptr<PKCS7, Deleter<PKCS7_free>>;
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free>>;
+using ChainPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
 using X509Ptr = std::unique_ptr<X509, Deleter<X509_free>>;
 using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE_free>>;
 using StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, Deleter<X509_STORE_CTX_free>>;
@@ -255,8 +256,16 @@ private:
         if (!signers || sk_X509_num(signers.get()) != 1)
             return Fails(Result::Invalid, "the signature names no single signer");
         X509* leaf = sk_X509_value(signers.get(), 0);
-        const BioPtr content(
-            BIO_new_mem_buf(indirect->content.data(), static_cast<int>(indirect->content.size())));
+        // Behind a buffer, not as a bare memory BIO: PKCS7_verify copies a
+        // memory BIO into one of its own, which OpenSSL 3.0 leaks when the
+        // signature names a digest it does not know.
+        BIO* memory =
+            BIO_new_mem_buf(indirect->content.data(), static_cast<int>(indirect->content.size()));
+        const ChainPtr content(memory ? BIO_new(BIO_f_buffer()) : nullptr);
+        if (content)
+            BIO_push(content.get(), memory);
+        else
+            BIO_free(memory);
         const StorePtr none(X509_STORE_new());
         if (!content || !none ||
             PKCS7_verify(p7.get(), nullptr, none.get(), content.get(), nullptr,

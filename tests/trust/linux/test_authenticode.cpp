@@ -170,6 +170,10 @@ struct Case {
     std::optional<bool> osslsigncodeVerifies = std::nullopt;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {"signed_by_the_given_root",
