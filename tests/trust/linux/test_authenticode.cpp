@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,9 +167,12 @@ struct Case {
     bool withRoot = true;
     Result expected = Result::Signed;
     const char* signer = "Drovik Test Signer";
-    // What osslsigncode verify -CAfile root says: exit 0 (true) or not.
-    std::optional<bool> osslsigncodeVerifies = std::nullopt;
+    // What osslsigncode verify says of the same file, given the same roots
+    // (none: its default, the system's bundle).
+    enum class Osslsigncode { NotAsked, Verifies, ChainFails, Mismatch };
+    Osslsigncode osslsigncode = Osslsigncode::NotAsked;
 };
+using Osslsigncode = Case::Osslsigncode;
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
@@ -183,7 +187,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Signed,
          "Drovik Test Signer",
-         true},
+         Osslsigncode::Verifies},
         {"sha1_pe32plus_by_the_given_root",
          {true, "sha1"},
          true,
@@ -191,7 +195,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Signed,
          "Drovik Test Signer",
-         true},
+         Osslsigncode::Verifies},
         {"sha512_by_the_given_root",
          {false, "sha512"},
          true,
@@ -199,8 +203,15 @@ const std::vector<Case>& Cases() {
          true,
          Result::Signed,
          "Drovik Test Signer",
-         true},
-        {"no_root_given", {}, true, {}, false, Result::Untrusted, "Drovik Test Signer"},
+         Osslsigncode::Verifies},
+        {"no_root_given",
+         {},
+         true,
+         {},
+         false,
+         Result::Untrusted,
+         "Drovik Test Signer",
+         Osslsigncode::ChainFails},
         // The chain is whole, but the leaf may only serve TLS.
         {"leaf_not_for_code_signing",
          {false, "sha256", "tls"},
@@ -217,7 +228,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Signed,
          "Drovik Test Signer",
-         true},
+         Osslsigncode::Verifies},
         {"byte_of_a_section_changed",
          {},
          true,
@@ -225,7 +236,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Invalid,
          "",
-         false},
+         Osslsigncode::Mismatch},
         {"byte_of_the_headers_changed",
          {true},
          true,
@@ -233,7 +244,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Invalid,
          "",
-         false},
+         Osslsigncode::Mismatch},
         {"bytes_appended_after_the_table",
          {},
          true,
@@ -324,14 +335,29 @@ TEST_P(AuthenticodeCases, VerdictAndOsslsigncodeAgree) {
         EXPECT_NE(check.reason, "");
     }
 
-    if (c.osslsigncodeVerifies) {
-        const Ran ran = RunCommand(std::string(DROVIK_OSSLSIGNCODE) + " verify -CAfile '" +
-                                       Keys::Get().root() + "' -in '" + path + "'",
-                                   dir.Path());
-        EXPECT_EQ(ran.status == 0, *c.osslsigncodeVerifies) << ran.output;
-        if (!*c.osslsigncodeVerifies) {
-            EXPECT_NE(ran.output.find("MISMATCH"), std::string::npos) << ran.output;
-        }
+    if (c.osslsigncode != Osslsigncode::NotAsked) {
+        const std::string roots = c.withRoot ? " -CAfile '" + Keys::Get().root() + "'" : "";
+        const Ran ran =
+            RunCommand(std::string(DROVIK_OSSLSIGNCODE) + " verify" + roots + " -in '" + path + "'",
+                       dir.Path());
+        // It prints the digest the signature holds and the one it calculated.
+        // "Current message digest    : 1506...A ": the hex after the colon.
+        const auto digestLine = [&](const std::string& label) {
+            const auto at = ran.output.find(label);
+            const auto colon = ran.output.find(':', at);
+            if (at == std::string::npos || colon == std::string::npos)
+                return std::string();
+            std::string hex;
+            for (auto i = colon + 1; i < ran.output.size() && ran.output[i] != '\n'; ++i)
+                if (std::isxdigit(static_cast<unsigned char>(ran.output[i])))
+                    hex += ran.output[i];
+            return hex;
+        };
+        const std::string held = digestLine("Current message digest");
+        const std::string calculated = digestLine("Calculated message digest");
+        ASSERT_NE(held, "") << ran.output;
+        EXPECT_EQ(ran.status == 0, c.osslsigncode == Osslsigncode::Verifies) << ran.output;
+        EXPECT_EQ(held == calculated, c.osslsigncode != Osslsigncode::Mismatch) << ran.output;
     }
 }
 
