@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +250,24 @@ const std::vector<Case>& Cases() {
          {},
          true,
          [](Bytes& pe, bool) { pe.insert(pe.end(), 16, std::byte{0x41}); },
+         true,
+         Result::Invalid,
+         ""},
+        // The signed data's own digest list names one nobody has (SHA-256's
+        // OID with another last arc): the signature cannot be checked.
+        {"unknown_digest_in_the_signed_data",
+         {},
+         true,
+         [](Bytes& pe, bool plus) {
+             const auto table = Get32(pe, SecurityEntry(pe, plus));
+             const std::vector<std::uint8_t> sha256 = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                                       0x65, 0x03, 0x04, 0x02, 0x01};
+             const auto at = std::search(
+                 pe.begin() + table, pe.end(), sha256.begin(), sha256.end(),
+                 [](std::byte b, std::uint8_t v) { return std::to_integer<std::uint8_t>(b) == v; });
+             ASSERT_NE(at, pe.end());
+             *(at + 10) = std::byte{0x7F};
+         },
          true,
          Result::Invalid,
          ""},
