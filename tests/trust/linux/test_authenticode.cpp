@@ -60,7 +60,9 @@ std::uint32_t Get32(const Bytes& bytes, std::size_t at) {
 }
 
 // The root, a code-signing leaf and a TLS-only leaf, made once: key
-// generation is the slow part.
+// generation is the slow part. Beside them a root of 2020 to 2040 with a
+// leaf that expired in 2021 and a timestamping authority, for signatures
+// made while the leaf was valid, and a timestamping authority no root knows.
 class Keys {
 public:
     static Keys& Get() {
@@ -70,6 +72,9 @@ public:
     std::filesystem::path folder() const { return dir_.Path(); }
     std::string root() const { return (dir_.Path() / "root.pem").string(); }
     std::string rootDer() const { return (dir_.Path() / "root.der").string(); }
+    std::string oldRoot() const { return (dir_.Path() / "oldroot.pem").string(); }
+    // Both roots in one file, for osslsigncode.
+    std::string roots() const { return (dir_.Path() / "roots.pem").string(); }
     std::string ok;
 
 private:
@@ -102,11 +107,49 @@ private:
                             " -set_serial 0x" + (name == "code" ? "1001" : "1002") + " -extfile " +
                             at((name + ".cnf").c_str()) + " -out " + at((name + ".pem").c_str()));
         }
+        // openssl ca, for certificates with dates in the past.
+        const std::string folder = dir_.Path().string();
+        std::ofstream(dir_.Path() / "ca.cnf")
+            << "[ca]\ndefault_ca=d\n[d]\ndatabase=" << folder
+            << "/index.txt\nnew_certs_dir=" << folder << "\nserial=" << folder
+            << "/serial\ndefault_md=sha256\npolicy=p\nunique_subject=no\n"
+               "[p]\ncommonName=supplied\norganizationName=optional\n"
+               "[root]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
+               "subjectKeyIdentifier=hash\n"
+               "[code]\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+               "extendedKeyUsage=codeSigning\n"
+               "[tsa]\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+               "extendedKeyUsage=critical,timeStamping\n";
+        std::ofstream(dir_.Path() / "index.txt");
+        std::ofstream(dir_.Path() / "serial") << "2000\n";
+        const std::string ca = openssl + " ca -batch -notext -config " + at("ca.cnf");
+        const auto request = [&](const std::string& name, const std::string& subject) {
+            return openssl + " req -new -newkey rsa:2048 -nodes -keyout " +
+                   at((name + ".key").c_str()) + " -out " + at((name + ".csr").c_str()) +
+                   " -subj '" + subject + "'";
+        };
+        steps.push_back(request("oldroot", "/CN=Drovik Old Root"));
+        steps.push_back(ca + " -selfsign -keyfile " + at("oldroot.key") + " -in " +
+                        at("oldroot.csr") + " -out " + at("oldroot.pem") +
+                        " -startdate 20200101000000Z -enddate 20400101000000Z -extensions root");
+        steps.push_back(request("old", "/O=Drovik Tests/CN=Drovik Old Signer"));
+        steps.push_back(ca + " -keyfile " + at("oldroot.key") + " -cert " + at("oldroot.pem") +
+                        " -in " + at("old.csr") + " -out " + at("old.pem") +
+                        " -startdate 20200101000000Z -enddate 20210101000000Z -extensions code");
+        steps.push_back(request("tsa", "/CN=Drovik Test TSA"));
+        steps.push_back(ca + " -keyfile " + at("oldroot.key") + " -cert " + at("oldroot.pem") +
+                        " -in " + at("tsa.csr") + " -out " + at("tsa.pem") +
+                        " -startdate 20200101000000Z -enddate 20400101000000Z -extensions tsa");
+        steps.push_back(openssl + " req -x509 -newkey rsa:2048 -nodes -days 30 -keyout " +
+                        at("stranger.key") + " -out " + at("stranger.pem") +
+                        " -subj '/CN=Drovik Stranger TSA'" +
+                        " -addext extendedKeyUsage=critical,timeStamping");
         for (const auto& step : steps)
             if (const Ran ran = RunCommand(step, dir_.Path()); ran.status != 0) {
                 ok = step + ": " + ran.output;
                 return;
             }
+        std::ofstream(roots()) << std::ifstream(root()).rdbuf() << std::ifstream(oldRoot()).rdbuf();
     }
     testsupport::TempDir dir_{"drovik-authenticode-keys"};
 };
@@ -115,6 +158,8 @@ struct Signing {
     bool pe32plus = false;
     const char* hash = "sha256";
     const char* leaf = "code";
+    const char* tsa = nullptr;          // signs a timestamp of tsaTime (Unix time) when given
+    const char* tsaTime = "1590969600"; // 2020-06-01, while the old leaf was valid
 };
 
 // A PE file built by the test and signed as asked; empty where signing
@@ -133,11 +178,17 @@ Bytes Sign(const Signing& how, const std::filesystem::path& folder, std::string&
     testsupport::WriteFile(in.string(), file.bytes);
     const auto keys = Keys::Get().folder();
     const std::string leaf = how.leaf;
-    const Ran ran = RunCommand(
-        std::string(DROVIK_OSSLSIGNCODE) + " sign -certs '" + (keys / (leaf + ".pem")).string() +
-            "' -key '" + (keys / (leaf + ".key")).string() + "' -h " + how.hash +
-            " -n 'Drovik test' -in '" + in.string() + "' -out '" + out.string() + "'",
-        folder);
+    const std::string timestamp =
+        how.tsa
+            ? " -TSA-certs '" + (keys / (std::string(how.tsa) + ".pem")).string() + "' -TSA-key '" +
+                  (keys / (std::string(how.tsa) + ".key")).string() + "' -TSA-time " + how.tsaTime
+            : std::string();
+    const Ran ran = RunCommand(std::string(DROVIK_OSSLSIGNCODE) + " sign -certs '" +
+                                   (keys / (leaf + ".pem")).string() + "' -key '" +
+                                   (keys / (leaf + ".key")).string() + "' -h " + how.hash +
+                                   " -n 'Drovik test'" + timestamp + " -in '" + in.string() +
+                                   "' -out '" + out.string() + "'",
+                               folder);
     if (ran.status != 0) {
         error = ran.output;
         return {};
@@ -221,6 +272,37 @@ const std::vector<Case>& Cases() {
          true,
          Result::Untrusted,
          "Drovik Test Server"},
+        // A leaf long expired: good where a timestamp it earned says when it
+        // signed, and only there.
+        {"expired_leaf_timestamped_while_valid",
+         {false, "sha256", "old", "tsa"},
+         true,
+         {},
+         true,
+         Result::Signed,
+         "Drovik Old Signer",
+         Osslsigncode::Verifies},
+        {"expired_leaf_without_timestamp",
+         {false, "sha256", "old"},
+         true,
+         {},
+         true,
+         Result::Untrusted,
+         "Drovik Old Signer"},
+        {"expired_leaf_timestamped_after_expiry",
+         {false, "sha256", "old", "tsa", "1640995200"},
+         true,
+         {},
+         true,
+         Result::Untrusted,
+         "Drovik Old Signer"},
+        {"expired_leaf_timestamped_by_a_stranger",
+         {false, "sha256", "old", "stranger"},
+         true,
+         {},
+         true,
+         Result::Untrusted,
+         "Drovik Old Signer"},
         // The checksum is outside the digest: a changed one must not matter.
         {"checksum_changed",
          {},
@@ -346,7 +428,8 @@ TEST_P(AuthenticodeCases, VerdictAndOsslsigncodeAgree) {
     testsupport::WriteFile(path, pe);
 
     const std::vector<std::string> cas =
-        c.withRoot ? std::vector<std::string>{Keys::Get().root()} : std::vector<std::string>{};
+        c.withRoot ? std::vector<std::string>{Keys::Get().root(), Keys::Get().oldRoot()}
+                   : std::vector<std::string>{};
     const trust::SignatureCheck check = CheckFile(path, cas);
     EXPECT_EQ(static_cast<int>(check.result), static_cast<int>(c.expected)) << check.reason;
     EXPECT_EQ(check.signer, c.signer);
@@ -355,7 +438,9 @@ TEST_P(AuthenticodeCases, VerdictAndOsslsigncodeAgree) {
     }
 
     if (c.osslsigncode != Osslsigncode::NotAsked) {
-        const std::string roots = c.withRoot ? " -CAfile '" + Keys::Get().root() + "'" : "";
+        const std::string roots = c.withRoot ? " -CAfile '" + Keys::Get().roots() +
+                                                   "' -TSA-CAfile '" + Keys::Get().roots() + "'"
+                                             : "";
         const Ran ran =
             RunCommand(std::string(DROVIK_OSSLSIGNCODE) + " verify" + roots + " -in '" + path + "'",
                        dir.Path());
