@@ -10,6 +10,7 @@
 #include "trust/sources.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pkcs7.h>
 
 #include <algorithm>
 #include <cctype>
@@ -525,6 +526,54 @@ TEST(AuthenticodeRanges, HolesAndRefusals) {
         EXPECT_FALSE(DigestRanges(layout, r.fileSize, reason)) << r.name;
         EXPECT_NE(reason, "") << r.name;
     }
+}
+
+// A timestamp stamps one signature: moved onto another made by the same
+// leaf, it proves no time for it.
+TEST(AuthenticodeTimestamp, TakenFromAnotherSignatureProvesNothing) {
+    ASSERT_EQ(Keys::Get().ok, "");
+    testsupport::TempDir dir("drovik-authenticode");
+    std::string error;
+    Bytes into = Sign({false, "sha256", "old", "tsa"}, dir.Path(), error);
+    ASSERT_FALSE(into.empty()) << error;
+    const Bytes from = Sign({true, "sha256", "old", "tsa"}, dir.Path(), error);
+    ASSERT_FALSE(from.empty()) << error;
+
+    const auto signedData = [](const Bytes& pe, bool plus) {
+        const std::size_t table = Get32(pe, SecurityEntry(pe, plus));
+        const auto* der = reinterpret_cast<const unsigned char*>(pe.data() + table + 8);
+        return d2i_PKCS7(nullptr, &der, static_cast<long>(Get32(pe, table) - 8));
+    };
+    PKCS7* target = signedData(into, false);
+    PKCS7* source = signedData(from, true);
+    ASSERT_TRUE(target && source);
+    std::swap(sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(target), 0)->unauth_attr,
+              sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(source), 0)->unauth_attr);
+    unsigned char* der = nullptr;
+    const int length = i2d_PKCS7(target, &der);
+    PKCS7_free(target);
+    PKCS7_free(source);
+    ASSERT_GT(length, 0);
+
+    // The same table in place of the old one, 8-byte aligned.
+    const std::size_t entry = SecurityEntry(into, false);
+    const std::size_t table = Get32(into, entry);
+    const auto padded = (static_cast<std::uint32_t>(length) + 8 + 7) & ~7u;
+    into.resize(table + padded);
+    testsupport::Put32(into, table, padded);
+    testsupport::Put16(into, table + 4, 0x0200);
+    testsupport::Put16(into, table + 6, 0x0002);
+    std::memcpy(into.data() + table + 8, der, static_cast<std::size_t>(length));
+    std::fill(into.begin() + static_cast<std::ptrdiff_t>(table + 8 + length), into.end(),
+              std::byte{0});
+    OPENSSL_free(der);
+    testsupport::Put32(into, entry + 4, padded);
+    const auto path = (dir.Path() / "judged.dll").string();
+    testsupport::WriteFile(path, into);
+
+    const auto check = CheckFile(path, {Keys::Get().root(), Keys::Get().oldRoot()});
+    EXPECT_EQ(check.result, Result::Untrusted) << check.reason;
+    EXPECT_EQ(check.signer, "Drovik Old Signer");
 }
 
 } // namespace
