@@ -9,11 +9,13 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs7.h>
+#include <openssl/ts.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -27,6 +29,7 @@ template <auto Free> struct Deleter {
 };
 using Pkcs7Ptr = std::unique_ptr<PKCS7, Deleter<PKCS7_free>>;
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free>>;
+using ChainPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
 using X509Ptr = std::unique_ptr<X509, Deleter<X509_free>>;
 using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE_free>>;
 using StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, Deleter<X509_STORE_CTX_free>>;
@@ -41,6 +44,8 @@ struct SignersFree {
 // SpcIndirectDataContent, and the SpcPeImageData its data names.
 constexpr const char* kIndirectDataOid = "1.3.6.1.4.1.311.2.1.4";
 constexpr const char* kPeImageDataOid = "1.3.6.1.4.1.311.2.1.15";
+// The RFC 3161 timestamp token Authenticode adds as an unsigned attribute.
+constexpr const char* kRfc3161TimestampOid = "1.3.6.1.4.1.311.3.3.1";
 
 std::string ObjectText(const ASN1_OBJECT* object) {
     char text[128] = {};
@@ -255,8 +260,16 @@ private:
         if (!signers || sk_X509_num(signers.get()) != 1)
             return Fails(Result::Invalid, "the signature names no single signer");
         X509* leaf = sk_X509_value(signers.get(), 0);
-        const BioPtr content(
-            BIO_new_mem_buf(indirect->content.data(), static_cast<int>(indirect->content.size())));
+        // Behind a buffer, not as a bare memory BIO: PKCS7_verify copies a
+        // memory BIO into one of its own, which OpenSSL 3.0 leaks when the
+        // signature names a digest it does not know.
+        BIO* memory =
+            BIO_new_mem_buf(indirect->content.data(), static_cast<int>(indirect->content.size()));
+        const ChainPtr content(memory ? BIO_new(BIO_f_buffer()) : nullptr);
+        if (content)
+            BIO_push(content.get(), memory);
+        else
+            BIO_free(memory);
         const StorePtr none(X509_STORE_new());
         if (!content || !none ||
             PKCS7_verify(p7.get(), nullptr, none.get(), content.get(), nullptr,
@@ -265,7 +278,8 @@ private:
 
         SignatureCheck check;
         check.signer = SubjectName(leaf);
-        check.result = Trusted(leaf, p7->d.sign->cert) ? Result::Signed : Result::Untrusted;
+        check.result = Trusted(leaf, p7->d.sign->cert, TimestampTime(p7.get())) ? Result::Signed
+                                                                                : Result::Untrusted;
         // A root the user named but that could not be read might have vouched.
         if (check.result == Result::Untrusted && !caError_.empty()) {
             check.result = Result::Unknown;
@@ -276,7 +290,9 @@ private:
 
     // Whether the leaf's chain, through the certificates the signature
     // carries, reaches a root of the system's or of the --ca files.
-    bool Trusted(X509* leaf, STACK_OF(X509) * carried) {
+    // at: the time a verified timestamp gives, at which the signer's
+    // certificates must have been valid; now where there is none.
+    bool Trusted(X509* leaf, STACK_OF(X509) * carried, std::optional<std::time_t> at) {
         X509_STORE* store = Store();
         if (store == nullptr || !MaySignCode(leaf))
             return false;
@@ -285,7 +301,63 @@ private:
             return false;
         // OpenSSL 3.0 has no code-signing purpose; MaySignCode checks the leaf's.
         X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_ANY);
+        if (at)
+            X509_STORE_CTX_set_time(context.get(), 0, *at);
         return X509_verify_cert(context.get()) == 1;
+    }
+
+    // The time of the signature's RFC 3161 timestamp (the counter-signature
+    // attribute Authenticode keeps unauthenticated beside the signer's), where
+    // its own signature verifies, its TSA's chain reaches a trusted root now,
+    // and it stamps this signer's signature value. Anything less proves no
+    // time, and the certificates are then checked at the present.
+    std::optional<std::time_t> TimestampTime(PKCS7* p7) {
+        STACK_OF(PKCS7_SIGNER_INFO)* infos = PKCS7_get_signer_info(p7);
+        PKCS7_SIGNER_INFO* signer = infos && sk_PKCS7_SIGNER_INFO_num(infos) == 1
+                                        ? sk_PKCS7_SIGNER_INFO_value(infos, 0)
+                                        : nullptr;
+        X509_STORE* store = Store();
+        if (signer == nullptr || signer->enc_digest == nullptr || store == nullptr)
+            return std::nullopt;
+        for (int i = 0; i < sk_X509_ATTRIBUTE_num(signer->unauth_attr); ++i) {
+            X509_ATTRIBUTE* attribute = sk_X509_ATTRIBUTE_value(signer->unauth_attr, i);
+            if (ObjectText(X509_ATTRIBUTE_get0_object(attribute)) != kRfc3161TimestampOid ||
+                X509_ATTRIBUTE_count(attribute) != 1)
+                continue;
+            const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
+            if (value == nullptr || value->type != V_ASN1_SEQUENCE)
+                continue;
+            const unsigned char* der = value->value.sequence->data;
+            const Pkcs7Ptr token(d2i_PKCS7(nullptr, &der, value->value.sequence->length));
+            if (const auto at = VerifiedTokenTime(token.get(), signer->enc_digest, store))
+                return at;
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<std::time_t>
+    VerifiedTokenTime(PKCS7* token, const ASN1_OCTET_STRING* stamped, X509_STORE* store) {
+        if (token == nullptr)
+            return std::nullopt;
+        const std::unique_ptr<TS_VERIFY_CTX, Deleter<TS_VERIFY_CTX_free>> verify(
+            TS_VERIFY_CTX_new());
+        BIO* data = BIO_new_mem_buf(ASN1_STRING_get0_data(stamped), ASN1_STRING_length(stamped));
+        if (!verify || data == nullptr || X509_STORE_up_ref(store) != 1) {
+            BIO_free(data);
+            return std::nullopt;
+        }
+        // The context owns both from here.
+        TS_VERIFY_CTX_set_data(verify.get(), data);
+        TS_VERIFY_CTX_set_store(verify.get(), store);
+        TS_VERIFY_CTX_set_flags(verify.get(), TS_VFY_VERSION | TS_VFY_SIGNATURE | TS_VFY_DATA);
+        if (TS_RESP_verify_token(verify.get(), token) != 1)
+            return std::nullopt;
+        const std::unique_ptr<TS_TST_INFO, Deleter<TS_TST_INFO_free>> info(
+            PKCS7_to_TS_TST_INFO(token));
+        std::tm when{};
+        if (!info || ASN1_TIME_to_tm(TS_TST_INFO_get_time(info.get()), &when) != 1)
+            return std::nullopt;
+        return timegm(&when);
     }
 
     X509_STORE* Store() {

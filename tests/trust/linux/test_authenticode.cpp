@@ -10,7 +10,10 @@
 #include "trust/sources.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pkcs7.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +61,9 @@ std::uint32_t Get32(const Bytes& bytes, std::size_t at) {
 }
 
 // The root, a code-signing leaf and a TLS-only leaf, made once: key
-// generation is the slow part.
+// generation is the slow part. Beside them a root of 2020 to 2040 with a
+// leaf that expired in 2021 and a timestamping authority, for signatures
+// made while the leaf was valid, and a timestamping authority no root knows.
 class Keys {
 public:
     static Keys& Get() {
@@ -68,6 +73,9 @@ public:
     std::filesystem::path folder() const { return dir_.Path(); }
     std::string root() const { return (dir_.Path() / "root.pem").string(); }
     std::string rootDer() const { return (dir_.Path() / "root.der").string(); }
+    std::string oldRoot() const { return (dir_.Path() / "oldroot.pem").string(); }
+    // Both roots in one file, for osslsigncode.
+    std::string roots() const { return (dir_.Path() / "roots.pem").string(); }
     std::string ok;
 
 private:
@@ -100,11 +108,49 @@ private:
                             " -set_serial 0x" + (name == "code" ? "1001" : "1002") + " -extfile " +
                             at((name + ".cnf").c_str()) + " -out " + at((name + ".pem").c_str()));
         }
+        // openssl ca, for certificates with dates in the past.
+        const std::string folder = dir_.Path().string();
+        std::ofstream(dir_.Path() / "ca.cnf")
+            << "[ca]\ndefault_ca=d\n[d]\ndatabase=" << folder
+            << "/index.txt\nnew_certs_dir=" << folder << "\nserial=" << folder
+            << "/serial\ndefault_md=sha256\npolicy=p\nunique_subject=no\n"
+               "[p]\ncommonName=supplied\norganizationName=optional\n"
+               "[root]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
+               "subjectKeyIdentifier=hash\n"
+               "[code]\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+               "extendedKeyUsage=codeSigning\n"
+               "[tsa]\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+               "extendedKeyUsage=critical,timeStamping\n";
+        std::ofstream(dir_.Path() / "index.txt");
+        std::ofstream(dir_.Path() / "serial") << "2000\n";
+        const std::string ca = openssl + " ca -batch -notext -config " + at("ca.cnf");
+        const auto request = [&](const std::string& name, const std::string& subject) {
+            return openssl + " req -new -newkey rsa:2048 -nodes -keyout " +
+                   at((name + ".key").c_str()) + " -out " + at((name + ".csr").c_str()) +
+                   " -subj '" + subject + "'";
+        };
+        steps.push_back(request("oldroot", "/CN=Drovik Old Root"));
+        steps.push_back(ca + " -selfsign -keyfile " + at("oldroot.key") + " -in " +
+                        at("oldroot.csr") + " -out " + at("oldroot.pem") +
+                        " -startdate 20200101000000Z -enddate 20400101000000Z -extensions root");
+        steps.push_back(request("old", "/O=Drovik Tests/CN=Drovik Old Signer"));
+        steps.push_back(ca + " -keyfile " + at("oldroot.key") + " -cert " + at("oldroot.pem") +
+                        " -in " + at("old.csr") + " -out " + at("old.pem") +
+                        " -startdate 20200101000000Z -enddate 20210101000000Z -extensions code");
+        steps.push_back(request("tsa", "/CN=Drovik Test TSA"));
+        steps.push_back(ca + " -keyfile " + at("oldroot.key") + " -cert " + at("oldroot.pem") +
+                        " -in " + at("tsa.csr") + " -out " + at("tsa.pem") +
+                        " -startdate 20200101000000Z -enddate 20400101000000Z -extensions tsa");
+        steps.push_back(openssl + " req -x509 -newkey rsa:2048 -nodes -days 30 -keyout " +
+                        at("stranger.key") + " -out " + at("stranger.pem") +
+                        " -subj '/CN=Drovik Stranger TSA'" +
+                        " -addext extendedKeyUsage=critical,timeStamping");
         for (const auto& step : steps)
             if (const Ran ran = RunCommand(step, dir_.Path()); ran.status != 0) {
                 ok = step + ": " + ran.output;
                 return;
             }
+        std::ofstream(roots()) << std::ifstream(root()).rdbuf() << std::ifstream(oldRoot()).rdbuf();
     }
     testsupport::TempDir dir_{"drovik-authenticode-keys"};
 };
@@ -113,6 +159,8 @@ struct Signing {
     bool pe32plus = false;
     const char* hash = "sha256";
     const char* leaf = "code";
+    const char* tsa = nullptr;          // signs a timestamp of tsaTime (Unix time) when given
+    const char* tsaTime = "1590969600"; // 2020-06-01, while the old leaf was valid
 };
 
 // A PE file built by the test and signed as asked; empty where signing
@@ -131,11 +179,17 @@ Bytes Sign(const Signing& how, const std::filesystem::path& folder, std::string&
     testsupport::WriteFile(in.string(), file.bytes);
     const auto keys = Keys::Get().folder();
     const std::string leaf = how.leaf;
-    const Ran ran = RunCommand(
-        std::string(DROVIK_OSSLSIGNCODE) + " sign -certs '" + (keys / (leaf + ".pem")).string() +
-            "' -key '" + (keys / (leaf + ".key")).string() + "' -h " + how.hash +
-            " -n 'Drovik test' -in '" + in.string() + "' -out '" + out.string() + "'",
-        folder);
+    const std::string timestamp =
+        how.tsa
+            ? " -TSA-certs '" + (keys / (std::string(how.tsa) + ".pem")).string() + "' -TSA-key '" +
+                  (keys / (std::string(how.tsa) + ".key")).string() + "' -TSA-time " + how.tsaTime
+            : std::string();
+    const Ran ran = RunCommand(std::string(DROVIK_OSSLSIGNCODE) + " sign -certs '" +
+                                   (keys / (leaf + ".pem")).string() + "' -key '" +
+                                   (keys / (leaf + ".key")).string() + "' -h " + how.hash +
+                                   " -n 'Drovik test'" + timestamp + " -in '" + in.string() +
+                                   "' -out '" + out.string() + "'",
+                               folder);
     if (ran.status != 0) {
         error = ran.output;
         return {};
@@ -166,9 +220,16 @@ struct Case {
     bool withRoot = true;
     Result expected = Result::Signed;
     const char* signer = "Drovik Test Signer";
-    // What osslsigncode verify -CAfile root says: exit 0 (true) or not.
-    std::optional<bool> osslsigncodeVerifies = std::nullopt;
+    // What osslsigncode verify says of the same file, given the same roots
+    // (none: its default, the system's bundle).
+    enum class Osslsigncode { NotAsked, Verifies, ChainFails, Mismatch };
+    Osslsigncode osslsigncode = Osslsigncode::NotAsked;
 };
+using Osslsigncode = Case::Osslsigncode;
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
@@ -179,7 +240,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Signed,
          "Drovik Test Signer",
-         true},
+         Osslsigncode::Verifies},
         {"sha1_pe32plus_by_the_given_root",
          {true, "sha1"},
          true,
@@ -187,7 +248,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Signed,
          "Drovik Test Signer",
-         true},
+         Osslsigncode::Verifies},
         {"sha512_by_the_given_root",
          {false, "sha512"},
          true,
@@ -195,8 +256,15 @@ const std::vector<Case>& Cases() {
          true,
          Result::Signed,
          "Drovik Test Signer",
-         true},
-        {"no_root_given", {}, true, {}, false, Result::Untrusted, "Drovik Test Signer"},
+         Osslsigncode::Verifies},
+        {"no_root_given",
+         {},
+         true,
+         {},
+         false,
+         Result::Untrusted,
+         "Drovik Test Signer",
+         Osslsigncode::ChainFails},
         // The chain is whole, but the leaf may only serve TLS.
         {"leaf_not_for_code_signing",
          {false, "sha256", "tls"},
@@ -205,6 +273,37 @@ const std::vector<Case>& Cases() {
          true,
          Result::Untrusted,
          "Drovik Test Server"},
+        // A leaf long expired: good where a timestamp it earned says when it
+        // signed, and only there.
+        {"expired_leaf_timestamped_while_valid",
+         {false, "sha256", "old", "tsa"},
+         true,
+         {},
+         true,
+         Result::Signed,
+         "Drovik Old Signer",
+         Osslsigncode::Verifies},
+        {"expired_leaf_without_timestamp",
+         {false, "sha256", "old"},
+         true,
+         {},
+         true,
+         Result::Untrusted,
+         "Drovik Old Signer"},
+        {"expired_leaf_timestamped_after_expiry",
+         {false, "sha256", "old", "tsa", "1640995200"},
+         true,
+         {},
+         true,
+         Result::Untrusted,
+         "Drovik Old Signer"},
+        {"expired_leaf_timestamped_by_a_stranger",
+         {false, "sha256", "old", "stranger"},
+         true,
+         {},
+         true,
+         Result::Untrusted,
+         "Drovik Old Signer"},
         // The checksum is outside the digest: a changed one must not matter.
         {"checksum_changed",
          {},
@@ -213,7 +312,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Signed,
          "Drovik Test Signer",
-         true},
+         Osslsigncode::Verifies},
         {"byte_of_a_section_changed",
          {},
          true,
@@ -221,7 +320,7 @@ const std::vector<Case>& Cases() {
          true,
          Result::Invalid,
          "",
-         false},
+         Osslsigncode::Mismatch},
         {"byte_of_the_headers_changed",
          {true},
          true,
@@ -229,11 +328,29 @@ const std::vector<Case>& Cases() {
          true,
          Result::Invalid,
          "",
-         false},
+         Osslsigncode::Mismatch},
         {"bytes_appended_after_the_table",
          {},
          true,
          [](Bytes& pe, bool) { pe.insert(pe.end(), 16, std::byte{0x41}); },
+         true,
+         Result::Invalid,
+         ""},
+        // The signed data's own digest list names one nobody has (SHA-256's
+        // OID with another last arc): the signature cannot be checked.
+        {"unknown_digest_in_the_signed_data",
+         {},
+         true,
+         [](Bytes& pe, bool plus) {
+             const auto table = Get32(pe, SecurityEntry(pe, plus));
+             const std::vector<std::uint8_t> sha256 = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                                       0x65, 0x03, 0x04, 0x02, 0x01};
+             const auto at = std::search(
+                 pe.begin() + table, pe.end(), sha256.begin(), sha256.end(),
+                 [](std::byte b, std::uint8_t v) { return std::to_integer<std::uint8_t>(b) == v; });
+             ASSERT_NE(at, pe.end());
+             *(at + 10) = std::byte{0x7F};
+         },
          true,
          Result::Invalid,
          ""},
@@ -312,7 +429,8 @@ TEST_P(AuthenticodeCases, VerdictAndOsslsigncodeAgree) {
     testsupport::WriteFile(path, pe);
 
     const std::vector<std::string> cas =
-        c.withRoot ? std::vector<std::string>{Keys::Get().root()} : std::vector<std::string>{};
+        c.withRoot ? std::vector<std::string>{Keys::Get().root(), Keys::Get().oldRoot()}
+                   : std::vector<std::string>{};
     const trust::SignatureCheck check = CheckFile(path, cas);
     EXPECT_EQ(static_cast<int>(check.result), static_cast<int>(c.expected)) << check.reason;
     EXPECT_EQ(check.signer, c.signer);
@@ -320,14 +438,31 @@ TEST_P(AuthenticodeCases, VerdictAndOsslsigncodeAgree) {
         EXPECT_NE(check.reason, "");
     }
 
-    if (c.osslsigncodeVerifies) {
-        const Ran ran = RunCommand(std::string(DROVIK_OSSLSIGNCODE) + " verify -CAfile '" +
-                                       Keys::Get().root() + "' -in '" + path + "'",
-                                   dir.Path());
-        EXPECT_EQ(ran.status == 0, *c.osslsigncodeVerifies) << ran.output;
-        if (!*c.osslsigncodeVerifies) {
-            EXPECT_NE(ran.output.find("MISMATCH"), std::string::npos) << ran.output;
-        }
+    if (c.osslsigncode != Osslsigncode::NotAsked) {
+        const std::string roots = c.withRoot ? " -CAfile '" + Keys::Get().roots() +
+                                                   "' -TSA-CAfile '" + Keys::Get().roots() + "'"
+                                             : "";
+        const Ran ran =
+            RunCommand(std::string(DROVIK_OSSLSIGNCODE) + " verify" + roots + " -in '" + path + "'",
+                       dir.Path());
+        // It prints the digest the signature holds and the one it calculated.
+        // "Current message digest    : 1506...A ": the hex after the colon.
+        const auto digestLine = [&](const std::string& label) {
+            const auto at = ran.output.find(label);
+            const auto colon = ran.output.find(':', at);
+            if (at == std::string::npos || colon == std::string::npos)
+                return std::string();
+            std::string hex;
+            for (auto i = colon + 1; i < ran.output.size() && ran.output[i] != '\n'; ++i)
+                if (std::isxdigit(static_cast<unsigned char>(ran.output[i])))
+                    hex += ran.output[i];
+            return hex;
+        };
+        const std::string held = digestLine("Current message digest");
+        const std::string calculated = digestLine("Calculated message digest");
+        ASSERT_NE(held, "") << ran.output;
+        EXPECT_EQ(ran.status == 0, c.osslsigncode == Osslsigncode::Verifies) << ran.output;
+        EXPECT_EQ(held == calculated, c.osslsigncode != Osslsigncode::Mismatch) << ran.output;
     }
 }
 
@@ -391,6 +526,54 @@ TEST(AuthenticodeRanges, HolesAndRefusals) {
         EXPECT_FALSE(DigestRanges(layout, r.fileSize, reason)) << r.name;
         EXPECT_NE(reason, "") << r.name;
     }
+}
+
+// A timestamp stamps one signature: moved onto another made by the same
+// leaf, it proves no time for it.
+TEST(AuthenticodeTimestamp, TakenFromAnotherSignatureProvesNothing) {
+    ASSERT_EQ(Keys::Get().ok, "");
+    testsupport::TempDir dir("drovik-authenticode");
+    std::string error;
+    Bytes into = Sign({false, "sha256", "old", "tsa"}, dir.Path(), error);
+    ASSERT_FALSE(into.empty()) << error;
+    const Bytes from = Sign({true, "sha256", "old", "tsa"}, dir.Path(), error);
+    ASSERT_FALSE(from.empty()) << error;
+
+    const auto signedData = [](const Bytes& pe, bool plus) {
+        const std::size_t table = Get32(pe, SecurityEntry(pe, plus));
+        const auto* der = reinterpret_cast<const unsigned char*>(pe.data() + table + 8);
+        return d2i_PKCS7(nullptr, &der, static_cast<long>(Get32(pe, table) - 8));
+    };
+    PKCS7* target = signedData(into, false);
+    PKCS7* source = signedData(from, true);
+    ASSERT_TRUE(target && source);
+    std::swap(sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(target), 0)->unauth_attr,
+              sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(source), 0)->unauth_attr);
+    unsigned char* der = nullptr;
+    const int length = i2d_PKCS7(target, &der);
+    PKCS7_free(target);
+    PKCS7_free(source);
+    ASSERT_GT(length, 0);
+
+    // The same table in place of the old one, 8-byte aligned.
+    const std::size_t entry = SecurityEntry(into, false);
+    const std::size_t table = Get32(into, entry);
+    const auto padded = (static_cast<std::uint32_t>(length) + 8 + 7) & ~7u;
+    into.resize(table + padded);
+    testsupport::Put32(into, table, padded);
+    testsupport::Put16(into, table + 4, 0x0200);
+    testsupport::Put16(into, table + 6, 0x0002);
+    std::memcpy(into.data() + table + 8, der, static_cast<std::size_t>(length));
+    std::fill(into.begin() + static_cast<std::ptrdiff_t>(table + 8 + length), into.end(),
+              std::byte{0});
+    OPENSSL_free(der);
+    testsupport::Put32(into, entry + 4, padded);
+    const auto path = (dir.Path() / "judged.dll").string();
+    testsupport::WriteFile(path, into);
+
+    const auto check = CheckFile(path, {Keys::Get().root(), Keys::Get().oldRoot()});
+    EXPECT_EQ(check.result, Result::Untrusted) << check.reason;
+    EXPECT_EQ(check.signer, "Drovik Old Signer");
 }
 
 } // namespace
