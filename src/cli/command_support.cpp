@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 
+#include <algorithm>
 #include <vector>
 #ifndef _WIN32
 #include <unistd.h>
@@ -17,6 +18,46 @@ std::string UnreadableHint() {
 #else
     return ::geteuid() == 0 ? "" : " (other users' processes; run as root to see them)";
 #endif
+}
+
+// Names on Windows, and Windows names under Wine, are the same whatever their case.
+bool SameProcessName(std::string_view name, std::string_view wanted) {
+#ifdef _WIN32
+    return name.size() == wanted.size() && common::CompareText(name, wanted) == 0;
+#else
+    return name == wanted;
+#endif
+}
+
+// A name asked for matches the process's name, also without the kernel's mark
+// of a program whose file was replaced (after an update that is exactly the
+// process one looks for), or its program file's name (a program started
+// through a link, awk for mawk, is named after the link).
+bool NamesProcess(const sysinfo::Process& p, const std::string& wanted) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    const std::string listed = ProcessNameOf(p);
+    const std::string_view name = listed;
+    if (SameProcessName(name, wanted))
+        return true;
+    if (name.ends_with(kDeleted) &&
+        SameProcessName(name.substr(0, name.size() - kDeleted.size()), wanted))
+        return true;
+    return !p.path.empty() && SameProcessName(common::SplitPath(p.path).name, wanted);
+}
+
+// Digits alone are a process ID, however many: one too large for any process
+// is still an ID that no process has, not a name. pid is set when it fits.
+bool IsPid(const std::string& text, std::optional<sysinfo::DWORD>& pid) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+    pid.reset();
+    if (text.size() - first <= 10)
+        if (const unsigned long long value = std::stoull("0" + text.substr(first));
+            value <= 0xffffffffull)
+            pid = static_cast<sysinfo::DWORD>(value);
+    return true;
 }
 
 } // namespace
@@ -71,6 +112,65 @@ ProcessNames::ProcessNames(const sysinfo::Search& search) {
 Cell ProcessNames::Of(sysinfo::DWORD pid) const {
     const auto it = names_.find(pid);
     return it == names_.end() ? Cell{} : TextCell(it->second);
+}
+
+ProcessChoice ChooseProcesses(std::span<const std::string> operands,
+                              const std::vector<sysinfo::Process>& processes, Streams io) {
+    ProcessChoice out;
+    const auto choose = [&](const sysinfo::Process& p) {
+        if (std::find(out.chosen.begin(), out.chosen.end(), &p) == out.chosen.end())
+            out.chosen.push_back(&p);
+    };
+    for (const std::string& target : operands) {
+        std::optional<sysinfo::DWORD> pid;
+        if (IsPid(target, pid)) {
+            const auto it =
+                std::find_if(processes.begin(), processes.end(),
+                             [pid](const sysinfo::Process& p) { return pid && p.pid == *pid; });
+            if (it == processes.end()) {
+                Message(io, target, "no such process");
+                out.status = kFailed;
+                continue;
+            }
+            out.named.push_back(*pid);
+            choose(*it);
+            continue;
+        }
+        bool any = false;
+        for (const sysinfo::Process& p : processes)
+            if (NamesProcess(p, target)) {
+                choose(p);
+                any = true;
+            }
+        if (!any) {
+            Message(io, target, "no process of that name");
+            out.status = kFailed;
+        }
+    }
+    return out;
+}
+
+bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
+                       std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
+                       Streams io, int& status, std::size_t& unreadable) {
+    const sysinfo::Access access = sysinfo::ReadModules(process.pid, modules, isImage);
+    const bool askedByNumber =
+        std::find(choice.named.begin(), choice.named.end(), process.pid) != choice.named.end();
+    if (access == sysinfo::Access::Denied) {
+        if (askedByNumber) {
+            Message(io, std::to_string(process.pid), "permission denied");
+            status = kFailed;
+        } else {
+            ++unreadable;
+        }
+        return false;
+    }
+    if (access == sysinfo::Access::Gone && askedByNumber) {
+        Message(io, std::to_string(process.pid), "the process ended");
+        status = kFailed;
+        return false;
+    }
+    return true;
 }
 
 } // namespace cli

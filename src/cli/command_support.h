@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -49,5 +51,23 @@ public:
 private:
     std::map<sysinfo::DWORD, std::string> names_;
 };
+
+// The processes that operands name, each once and in the order asked for:
+// digits are a process ID, anything else a process name. An operand that
+// names none is told of, and makes status a failure.
+struct ProcessChoice {
+    std::vector<const sysinfo::Process*> chosen;
+    std::vector<sysinfo::DWORD> named; // asked for by number
+    int status = kNothing;
+};
+ProcessChoice ChooseProcesses(std::span<const std::string> operands,
+                              const std::vector<sysinfo::Process>& processes, Streams io);
+
+// Reads the modules of one chosen process into modules. One asked for by
+// number that cannot be read is an error told of; one found by name that may
+// not be read is only counted in unreadable. False when it gives no modules.
+bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
+                       std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
+                       Streams io, int& status, std::size_t& unreadable);
 
 } // namespace cli

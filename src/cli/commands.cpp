@@ -5,7 +5,7 @@ namespace cli {
 std::span<const Command* const> Commands() {
     static constexpr const Command* kTable[] = {&commands::kProcesses, &commands::kModules,
                                                 &commands::kWhoUses, &commands::kVersion,
-                                                &commands::kStale};
+                                                &commands::kStale, &commands::kVerify};
     return kTable;
 }
 

@@ -33,6 +33,9 @@ struct Streams {
 // option, when one has one, gets its place here beside the operands.
 struct Arguments {
     std::vector<std::string> operands; // PIDs, names or files, as the command takes them
+    // verify's: only the rows no one vouches for, and roots trusted beside the system's.
+    bool untrusted = false;
+    std::vector<std::string> caFiles;
 };
 
 struct Command {
@@ -55,6 +58,7 @@ extern const Command kModules;
 extern const Command kWhoUses;
 extern const Command kVersion;
 extern const Command kStale;
+extern const Command kVerify;
 } // namespace commands
 
 } // namespace cli

@@ -1,0 +1,189 @@
+// verify: whether someone vouches for the code that is loaded (a package
+// that recorded its checksum, a signature over it), for the modules of
+// processes or for files on disk.
+
+#include "cli/command_support.h"
+#include "cli/commands.h"
+#include "cli/file_facts.h"
+#include "sysinfo/model.h"
+#include "trust/sources.h"
+#include "trust/verdict.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#ifdef _WIN32
+#include "common/text.h"
+#endif
+
+namespace cli::commands {
+namespace {
+
+using platform::verinfo::ByteSource;
+
+constexpr std::string_view kName = "verify";
+
+// A path names a file on disk; anything else is a process ID or name.
+bool IsFilePath(const std::string& operand) {
+#ifdef _WIN32
+    return operand.find_first_of("/\\") != std::string::npos;
+#else
+    return operand.find('/') != std::string::npos;
+#endif
+}
+
+std::unique_ptr<ByteSource> OpenFile(const std::string& path, std::string& reason) {
+    auto file = platform::verinfo::FileSource::open(path.c_str());
+    if (!file) {
+        const auto failure = platform::verinfo::lastFileFailure();
+        reason = failure.error ? std::string(std::strerror(failure.error))
+                               : std::string("it cannot be read");
+        return nullptr;
+    }
+    return std::make_unique<platform::verinfo::FileSource>(std::move(*file));
+}
+
+#ifndef _WIN32
+class LoadedSource final : public ByteSource {
+public:
+    explicit LoadedSource(sysinfo::LoadedBytes bytes) : bytes_(std::move(bytes)) {}
+    std::uint64_t size() const override { return bytes_.Size(); }
+    bool read(std::uint64_t offset, std::span<std::byte> out) override {
+        return bytes_.Read(offset, out);
+    }
+
+private:
+    sysinfo::LoadedBytes bytes_;
+};
+#endif
+
+// The bytes of the file a process has loaded, as the file holds them: never
+// those of a file that has since taken its path.
+std::unique_ptr<ByteSource> OpenModule(const sysinfo::Module& m, std::string& reason) {
+#ifdef _WIN32
+    if (m.state != sysinfo::FileState::Current) {
+        reason = std::string("the loaded file was ") + sysinfo::FileStateName(m.state) +
+                 ", and only its image in memory can be read";
+        return nullptr;
+    }
+    return OpenFile(m.path, reason);
+#else
+    auto loaded = sysinfo::OpenLoadedFile(m, reason);
+    if (!loaded)
+        return nullptr;
+    if (loaded->GetLayout() != sysinfo::LoadedBytes::Layout::File) {
+        reason = std::string("the loaded file was ") + sysinfo::FileStateName(m.state) +
+                 ", and only its image in memory can be read";
+        return nullptr;
+    }
+    return std::make_unique<LoadedSource>(std::move(*loaded));
+#endif
+}
+
+void AddOptions(CLI::App& sub, Arguments& args) {
+    sub.add_flag("--untrusted", args.untrusted,
+                 "Only the files no package or signature vouches for; exit 1 when there are none");
+    sub.add_option("--ca", args.caFiles,
+                   "A certificate (PEM or DER) trusted as a root of signatures, beside the "
+                   "system's; may be given more than once")
+        ->type_name("FILE");
+    sub.add_option("target", args.operands,
+                   "A process ID, a process name, or a file's path (every process when none)");
+}
+
+int Run(const Arguments& args, Format format, Streams io) {
+    trust::Judge judge(trust::SystemDatabases(), trust::SystemSignatureChecker(args.caFiles));
+    int status = kNothing;
+    Table table{{{"PID", "pid"},
+                 {"PROCESS", "process"},
+                 {"PATH", "path"},
+                 {"TRUST", "trust"},
+                 {"VOUCHED BY", "vouched_by"},
+                 {"SHA256", "sha256"}},
+                {}};
+    std::set<const trust::Verdict*> told; // each file's reason once
+    const auto add = [&](Cell pid, Cell process, const std::string& path,
+                         const trust::Verdict& v) {
+        if (v.trust == trust::Trust::Unknown && told.insert(&v).second)
+            Message(io, path, v.reason);
+        if (args.untrusted && trust::IsVouched(v.trust))
+            return;
+        table.rows.push_back({std::move(pid), std::move(process), TextCell(path),
+                              std::string(trust::TrustName(v.trust)), TextCell(v.vouchedBy),
+                              TextCell(v.sha256)});
+    };
+
+    std::vector<std::string> targets;
+    for (const std::string& operand : args.operands) {
+        if (!IsFilePath(operand)) {
+            targets.push_back(operand);
+            continue;
+        }
+        std::string error;
+        const auto query = sysinfo::MakeFileQuery(operand, error);
+        if (!query) {
+            Message(io, operand, error);
+            status = kFailed;
+            continue;
+        }
+        const std::string path = query->fullPath.empty() ? operand : query->fullPath;
+        add({}, {}, path,
+            judge.Of({path, query->file,
+                      [&path](std::string& reason) { return OpenFile(path, reason); }}));
+    }
+
+    if (args.operands.empty() || !targets.empty()) {
+        const auto processes = sysinfo::ReadProcesses();
+        if (!processes) {
+            Message(io, std::string(kName), "the process table cannot be read");
+            return kFailed;
+        }
+        ProcessChoice choice;
+        if (args.operands.empty())
+            for (const sysinfo::Process& p : *processes)
+                choice.chosen.push_back(&p);
+        else
+            choice = ChooseProcesses(targets, *processes, io);
+        status = Worst(status, choice.status);
+        FileFacts facts;
+        const auto isImage = [&facts](const sysinfo::Module& m) { return facts.IsImage(m); };
+        std::size_t unreadable = 0;
+        std::vector<sysinfo::Module> modules;
+        for (const sysinfo::Process* p : choice.chosen) {
+            if (!ReadChosenModules(choice, *p, modules, isImage, io, status, unreadable))
+                continue;
+            const Cell process = TextCell(ProcessNameOf(*p));
+            for (const sysinfo::Module& m : modules) {
+                if (m.path.empty())
+                    continue;
+                add(std::int64_t{p->pid}, process, m.path,
+                    judge.Of({m.path, m.file,
+                              [&m](std::string& reason) { return OpenModule(m, reason); }}));
+            }
+        }
+        ReportUnreadable(io, unreadable);
+    }
+
+    // The digest is for a look-up of the user's own; the text form keeps to
+    // the columns a reader scans.
+    if (format == Format::Text) {
+        table.columns.pop_back();
+        for (Row& row : table.rows)
+            row.pop_back();
+    }
+    io.out += Render(table, format);
+    return Worst(status, table.rows.empty() ? kNothing : kFound);
+}
+
+} // namespace
+
+constexpr Command kVerify{kName,
+                          "Tell who vouches for the code that is loaded: its package or its "
+                          "signature",
+                          AddOptions, Run};
+
+} // namespace cli::commands
