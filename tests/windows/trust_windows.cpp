@@ -108,6 +108,9 @@ TEST(WinTrustChecker, JudgesTheTestSignaturesByTheirRoot) {
 // Wine's own DLLs are PE files it builds without a signature, and its
 // prefix holds no security catalog that lists them.
 TEST(WinTrustChecker, FindsNoSignatureOnWinesOwnDlls) {
+    // Windows signs its own through catalogs: what this expects is Wine's.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr)
+        GTEST_SKIP() << "not under Wine";
     wchar_t folder[MAX_PATH];
     const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
     ASSERT_GT(length, 0u);
