@@ -6,9 +6,14 @@
 //   - version --format json over every DLL Wine ships: for each file, twice
 //     (the size call and the data call) the least reading of its version data
 //     (bench_version's floor);
+//   - verify of every process: every process's maps read once for the files
+//     mapped as code, each distinct file read and hashed once (SHA-256 and
+//     MD5, which Debian's database records) and the package database's lists
+//     read once;
 // and, with the children still running, `lsof FILE` against
-// `drovik-dllinfo who-uses FILE` for the same file and the same answer, both
-// started as programs.
+// `drovik-dllinfo who-uses FILE` for the same file and the same answer, and
+// `debsums` on the packages that own the loaded files against
+// `drovik-dllinfo verify`, each started as programs.
 //
 // The commands run in this process, through the console program's own entry
 // (cli::Run), output included; only the writing to the terminal is left out.
@@ -21,8 +26,12 @@
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
+#include <dirent.h>
+#include <map>
+#include <unordered_set>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +110,106 @@ void VersionJson() {
     RunCommand(std::move(args));
 }
 
+const char* const kDpkgInfo = "/var/lib/dpkg/info";
+
+// The files mapped as code by every process, each once by device and inode;
+// the maps read with a bare loop and only the code lines looked at.
+std::vector<std::string> LoadedFilesOnce() {
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> files;
+    static char buf[1 << 16];
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        std::abort();
+    std::string text;
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        const std::string path = std::string("/proc/") + e->d_name + "/maps";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        text.clear();
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t eol = text.find('\n', at);
+            if (eol == std::string::npos)
+                eol = text.size();
+            const std::string_view line(text.data() + at, eol - at);
+            at = eol + 1;
+            // start-end perms offset dev inode path
+            const std::size_t perms = line.find(' ');
+            if (perms == std::string_view::npos || perms + 3 >= line.size() ||
+                line[perms + 3] != 'x')
+                continue;
+            const std::size_t slash = line.find('/');
+            if (slash == std::string_view::npos)
+                continue;
+            std::size_t field = perms + 1;
+            for (int i = 0; i < 2; ++i)
+                field = line.find(' ', field) + 1;
+            const std::size_t inodeEnd = line.find(' ', line.find(' ', field) + 1);
+            if (seen.insert(std::string(line.substr(field, inodeEnd - field))).second)
+                files.emplace_back(line.substr(slash));
+        }
+    }
+    ::closedir(proc);
+    return files;
+}
+
+void ReadDpkgListsOnce() {
+    static char buf[1 << 16];
+    DIR* dir = ::opendir(kDpkgInfo);
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (!name.ends_with(".list"))
+            continue;
+        const std::string path = std::string(kDpkgInfo) + "/" + e->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        while (::read(fd, buf, sizeof buf) > 0) {
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    benchmark::DoNotOptimize(buf);
+}
+
+void HashFile(const std::string& path) {
+    static unsigned char buf[256 * 1024];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    EVP_MD_CTX* sha = EVP_MD_CTX_new();
+    EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(sha, EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+        EVP_DigestUpdate(sha, buf, static_cast<std::size_t>(n));
+        EVP_DigestUpdate(md5, buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(sha, digest, &length);
+    EVP_DigestFinal_ex(md5, digest, &length);
+    EVP_MD_CTX_free(sha);
+    EVP_MD_CTX_free(md5);
+    benchmark::DoNotOptimize(digest);
+}
+
+void VerifyFloor() {
+    ReadDpkgListsOnce();
+    for (const std::string& file : LoadedFilesOnce())
+        HashFile(file);
+}
+
 void RegisterCases(const std::string& label, double minTime) {
     const auto add = [&](const std::string& name, std::function<void()> floor,
                          std::function<void()> subject) {
@@ -113,6 +222,7 @@ void RegisterCases(const std::string& label, double minTime) {
     add("Stale_vs_BareMaps", benchsupport::BareMaps, [] { RunCommand({"stale"}); });
     add("Processes_vs_BareStatExe", benchsupport::BareStatAndExe,
         [] { RunCommand({"processes"}); });
+    add("Verify_vs_ReadAndHashOnce", VerifyFloor, [] { RunCommand({"verify"}); });
     if (label == "normal" && !g_versionFiles.empty())
         add("VersionJson_vs_LeastReads", VersionFloor, VersionJson);
 }
@@ -194,6 +304,43 @@ void LsofAgainstWhoUses() {
                 lsofTotal / ourTotal, lsofPids.size(), ourPids.size(), common);
 }
 
+// debsums on the packages that own the loaded files (it checks every file of
+// them, which is what a user would run today) against verify of every process.
+void DebsumsAgainstVerify() {
+    std::string out;
+    if (Spawn({"debsums", "--version"}, out) < 0) {
+        std::printf("\ndebsums vs verify: not measured (no debsums)\n");
+        return;
+    }
+    Spawn({DROVIK_CLI_PROGRAM, "verify", "--format", "csv"}, out);
+    std::set<std::string> packages;
+    std::istringstream in(out);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        // pid,process,path,trust,vouched_by,sha256: the package is the
+        // vouched_by field's first word; names and paths here hold no comma.
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string f; std::getline(row, f, ',');)
+            fields.push_back(f);
+        if (fields.size() >= 5 && fields[3] == "package")
+            packages.insert(fields[4].substr(0, fields[4].find(' ')));
+    }
+    std::vector<std::string> debsums{"debsums", "-s"};
+    debsums.insert(debsums.end(), packages.begin(), packages.end());
+    double debsumsTotal = 0, ourTotal = 0;
+    constexpr int kRounds = 3;
+    for (int i = 0; i < kRounds; ++i) {
+        ourTotal += Spawn({DROVIK_CLI_PROGRAM, "verify"}, out);
+        debsumsTotal += Spawn(debsums, out);
+    }
+    std::printf("\ndebsums -s on the %zu packages owning loaded files vs drovik-dllinfo verify, "
+                "%d runs each: debsums %.3f s, verify %.3f s a run, ratio debsums / verify %.1f\n",
+                packages.size(), kRounds, debsumsTotal / kRounds, ourTotal / kRounds,
+                debsumsTotal / ourTotal);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +350,10 @@ int main(int argc, char** argv) {
     LoadVersionFiles();
     std::printf("version: %zu DLLs with a resource section in %s\n", g_versionFiles.size(),
                 kWineDlls);
-    if (!benchsupport::RunRounds(children, RegisterCases, LsofAgainstWhoUses))
+    if (!benchsupport::RunRounds(children, RegisterCases, [] {
+            LsofAgainstWhoUses();
+            DebsumsAgainstVerify();
+        }))
         return 1;
     benchsupport::PrintSummary({
         {"WhoUsesName_vs_BareMaps", "<= 1.2"},
@@ -211,6 +361,7 @@ int main(int argc, char** argv) {
         {"Stale_vs_BareMaps", "<= 1.2"},
         {"Processes_vs_BareStatExe", "<= 1.2"},
         {"VersionJson_vs_LeastReads", "<= 1.5"},
+        {"Verify_vs_ReadAndHashOnce", "<= 1.3"},
     });
     benchmark::Shutdown();
     return 0;

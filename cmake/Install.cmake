@@ -118,6 +118,9 @@ install(FILES "${drovik_packaging_binary}/DrovikDLLInfo.1.gz" "${drovik_packagin
 # the user's ~/.local/share, so every prefix the README installs into works.
 install(FILES "${drovik_packaging_source}/drovik-dllinfo.bash-completion"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME drovik-dllinfo)
+# What lintian is told to accept, and why (the file says).
+install(FILES "${drovik_packaging_source}/lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME "${DROVIK_PACKAGE_NAME}")
 
 # The Debian package.
 set(CPACK_GENERATOR "DEB")

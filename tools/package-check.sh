@@ -51,8 +51,9 @@ version="$(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Version: $version"
 echo "Depends: $depends"
-# dpkg-shlibdeps adds the libraries; without it only the font would be there.
-for needed in "fonts-noto-cjk | fonts-nanum" libqt6widgets6 libc6; do
+# dpkg-shlibdeps adds the libraries (libssl for verify's digests); without it only
+# the font would be there.
+for needed in "fonts-noto-cjk | fonts-nanum" libqt6widgets6 libc6 libssl; do
     [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed"
 done
 
@@ -225,6 +226,9 @@ check_completion() {
     touch "$files/a one.dll" "$files/a2.so" "$files/b.dll"
     expect_completion "$files/a folder" "$files/a one.dll" "$files/a2.so" -- who-uses "$files/a"
     expect_completion "$files/b.dll" -- version "$files/b"
+    expect_completion --ca --format --help --untrusted -- verify --
+    expect_completion "$files/b.dll" -- verify --ca "$files/b"
+    expect_completion "$files/b.dll" -- verify --untrusted "$files/b"
 
     cp "$(command -v sleep)" "$scratch/drovik probe"
     "$scratch/drovik probe" 60 &

@@ -90,14 +90,24 @@ void AddOptions(CLI::App& sub, Arguments& args) {
     sub.add_option("--ca", args.caFiles,
                    "A certificate (PEM or DER) trusted as a root of signatures, beside the "
                    "system's; may be given more than once")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        // One file each time it is given: the words after it are targets.
+        ->allow_extra_args(false);
     sub.add_option("target", args.operands,
                    "A process ID, a process name, or a file's path (every process when none)");
 }
 
 int Run(const Arguments& args, Format format, Streams io) {
-    trust::Judge judge(trust::SystemDatabases(), trust::SystemSignatureChecker(args.caFiles));
     int status = kNothing;
+    // A root that cannot be read would quietly leave signatures untrusted.
+    for (const std::string& ca : args.caFiles) {
+        std::string reason;
+        if (!OpenFile(ca, reason)) {
+            Message(io, ca, reason);
+            status = kFailed;
+        }
+    }
+    trust::Judge judge(trust::SystemDatabases(), trust::SystemSignatureChecker(args.caFiles));
     Table table{{{"PID", "pid"},
                  {"PROCESS", "process"},
                  {"PATH", "path"},

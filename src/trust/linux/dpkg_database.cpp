@@ -7,7 +7,9 @@
 
 #include "sysinfo/linux/proc_parse.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -110,26 +112,39 @@ public:
                 lists.emplace_back(name.substr(0, name.size() - 5));
         }
         ::closedir(dir);
+        // Every list's text is kept whole, and each entry is a place in it:
+        // a few hundred thousand paths without an allocation each.
+        texts_.reserve(lists.size());
         for (const std::string& key : lists) {
             if (!ReadText(info + "/" + key + ".list", text))
                 continue;
             const std::uint32_t package = static_cast<std::uint32_t>(packages_.size());
             packages_.push_back(key);
+            texts_.push_back(std::move(text));
+            text = std::string();
+            const std::string& kept = texts_.back();
             const std::string_view name = std::string_view(key).substr(0, key.find(':'));
-            for (const std::string_view listed : dpkg::ParseList(text)) {
-                Entry entry{package, std::string(listed), {}};
+            for (const std::string_view listed : dpkg::ParseList(kept)) {
+                Entry entry{package, static_cast<std::uint32_t>(texts_.size() - 1),
+                            static_cast<std::uint32_t>(listed.data() - kept.data()),
+                            static_cast<std::uint32_t>(listed.size()), kNotMoved};
+                std::string_view onDisk = listed;
                 // What a package other than the diverting one installs at a
                 // diverted path lies where it was diverted to; the diverting
                 // package's own file keeps the path.
-                if (const auto d = diversions.find(entry.listed); d != diversions.end())
-                    if (d->second.package != name) {
-                        entry.onDisk = d->second.to;
+                if (!diversions.empty())
+                    if (const auto d = diversions.find(std::string(listed));
+                        d != diversions.end() && d->second.package != name) {
+                        entry.moved = static_cast<std::uint32_t>(movedTo_.size());
+                        movedTo_.push_back(d->second.to);
+                        onDisk = movedTo_.back();
                     }
-                const std::string_view base = Basename(entry.onDisk.empty() ? entry.listed
-                                                                            : entry.onDisk);
-                byName_[std::string(base)].push_back(std::move(entry));
+                byName_.emplace_back(HashName(Basename(onDisk)),
+                                     static_cast<std::uint32_t>(entries_.size()));
+                entries_.push_back(entry);
             }
         }
+        std::sort(byName_.begin(), byName_.end());
         return true;
     }
 
@@ -142,18 +157,21 @@ public:
                 return std::nullopt;
             file = Identity(st);
         }
-        const auto it = byName_.find(std::string(Basename(path)));
-        if (it == byName_.end())
-            return std::nullopt;
+        const std::string_view base = Basename(path);
+        const std::uint64_t hash = HashName(base);
+        auto it = std::lower_bound(byName_.begin(), byName_.end(),
+                                   std::pair<std::uint64_t, std::uint32_t>{hash, 0});
         std::string realAsked;
         const Entry* owner = nullptr;
-        for (const Entry& e : it->second) {
-            const std::string& onDisk = e.onDisk.empty() ? e.listed : e.onDisk;
-            struct stat st {};
-            if (::lstat(onDisk.c_str(), &st) != 0 && ::stat(onDisk.c_str(), &st) != 0)
+        for (; it != byName_.end() && it->first == hash; ++it) {
+            const Entry& e = entries_[it->second];
+            const std::string onDisk(OnDisk(e));
+            if (Basename(onDisk) != base)
                 continue;
+            struct stat st {};
             // A listed symbolic link is the link's, not the file's it points to.
-            if (!S_ISREG(st.st_mode) || st.st_ino != file.index)
+            if (::lstat(onDisk.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                st.st_ino != file.index)
                 continue;
             // As the module reader matches a mapped file: the inode, and the
             // device or else the same file by its real path (stacked file
@@ -179,7 +197,7 @@ public:
         else if (const auto u = versions_.find(out.package); u != versions_.end())
             out.version = u->second.first;
         const auto& sums = Sums(owner->package);
-        if (const auto s = sums.find(owner->listed); s != sums.end()) {
+        if (const auto s = sums.find(std::string(Listed(*owner))); s != sums.end()) {
             out.algorithm = "md5";
             out.digest = s->second;
         }
@@ -187,11 +205,24 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kNotMoved = 0xffffffffu;
     struct Entry {
         std::uint32_t package; // index into packages_
-        std::string listed;    // the path as the package lists it
-        std::string onDisk;    // where it lies, when a diversion moved it
+        std::uint32_t text;    // the path as the package lists it: in texts_[text],
+        std::uint32_t offset;  // from offset,
+        std::uint32_t length;  // this long
+        std::uint32_t moved;   // index into movedTo_ when a diversion moved it
     };
+
+    std::string_view Listed(const Entry& e) const {
+        return std::string_view(texts_[e.text]).substr(e.offset, e.length);
+    }
+    std::string_view OnDisk(const Entry& e) const {
+        return e.moved == kNotMoved ? Listed(e) : std::string_view(movedTo_[e.moved]);
+    }
+    static std::uint64_t HashName(std::string_view name) {
+        return std::hash<std::string_view>{}(name);
+    }
 
     static sysinfo::FileId Identity(const struct stat& st) {
         return {sysinfo::procfs::MakeDev(major(st.st_dev), minor(st.st_dev)), st.st_ino};
@@ -211,7 +242,12 @@ private:
 
     std::string folder_;
     std::vector<std::string> packages_; // "libc6:amd64", as info/ names them
-    std::unordered_map<std::string, std::vector<Entry>> byName_;
+    std::vector<std::string> texts_; // each list's text
+    std::vector<Entry> entries_;
+    std::deque<std::string> movedTo_; // stays where it is as it grows
+    // Each entry by the hash of its file name, sorted: a file is looked up
+    // by its name, then matched by which file it is.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byName_;
     std::map<std::string, std::pair<std::string, bool>> versions_; // version, installed
     std::map<std::uint32_t, std::unordered_map<std::string, std::string>> sums_;
 };

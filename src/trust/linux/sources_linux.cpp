@@ -10,13 +10,17 @@ std::vector<std::unique_ptr<PackageDatabase>> SystemDatabases() {
     // A system without dpkg simply has no Debian database.
     if (auto dpkg = OpenDpkgDatabase(DpkgRoot(), error))
         out.push_back(std::move(dpkg));
+#ifdef DROVIK_HAVE_RPM
+    // Some Debian systems have an RPM database too (alien, rpm itself); a
+    // file either lists is owned.
+    if (auto rpm = OpenRpmDatabase(RpmRoot(), error))
+        out.push_back(std::move(rpm));
+#endif
     return out;
 }
 
-std::unique_ptr<SignatureChecker> SystemSignatureChecker(const std::vector<std::string>&) {
-    // Authenticode is checked once its checker is built in; until then a PE
-    // file no package owns is judged unknown, never unsigned.
-    return nullptr;
+std::unique_ptr<SignatureChecker> SystemSignatureChecker(const std::vector<std::string>& caFiles) {
+    return MakeAuthenticodeChecker(caFiles);
 }
 
 } // namespace trust
