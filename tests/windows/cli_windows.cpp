@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -707,4 +708,47 @@ TEST(cli_windows, AClosedPipeIsAnError) {
     const ProgramRun r = RunProgram({"processes"}, writer.get());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "drovik-dllinfo: standard output: Broken pipe\n");
+}
+
+// verify --untrusted answers which loaded code nobody vouches for: our own
+// DLL unsigned, and signed by a root the system does not trust, in children
+// of our own; a root given with --ca vouches for the signed one.
+TEST(cli_windows, VerifyUntrustedNamesTheUnsignedAndTheUntrustedDll) {
+    const wintest::ScratchFolder folder("drovik-cli-verify");
+    const std::string fixtures = wintest::ProgramFolder() + "trust\\";
+    const std::string signedDll = folder.File("signed-probe.dll");
+    const std::string unsignedDll = folder.File("unsigned-probe.dll");
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(fixtures + "signed.dll").c_str(), WideFromUtf8(signedDll).c_str(), TRUE));
+    ASSERT_TRUE(
+        ::CopyFileW(WideFromUtf8(fixtures + "unsigned.dll").c_str(), WideFromUtf8(unsignedDll).c_str(), TRUE));
+    const wintest::Child withSigned(wintest::ChildPath(), signedDll);
+    const wintest::Child withUnsigned(wintest::ChildPath(), unsignedDll);
+
+    const ProgramRun r = RunProgram(
+        {"verify", "--untrusted", "--format", "json", Pid(withSigned.Id()), Pid(withUnsigned.Id())});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json rows = Json(r);
+    std::map<std::string, json> ours;
+    for (const json& row : rows) {
+        EXPECT_NE(row.at("trust"), "signed") << row;
+        EXPECT_NE(row.at("trust"), "catalog") << row;
+        if (SamePath(row.at("path"), signedDll) || SamePath(row.at("path"), unsignedDll))
+            ours[row.at("path").get<std::string>() == signedDll ? "signed" : "unsigned"] = row;
+    }
+    ASSERT_EQ(ours.size(), 2u) << r.out;
+    EXPECT_EQ(ours["signed"].at("trust"), "untrusted");
+    EXPECT_EQ(ours["signed"].at("vouched_by"), "Drovik Test Signer");
+    EXPECT_EQ(ours["signed"].at("pid"), withSigned.Id());
+    EXPECT_EQ(ours["unsigned"].at("trust"), "unsigned");
+    EXPECT_TRUE(ours["unsigned"].at("vouched_by").is_null()) << ours["unsigned"];
+    EXPECT_EQ(ours["unsigned"].at("sha256").get<std::string>().size(), 64u);
+
+    // The same file on disk, its root given: vouched for, so nothing is
+    // left and the status is 1; without the root it is listed, status 0.
+    const ProgramRun trusted = RunProgram({"verify", "--untrusted", signedDll, "--ca", fixtures + "root.pem"});
+    EXPECT_EQ(trusted.status, 1) << trusted.out << trusted.err;
+    EXPECT_EQ(trusted.out.find("signed-probe.dll"), std::string::npos) << trusted.out;
+    const ProgramRun untrusted = RunProgram({"verify", "--untrusted", "--format", "csv", signedDll});
+    EXPECT_EQ(untrusted.status, 0) << untrusted.err;
+    EXPECT_NE(untrusted.out.find(",untrusted,Drovik Test Signer,"), std::string::npos) << untrusted.out;
 }
