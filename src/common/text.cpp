@@ -24,6 +24,17 @@ std::string HexId(std::uint32_t value) {
     return text;
 }
 
+std::string LowerHex(std::span<const unsigned char> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const unsigned char b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0xF];
+    }
+    return text;
+}
+
 std::uint32_t ParseHexId(std::string_view text) {
     std::uint64_t value = 0;
     bool any = false;

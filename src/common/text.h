@@ -3,6 +3,7 @@
 // encoding, so everything here works on bytes and knows nothing of Qt.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace common {
 // Eight upper-case hexadecimal digits, zero-filled: the form in which the lists
 // show process and module identifiers.
 std::string HexId(std::uint32_t value);
+
+// Two lower-case hexadecimal digits a byte, in order: how digests are written
+// and compared.
+std::string LowerHex(std::span<const unsigned char> bytes);
 
 // Reads an identifier cell back the way the component library's "$" + text
 // integer conversion does: hexadecimal, 32-bit, low 32 bits kept. Throws

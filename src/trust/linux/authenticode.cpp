@@ -1,5 +1,6 @@
 #include "trust/linux/authenticode.h"
 
+#include "common/text.h"
 #include "trust/sources.h"
 
 #include <openssl/asn1.h>
@@ -53,15 +54,8 @@ std::string ObjectText(const ASN1_OBJECT* object) {
     return length > 0 && static_cast<std::size_t>(length) < sizeof text ? std::string(text) : "";
 }
 
-std::string Hex(const unsigned char* data, std::size_t length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (std::size_t i = 0; i < length; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 0xF];
-    }
-    return out;
+std::string Hex(const unsigned char* bytes, std::size_t length) {
+    return common::LowerHex(std::span<const unsigned char>(bytes, length));
 }
 
 // What the signature says it signs. content is the SpcIndirectDataContent

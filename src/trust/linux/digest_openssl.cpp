@@ -2,6 +2,8 @@
 
 #include "trust/digest.h"
 
+#include "common/text.h"
+
 #include <openssl/evp.h>
 
 namespace trust {
@@ -24,14 +26,7 @@ public:
         // A digest that failed gives a text no recorded checksum can equal.
         if (failed_ || EVP_DigestFinal_ex(ctx_, digest, &length) != 1)
             return "!";
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string out;
-        out.reserve(length * 2);
-        for (unsigned int i = 0; i < length; ++i) {
-            out += kHex[digest[i] >> 4];
-            out += kHex[digest[i] & 15];
-        }
-        return out;
+        return common::LowerHex(std::span<const unsigned char>(digest, length));
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "trust/sources.h"
 
+#include "common/text.h"
 #include "sysinfo/linux/proc_parse.h"
 
 #include <rpm/header.h>
@@ -140,14 +141,7 @@ struct FreeIterator {
 };
 
 std::string Hex(const unsigned char* bytes, std::size_t length) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (std::size_t i = 0; i < length; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0xf];
-    }
-    return out;
+    return common::LowerHex(std::span<const unsigned char>(bytes, length));
 }
 
 std::string Basename(std::string_view path) {

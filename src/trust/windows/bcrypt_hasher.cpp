@@ -3,6 +3,7 @@
 
 #include "trust/digest.h"
 
+#include "common/text.h"
 #include "common/windows_api.h"
 #include "trust/windows/system_dll.h"
 
@@ -120,14 +121,7 @@ public:
         hash_ = nullptr;
         if (!done || failed_)
             return {};
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string hex;
-        hex.reserve(digest.size() * 2);
-        for (const UCHAR b : digest) {
-            hex += kHex[b >> 4];
-            hex += kHex[b & 15];
-        }
-        return hex;
+        return common::LowerHex(digest);
     }
 
 private:
