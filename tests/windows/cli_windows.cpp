@@ -107,7 +107,8 @@ ProgramRun RunProgram(const std::vector<std::string>& args, HANDLE output = null
         PROCESS_INFORMATION info{};
         if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                               nullptr, &startup, &info)) {
-            ADD_FAILURE() << "cannot start " << line;
+            ADD_FAILURE() << "cannot start " << line << " (Windows error " << ::GetLastError()
+                          << ")";
             return r;
         }
         ::CloseHandle(info.hThread);
