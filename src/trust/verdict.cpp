@@ -1,9 +1,10 @@
 #include "trust/verdict.h"
 
+#include "platform/version/file_kind.h"
 #include "trust/digest.h"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
+#include <vector>
 
 namespace trust {
 
@@ -59,22 +60,12 @@ bool HashAll(platform::verinfo::ByteSource& bytes, std::span<Hasher* const> hash
     return true;
 }
 
-// A PE file by its headers: the DOS stub's MZ, and the PE signature where
-// the stub says the NT headers begin.
+// A PE file by its headers, as the console program's KIND tells one; Wine's
+// own DLLs are PE files too.
 bool IsPe(platform::verinfo::ByteSource& bytes) {
-    std::array<std::byte, 64> dos{};
-    if (bytes.size() < dos.size() || !bytes.read(0, dos))
-        return false;
-    if (dos[0] != std::byte{'M'} || dos[1] != std::byte{'Z'})
-        return false;
-    std::uint32_t lfanew = 0;
-    for (int i = 3; i >= 0; --i)
-        lfanew = (lfanew << 8) | std::to_integer<std::uint32_t>(dos[0x3c + i]);
-    std::array<std::byte, 4> sig{};
-    if (std::uint64_t{lfanew} + sig.size() > bytes.size() || !bytes.read(lfanew, sig))
-        return false;
-    return sig[0] == std::byte{'P'} && sig[1] == std::byte{'E'} && sig[2] == std::byte{0} &&
-           sig[3] == std::byte{0};
+    const platform::FileKind kind = platform::ReadFileKind(bytes);
+    return kind == platform::FileKind::Pe || kind == platform::FileKind::WineBuiltin ||
+           kind == platform::FileKind::WinePlaceholder;
 }
 
 Verdict FromSignature(const SignatureCheck& check) {
