@@ -57,26 +57,11 @@ bool Read(const sysinfo::Module& file, Facts& facts, std::string& reason) {
 std::string KeyOf(const sysinfo::Module& file) {
     return std::to_string(file.file.volume) + ":" + std::to_string(file.file.index);
 }
-// The loaded bytes as the PE reader reads a file.
-class LoadedSource final : public platform::verinfo::ByteSource {
-public:
-    explicit LoadedSource(const sysinfo::LoadedBytes& bytes) : bytes_(bytes) {}
-    std::uint64_t size() const override { return bytes_.Size(); }
-    bool read(std::uint64_t offset, std::span<std::byte> out) override {
-        return bytes_.Read(offset, out);
-    }
-    bool imageLayout() const override {
-        return bytes_.GetLayout() == sysinfo::LoadedBytes::Layout::Image;
-    }
-
-private:
-    const sysinfo::LoadedBytes& bytes_;
-};
 bool Read(const sysinfo::Module& file, Facts& facts, std::string& reason) {
-    const std::optional<sysinfo::LoadedBytes> bytes = sysinfo::OpenLoadedFile(file, reason);
+    std::optional<sysinfo::LoadedBytes> bytes = sysinfo::OpenLoadedFile(file, reason);
     if (!bytes)
         return false;
-    LoadedSource source(*bytes);
+    sysinfo::LoadedBytes& source = *bytes;
     const platform::FileKind kind = platform::ReadFileKind(source);
     facts.kind = platform::FileKindName(kind);
     // Only a PE image has a version resource.

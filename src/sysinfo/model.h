@@ -6,6 +6,11 @@
 // new fact about a process or a module is added here, once, and filled by
 // both readers.
 
+#ifndef _WIN32
+#include "common/unique_fd.h"
+#include "platform/version/byte_source.h"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sysinfo {
@@ -182,23 +188,19 @@ void CountUsers(std::span<Module> modules, UsageCount& count);
 // kernel's handle on the mapping (map_files, for root), else from the
 // process's memory, where an image lies as it was loaded (an RVA is an offset
 // from its first byte) rather than as its file holds it.
-class LoadedBytes {
+// The PE reader and the digests read it as any other byte source.
+class LoadedBytes final : public platform::verinfo::ByteSource {
 public:
     enum class Layout { File, Image };
-    LoadedBytes(int fd, std::uint64_t base, std::uint64_t size, Layout layout)
-        : fd_(fd), base_(base), size_(size), layout_(layout) {}
-    LoadedBytes(LoadedBytes&& other) noexcept;
-    LoadedBytes& operator=(LoadedBytes&&) = delete;
-    LoadedBytes(const LoadedBytes&) = delete;
-    ~LoadedBytes();
+    LoadedBytes(common::UniqueFd fd, std::uint64_t base, std::uint64_t size, Layout layout)
+        : fd_(std::move(fd)), base_(base), size_(size), layout_(layout) {}
 
-    std::uint64_t Size() const { return size_; }
-    Layout GetLayout() const { return layout_; }
-    // Fills all of out from offset, or fails.
-    bool Read(std::uint64_t offset, std::span<std::byte> out) const;
+    std::uint64_t size() const override { return size_; }
+    bool read(std::uint64_t offset, std::span<std::byte> out) override;
+    bool imageLayout() const override { return layout_ == Layout::Image; }
 
 private:
-    int fd_ = -1;
+    common::UniqueFd fd_;
     std::uint64_t base_ = 0;
     std::uint64_t size_ = 0;
     Layout layout_ = Layout::File;

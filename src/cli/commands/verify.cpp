@@ -43,27 +43,19 @@ std::unique_ptr<ByteSource> OpenFile(const std::string& path, std::string& reaso
     return std::make_unique<platform::verinfo::FileSource>(std::move(*file));
 }
 
-#ifndef _WIN32
-class LoadedSource final : public ByteSource {
-public:
-    explicit LoadedSource(sysinfo::LoadedBytes bytes) : bytes_(std::move(bytes)) {}
-    std::uint64_t size() const override { return bytes_.Size(); }
-    bool read(std::uint64_t offset, std::span<std::byte> out) override {
-        return bytes_.Read(offset, out);
-    }
-
-private:
-    sysinfo::LoadedBytes bytes_;
-};
-#endif
+// Why a loaded file cannot be judged where only its image in memory is left:
+// its signature and its checksum are over the file's bytes as it held them.
+std::string OnlyTheImageLeft(const sysinfo::Module& m) {
+    return std::string("the loaded file was ") + sysinfo::FileStateName(m.state) +
+           ", and only its image in memory can be read";
+}
 
 // The bytes of the file a process has loaded, as the file holds them: never
 // those of a file that has since taken its path.
 std::unique_ptr<ByteSource> OpenModule(const sysinfo::Module& m, std::string& reason) {
 #ifdef _WIN32
     if (m.state != sysinfo::FileState::Current) {
-        reason = std::string("the loaded file was ") + sysinfo::FileStateName(m.state) +
-                 ", and only its image in memory can be read";
+        reason = OnlyTheImageLeft(m);
         return nullptr;
     }
     return OpenFile(m.path, reason);
@@ -71,12 +63,11 @@ std::unique_ptr<ByteSource> OpenModule(const sysinfo::Module& m, std::string& re
     auto loaded = sysinfo::OpenLoadedFile(m, reason);
     if (!loaded)
         return nullptr;
-    if (loaded->GetLayout() != sysinfo::LoadedBytes::Layout::File) {
-        reason = std::string("the loaded file was ") + sysinfo::FileStateName(m.state) +
-                 ", and only its image in memory can be read";
+    if (loaded->imageLayout()) {
+        reason = OnlyTheImageLeft(m);
         return nullptr;
     }
-    return std::make_unique<LoadedSource>(std::move(*loaded));
+    return std::make_unique<sysinfo::LoadedBytes>(std::move(*loaded));
 #endif
 }
 

@@ -15,21 +15,12 @@
 
 namespace sysinfo {
 
-LoadedBytes::LoadedBytes(LoadedBytes&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), base_(other.base_), size_(other.size_),
-      layout_(other.layout_) {}
-
-LoadedBytes::~LoadedBytes() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-bool LoadedBytes::Read(std::uint64_t offset, std::span<std::byte> out) const {
+bool LoadedBytes::read(std::uint64_t offset, std::span<std::byte> out) {
     if (offset > size_ || out.size() > size_ - offset)
         return false;
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+        const ssize_t n = ::pread(fd_.Get(), out.data() + done, out.size() - done,
                                   static_cast<off_t>(base_ + offset + done));
         if (n < 0 && errno == EINTR)
             continue;
@@ -59,17 +50,15 @@ std::optional<LoadedBytes> OpenLoadedFile(const Module& module, std::string& rea
     // A file is taken only when it is the one mapped: its inode is the
     // mapping's (the device may differ on stacked file systems, as in StateOf).
     const auto openFile = [&](const std::string& path) -> std::optional<LoadedBytes> {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
+        common::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!fd) {
             denied = denied || IsDenied(errno);
             return std::nullopt;
         }
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != module.file.index) {
-            ::close(fd);
+        if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != module.file.index)
             return std::nullopt;
-        }
-        return LoadedBytes(fd, 0, static_cast<std::uint64_t>(st.st_size),
+        return LoadedBytes(std::move(fd), 0, static_cast<std::uint64_t>(st.st_size),
                            LoadedBytes::Layout::File);
     };
     if (module.state == FileState::Current && !module.path.empty()) {
@@ -88,11 +77,12 @@ std::optional<LoadedBytes> OpenLoadedFile(const Module& module, std::string& rea
             return bytes;
     }
     if (module.mapping.base) {
-        const int fd = ::open((dir + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            LoadedBytes bytes(fd, *module.mapping.base, kImageSpan, LoadedBytes::Layout::Image);
+        common::UniqueFd fd(::open((dir + "/mem").c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd) {
+            LoadedBytes bytes(std::move(fd), *module.mapping.base, kImageSpan,
+                              LoadedBytes::Layout::Image);
             std::array<std::byte, 2> first;
-            if (bytes.Read(0, first))
+            if (bytes.read(0, first))
                 return bytes;
             denied = denied || IsDenied(errno);
         } else {
