@@ -8,12 +8,8 @@
 # other. A folder of src/ that no layer names fails too, so that a new one is
 # placed before its first include can point the wrong way.
 #   cmake -DSOURCE=<source folder> -P check_include_layers.cmake
-file(READ "${SOURCE}/README.md" readme)
-string(FIND "${readme}" "\n## Layout of the code\n" start)
-if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"Layout of the code\"")
-endif()
-string(SUBSTRING "${readme}" ${start} -1 layout)
+include("${CMAKE_CURRENT_LIST_DIR}/readme_layout.cmake")
+read_readme_layout("${SOURCE}" layout)
 string(FIND "${layout}" "The layers, from the top" at)
 if(at EQUAL -1)
     message(FATAL_ERROR "README.md's \"Layout of the code\" has no \"The layers, from the top\"")

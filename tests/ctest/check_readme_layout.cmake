@@ -5,17 +5,8 @@
 # ("docs/screenshots/"). A folder added without a word in the layout is how
 # it fell behind the code before.
 #   cmake -DSOURCE=<source folder> -P check_readme_layout.cmake
-file(READ "${SOURCE}/README.md" readme)
-string(FIND "${readme}" "\n## Layout of the code\n" start)
-if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"Layout of the code\"")
-endif()
-string(SUBSTRING "${readme}" ${start} -1 layout)
-string(SUBSTRING "${layout}" 1 -1 rest)
-string(FIND "${rest}" "\n## " end)
-if(NOT end EQUAL -1)
-    string(SUBSTRING "${rest}" 0 ${end} layout)
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/readme_layout.cmake")
+read_readme_layout("${SOURCE}" layout)
 
 # The folder names the layout gives: words that end in a slash.
 string(REGEX MATCHALL "[A-Za-z0-9_.*/-]+/" named "${layout}")

@@ -1,0 +1,16 @@
+# The README's "Layout of the code" section, for the checks that read it: in
+# `out`, from its heading to the next one. Fails where the section is missing.
+function(read_readme_layout source out)
+    file(READ "${source}/README.md" readme)
+    string(FIND "${readme}" "\n## Layout of the code\n" start)
+    if(start EQUAL -1)
+        message(FATAL_ERROR "README.md has no section \"Layout of the code\"")
+    endif()
+    string(SUBSTRING "${readme}" ${start} -1 layout)
+    string(SUBSTRING "${layout}" 1 -1 rest)
+    string(FIND "${rest}" "\n## " end)
+    if(NOT end EQUAL -1)
+        string(SUBSTRING "${rest}" 0 ${end} layout)
+    endif()
+    set(${out} "${layout}" PARENT_SCOPE)
+endfunction()
