@@ -156,6 +156,11 @@ std::optional<std::vector<Process>> ReadProcessesOf(std::span<const DWORD> pids)
 // One process's modules, the executable first, as the module snapshot lists
 // them; users are left for CountUsers.
 Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage& isImage = {});
+// The same list with only what the system's own module record holds (name,
+// path, base, size, the record's fields), for the window program's snapshot:
+// where finding a file's state and identity costs a look at each file
+// (Windows), they are left unknown.
+Access ReadModuleRecords(DWORD pid, std::vector<Module>& out);
 
 // How many processes load each file. Counting means reading the modules of
 // every process, which costs more than one process's list: the caller holds

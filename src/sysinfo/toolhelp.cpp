@@ -181,7 +181,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID, UsageCount& 
         // The modules of a process that cannot be read, or has ended, are an
         // empty list; only a process table that cannot be read at all fails
         // the snapshot, as a process snapshot would fail.
-        if (ReadModules(th32ProcessID, s.modules) != Access::Ok) {
+        if (ReadModuleRecords(th32ProcessID, s.modules) != Access::Ok) {
             if (!ReadProcessesOf({}))
                 return INVALID_HANDLE_VALUE;
             s.modules.clear();

@@ -153,6 +153,12 @@ Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage& isImage) 
     return Access::Ok;
 }
 
+// The record's path carries the kernel's mark, which only the file's state
+// tells from a name that really ends so: the record is the whole read here.
+Access ReadModuleRecords(DWORD pid, std::vector<Module>& out) {
+    return ReadModules(pid, out);
+}
+
 struct UsageCount::Counts {
     // Nothing when the process table could not be read.
     std::optional<linuxproc::FileUsers> users = linuxproc::FileUsers::Count(ProcRoot());

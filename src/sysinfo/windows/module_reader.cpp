@@ -399,19 +399,25 @@ LoadedVersion LoadedVersionOf(const Entry& m, const ProcessMemory& process) {
     return out;
 }
 
+// What the system's own record of a module holds.
+Module RecordOf(::DWORD pid, const Entry& m) {
+    Module out;
+    out.pid = pid;
+    out.name = common::Utf8FromWide(Field(m.record.szModule));
+    out.path = common::Utf8FromWide(m.path);
+    out.base = reinterpret_cast<std::uintptr_t>(m.record.modBaseAddr);
+    out.size = m.record.modBaseSize;
+    out.systemRecord =
+        Module::SystemRecord{m.record.th32ModuleID, m.record.GlblcntUsage, m.record.ProccntUsage};
+    return out;
+}
+
 // A module of the model, filled of what the question needs: its file's state
 // and identity always, the loaded image's version where asked.
 class Reading {
 public:
     Module Of(::DWORD pid, const Entry& m, const ProcessMemory& process, bool withVersion) {
-        Module out;
-        out.pid = pid;
-        out.name = common::Utf8FromWide(Field(m.record.szModule));
-        out.path = common::Utf8FromWide(m.path);
-        out.base = reinterpret_cast<std::uintptr_t>(m.record.modBaseAddr);
-        out.size = m.record.modBaseSize;
-        out.systemRecord = Module::SystemRecord{m.record.th32ModuleID, m.record.GlblcntUsage,
-                                                m.record.ProccntUsage};
+        Module out = RecordOf(pid, m);
         if (m.path.empty())
             return out;
         const FileNow& now = files_.At(m.path);
@@ -534,6 +540,16 @@ Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage&) {
     Reading reading;
     for (const Entry& m : entries)
         out.push_back(reading.Of(pid, m, process, true));
+    return access;
+}
+
+Access ReadModuleRecords(DWORD pid, std::vector<Module>& out) {
+    out.clear();
+    std::vector<Entry> entries;
+    ProcessMemory process;
+    const Access access = ReadEntries(pid, entries, process);
+    for (const Entry& m : entries)
+        out.push_back(RecordOf(pid, m));
     return access;
 }
 
