@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -95,6 +96,24 @@ struct Process {
     std::uint64_t defaultHeap = 0;
 };
 
+// Who a process belongs to, for what an admin restarts: not a PID but a
+// service, a session or a container.
+//   Linux (its cgroup, the unified hierarchy else the name=systemd one): unit
+//   is the innermost systemd unit that holds it, a slice never: "nginx.service",
+//   "session-3.scope", "init.scope"; a unit of a user's own manager is named
+//   under the manager's, "user@1000.service/app.service". container is the
+//   container the runtime's cgroup names, as "RUNTIME://ID" with RUNTIME one of
+//   docker, podman, containerd, cri-o, or kubernetes where only the pod's
+//   cgroup tells (the ID as the runtime gives it, 64 hex digits for these).
+//   Windows: unit is the names of the services the process hosts, sorted and
+//   joined by ","; container is always "".
+// "" where there is none.
+struct Owner {
+    std::string unit;
+    std::string container;
+    bool operator==(const Owner&) const = default;
+};
+
 // A path as the system shows it: with the kernel's " (deleted)" mark where the
 // file was unlinked.
 std::string ShownPath(const std::string& path, bool unlinked);
@@ -152,6 +171,12 @@ std::optional<std::vector<Process>> ReadProcesses();
 // The given processes, as ReadProcesses reads them, by PID; those that have
 // ended are left out.
 std::optional<std::vector<Process>> ReadProcessesOf(std::span<const DWORD> pids);
+
+// Who each of the processes belongs to, by PID; a process that belongs to
+// no unit and no container, or whose owner cannot be read (it ended, it may
+// not be looked into), is left out. Read for all of them at once: on Windows
+// one question to the service manager answers for every process.
+std::map<DWORD, Owner> ReadOwners(std::span<const Process> processes);
 
 // One process's modules, the executable first, as the module snapshot lists
 // them; users are left for CountUsers.
