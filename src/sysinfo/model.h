@@ -181,6 +181,14 @@ std::map<DWORD, Owner> ReadOwners(std::span<const Process> processes);
 // One process's modules, the executable first, as the module snapshot lists
 // them; users are left for CountUsers.
 Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage& isImage = {});
+// The modules of many processes, each list as ReadModules reads it, in one
+// pass that shares what the lists have in common, for a command that reads
+// them all: each is called once per process, in the order given, with what
+// reading its modules gave.
+using EachModules =
+    std::function<void(const Process& process, Access access, std::vector<Module>& modules)>;
+void ReadModulesOf(std::span<const Process* const> processes, const EachModules& each,
+                   const IsImage& isImage = {});
 // The same list with only what the system's own module record holds (name,
 // path, base, size, the record's fields), for the window program's snapshot:
 // where finding a file's state and identity costs a look at each file
