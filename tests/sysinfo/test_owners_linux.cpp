@@ -59,6 +59,7 @@ TEST(sysinfoCgroup, OwnerOfEachLayout) {
         {"instance with an escape kept as systemd names it",
          "0::/system.slice/system-foo\\x2dbar.slice/foo\\x2dbar@dev-sda1.service\n",
          {"foo\\x2dbar@dev-sda1.service", ""}},
+        {"instance holding an @", "0::/system.slice/a@b@c.service\n", {"a@b@c.service", ""}},
         {"removed cgroup of an exiting process",
          "0::/system.slice/gone.service (deleted)\n",
          {"gone.service", ""}},

@@ -49,22 +49,16 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 }
 
 // A name systemd could have given a unit of this kind (systemd.unit(5)):
-// letters, digits, ":-_.\" and one "@", shorter than 256 bytes. A cgroup of
-// any other name was made by someone else below a unit it was delegated.
+// letters, digits and the marks :-_.\@ (any number of @), shorter than
+// 256 bytes. A cgroup of any other name was made by someone else below a
+// unit it was delegated.
 bool IsUnitName(std::string_view s, std::string_view suffix) {
     if (!EndsWith(s, suffix) || s.size() >= 256)
         return false;
-    bool at = false;
-    for (const char c : s) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == ':' || c == '-' || c == '_' || c == '.' || c == '\\')
-            continue;
-        if (c == '@' && !at) {
-            at = true;
-            continue;
-        }
-        return false;
-    }
+    for (const char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == ':' || c == '-' || c == '_' || c == '.' || c == '\\' || c == '@'))
+            return false;
     return true;
 }
 
