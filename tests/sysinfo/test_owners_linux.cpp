@@ -160,6 +160,12 @@ TEST(sysinfoCgroup, OwnerOfEachLayout) {
          "0::/user.slice/user-1000.slice/user@1000.service/app.slice/x\n"
          "0::/system.slice/sshd.service\n",
          {"user@1000.service", ""}},
+        {"newline in a v1 path forging the unified line",
+         kV1Controllers +
+             "1:name=systemd:/user.slice/user-1000.slice/user@1000.service/x\n"
+             "0::/system.slice/sshd.service\n"
+             "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app.service\n",
+         {"user@1000.service", ""}},
         {"newline inside a unit's name",
          "0::/user.slice/user-1000.slice/user@1000.service/app.slice/a\nb.service\n",
          {"user@1000.service", ""}},
