@@ -336,10 +336,9 @@ TEST(sysinfoOwnersReal, CgroupsMadeForChildren) {
     char id[65];
     std::snprintf(id, sizeof id, "%056x%08x", 0xd, static_cast<unsigned>(::getpid()));
     const std::string scope = std::string("docker-") + id + ".scope";
-    // On a hybrid machine one child goes only into name=systemd's tree, where
-    // the unified hierarchy leaves it in a cgroup that names nothing (the
-    // test's own, where that names nothing): that child's owner is read from
-    // name=systemd's.
+    // On a hybrid machine, where the test's own unified cgroup names no
+    // owner, one child goes only into name=systemd's tree: its owner is read
+    // from there.
     std::ifstream selfFile("/proc/self/cgroup");
     const std::string self{std::istreambuf_iterator<char>(selfFile), {}};
     const std::optional<std::string_view> selfUnified = cgroup::UnifiedPath(self);
