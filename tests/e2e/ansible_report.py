@@ -128,8 +128,9 @@ def main():
         os.mkdir(os.path.join(scratch, "home"))
         os.symlink(program, os.path.join(bin_dir, "drovik-dllinfo"))
         ran = os.path.join(scratch, "ran")
-        # Each writes where it ran, so that a run that should stop before the
-        # hosts shows whether it did.
+        # Each writes down the arguments it was run with, which shows whether
+        # a run that should stop before the hosts did, and where a failed host
+        # stopped.
         nothing = os.path.join(scratch, "nothing-found")
         write_program(nothing, f"echo \"$@\" >> '{ran}'\necho '[]'\nexit 1\n")
         # Its stale finds a row with a key the real program may not write;
