@@ -1,7 +1,7 @@
 # Installing on Linux desktops: the program, its desktop entry, its icons in
 # the hicolor theme, its AppStream metadata, its manual page, its license,
 # changelog and help page; the console program drovik-dllinfo (installed by src/cli), its
-# manual page and its bash completion; and the Debian package of all of them,
+# manual page, its bash completion and the fleet playbook; and the Debian package of all of them,
 # made by CPack in the build folder:
 #   cmake --install <build> [--prefix <folder>]
 #   cd <build> && cpack -G DEB
@@ -110,6 +110,12 @@ add_custom_target(drovik_compressed_docs ALL DEPENDS ${drovik_compressed})
 install(FILES "${drovik_packaging_binary}/copyright" "${drovik_packaging_binary}/changelog.gz"
               "${DROVIK_HELP_PAGE}"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${DROVIK_PACKAGE_NAME}")
+# The fleet playbook and its two report templates, to be run from there or
+# copied: documentation to Debian, which keeps no playbooks elsewhere.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/ansible/drovik-report.yml"
+              "${PROJECT_SOURCE_DIR}/packaging/ansible/drovik-report.json.j2"
+              "${PROJECT_SOURCE_DIR}/packaging/ansible/drovik-report.csv.j2"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${DROVIK_PACKAGE_NAME}/ansible")
 install(FILES "${drovik_packaging_binary}/DrovikDLLInfo.1.gz" "${drovik_packaging_binary}/drovik-dllinfo.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 # bash-completion loads a command's completion when it is first completed,

@@ -268,6 +268,10 @@ expected=(
     "/usr/share/doc/$package/changelog.gz"
     # Where the program looks for its help, from /usr/bin.
     "/usr/share/doc/$package/DrovikDLLInfo.html"
+    # The fleet playbook and the templates it writes its reports with.
+    "/usr/share/doc/$package/ansible/drovik-report.yml"
+    "/usr/share/doc/$package/ansible/drovik-report.json.j2"
+    "/usr/share/doc/$package/ansible/drovik-report.csv.j2"
 )
 for size in 16 24 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
