@@ -52,10 +52,11 @@ private:
     decltype(&::CloseServiceHandle) close_;
 };
 
-// The system documents 256 KB as the most one call fills; most machines'
-// services fit in a first page of this size.
+// The system documents 256 KB as the most one call fills (64 KB before
+// Vista); most machines' services fit in a first page of 64 KB.
 constexpr ::DWORD kFirstPage = 64 * 1024;
 constexpr ::DWORD kLargestPage = 256 * 1024;
+constexpr ::DWORD kAlign = sizeof(std::max_align_t);
 
 } // namespace
 
@@ -80,7 +81,7 @@ std::map<DWORD, Owner> ReadOwners(std::span<const Process> processes) {
     // The records' names point into the page, which is aligned as the
     // records need (new aligns for any fundamental type).
     ::DWORD room = kFirstPage;
-    auto page = std::make_unique<std::max_align_t[]>(room / sizeof(std::max_align_t));
+    auto page = std::make_unique<std::max_align_t[]>(room / kAlign);
     ::DWORD resume = 0;
     for (;;) {
         const ::DWORD from = resume;
@@ -102,19 +103,20 @@ std::map<DWORD, Owner> ReadOwners(std::span<const Process> processes) {
         }
         if (done)
             break;
-        if (needed > room) {
-            // More than the system says one call fills would be a broken
-            // answer; the pages read so far stand.
-            if (needed > kLargestPage)
-                break;
-            room = (needed + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t) *
-                   sizeof(std::max_align_t);
-            page = std::make_unique<std::max_align_t[]>(room / sizeof(std::max_align_t));
-        } else if (count == 0 || resume == from) {
-            // Nothing given and no more room asked, or the same page again:
-            // asking once more would not end.
-            break;
+        const bool onwards = count > 0 && resume != from;
+        if (needed > room && room < kLargestPage) {
+            // The system tells the room the rest would take, which may be
+            // more than one call fills: the page grows up to that most.
+            room = std::min(kLargestPage, (needed + kAlign - 1) / kAlign * kAlign);
+            page = std::make_unique<std::max_align_t[]>(room / kAlign);
+            if (!onwards)
+                resume = from;
+            continue;
         }
+        // Nothing given, or the same page again, with no more room to give:
+        // asking once more would not end.
+        if (!onwards)
+            break;
     }
 
     for (auto& [pid, names] : hosted) {
