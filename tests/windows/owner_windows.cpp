@@ -189,7 +189,8 @@ struct Service {
 struct Manager {
     bool opens = true;
     DWORD failure = 0; // an error every enumeration gives, 0 for none
-    // A manager that gives all or nothing, never a part with a resume point.
+    // A manager that gives all or nothing, never a part with a resume point,
+    // as Wine 8.0's does.
     bool wholeOnly = false;
     std::vector<Service> services;
 
