@@ -543,6 +543,23 @@ Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage&) {
     return access;
 }
 
+// One Reading serves the pass: a file that many processes load is looked at
+// once.
+void ReadModulesOf(std::span<const Process* const> processes, const EachModules& each,
+                   const IsImage&) {
+    Reading reading;
+    std::vector<Entry> entries;
+    std::vector<Module> modules;
+    for (const Process* p : processes) {
+        modules.clear();
+        ProcessMemory process;
+        const Access access = ReadEntries(p->pid, entries, process);
+        for (const Entry& m : entries)
+            modules.push_back(reading.Of(p->pid, m, process, true));
+        each(*p, access, modules);
+    }
+}
+
 Access ReadModuleRecords(DWORD pid, std::vector<Module>& out) {
     out.clear();
     std::vector<Entry> entries;
