@@ -4,10 +4,12 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "platform/version/byte_source.h"
 #include "sysinfo/model.h"
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,5 +71,14 @@ ProcessChoice ChooseProcesses(std::span<const std::string> operands,
 bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
                        std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
                        Streams io, int& status, std::size_t& unreadable);
+
+// The bytes of a file on disk, for a judge of who vouches for it; nothing,
+// with the system's reason, when it cannot be read.
+std::unique_ptr<platform::verinfo::ByteSource> OpenFile(const std::string& path,
+                                                        std::string& reason);
+// The bytes of the file a process has loaded, as the file holds them: never
+// those of a file that has since taken its path.
+std::unique_ptr<platform::verinfo::ByteSource> OpenModule(const sysinfo::Module& m,
+                                                          std::string& reason);
 
 } // namespace cli

@@ -687,10 +687,10 @@ TEST(CliUsage, EachMistakeIsNamed) {
         std::vector<std::string> args;
         std::string message;
     } const cases[] = {
-        {{}, "no command given (processes, modules, who-uses, version, stale or verify)"},
-        {{"bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale or verify)"},
-        {{"-f", "json", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale or verify)"},
-        {{"--", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale or verify)"},
+        {{}, "no command given (processes, modules, who-uses, version, stale, verify or metrics)"},
+        {{"bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale, verify or metrics)"},
+        {{"-f", "json", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale, verify or metrics)"},
+        {{"--", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale, verify or metrics)"},
         {{"modules", "-x"}, "-x: unknown option"},
         {{"--bogus", "processes"}, "--bogus: unknown option"},
         {{"processes", "extra"}, "extra: processes takes no such argument"},
@@ -701,7 +701,7 @@ TEST(CliUsage, EachMistakeIsNamed) {
         {{"modules"}, "modules: no process given (a process ID or name)"},
         {{"who-uses"}, "who-uses: no file given (a path or a file name)"},
         {{"version"}, "version: no file given"},
-        {{"bogus\x1b[2J"}, "bogus\\x1b[2J: unknown command (processes, modules, who-uses, version, stale or verify)"},
+        {{"bogus\x1b[2J"}, "bogus\\x1b[2J: unknown command (processes, modules, who-uses, version, stale, verify or metrics)"},
     };
     for (const Case& c : cases) {
         const Result r = RunCli(c.args);

@@ -649,6 +649,10 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage&) {
     return search;
 }
 
+bool IsStale(const Module& module) {
+    return module.state != FileState::Current;
+}
+
 Search FindStaleFiles(const IsImage&) {
     Search search;
     Reading reading;
@@ -656,7 +660,7 @@ Search FindStaleFiles(const IsImage&) {
         search, [&](::DWORD pid, const std::vector<Entry>& modules, const ProcessMemory& process) {
             for (const Entry& m : modules) {
                 Module module = reading.Of(pid, m, process, false);
-                if (module.state != FileState::Current)
+                if (IsStale(module))
                     search.found.push_back(std::move(module));
             }
         });
