@@ -18,7 +18,7 @@ enum class Stream { Out, Err };
 // system's reason in error (in English on every system, as our own messages).
 bool Write(Stream stream, std::string_view text, std::string& error);
 
-// The name, in the folder of path, of the temporary file ReplaceFile writes:
+// The name, in the folder of path, of the temporary file WriteWholeFile writes:
 // hidden, and not ending in .prom, so that a collector reading a folder's
 // *.prom files never takes it for one.
 std::string TemporaryBeside(const std::string& path);
@@ -26,6 +26,6 @@ std::string TemporaryBeside(const std::string& path);
 // look at any moment: written to TemporaryBeside(path), flushed to the disk,
 // readable by all (0644 on POSIX), then renamed over path. On a failure the
 // temporary file is removed, path is left as it was, and error says why.
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& error);
+bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error);
 
 } // namespace cli

@@ -56,7 +56,7 @@ std::string TemporaryBeside(const std::string& path) {
     return folder + "." + path.substr(folder.size()) + ".tmp-" + std::to_string(::getpid());
 }
 
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error) {
     const std::string temporary = TemporaryBeside(path);
     const auto open = [&temporary] {
         return common::UniqueFd(

@@ -122,7 +122,7 @@ std::string TemporaryBeside(const std::string& path) {
            std::to_string(::GetCurrentProcessId());
 }
 
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error) {
     const std::wstring temporary = common::WideFromUtf8(TemporaryBeside(path));
     const auto create = [&temporary] {
         return ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -77,7 +77,9 @@ std::string Quoted(const std::string& word) {
     return q + "'";
 }
 
-TEST(ReplaceFile, TheNewFileTakesThePathWholeAndReadableByAll) {
+// What only POSIX has: the mode whatever the umask, a reader of the old file
+// that keeps it, and a disk that takes part of the text.
+TEST(WriteWholeFile, ThePosixFileIsReadableByAllAndANewFileRenamedOverTheOld) {
     TempDir dir("drovik-metrics");
     const fs::path target = dir.Path() / "drovik.prom";
     WriteText(target, "old\n");
@@ -86,7 +88,7 @@ TEST(ReplaceFile, TheNewFileTakesThePathWholeAndReadableByAll) {
     std::ifstream reader(target, std::ios::binary);
     const mode_t mask = ::umask(077);
     std::string error;
-    const bool ok = cli::ReplaceFile(target.string(), "new text\n", error);
+    const bool ok = cli::WriteWholeFile(target.string(), "new text\n", error);
     ::umask(mask);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ReadAll(target), "new text\n");
@@ -95,25 +97,6 @@ TEST(ReplaceFile, TheNewFileTakesThePathWholeAndReadableByAll) {
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                   fs::perms::others_read);
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"drovik.prom"});
-
-    // The temporary file is one a textfile collector passes over (*.prom).
-    const std::string temporary = cli::TemporaryBeside(target.string());
-    EXPECT_EQ(fs::path(temporary).parent_path(), dir.Path());
-    EXPECT_EQ(fs::path(temporary).filename().string().front(), '.');
-    EXPECT_FALSE(temporary.ends_with(".prom"));
-    // One a run of the same PID left behind does not stop the next.
-    WriteText(temporary, "half a fi");
-    ASSERT_TRUE(cli::ReplaceFile(target.string(), "again\n", error)) << error;
-    EXPECT_EQ(ReadAll(target), "again\n");
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"drovik.prom"});
-}
-
-TEST(ReplaceFile, AFailureLeavesTheFileAsItWasAndNothingBeside) {
-    TempDir dir("drovik-metrics");
-    const fs::path target = dir.Path() / "drovik.prom";
-    WriteText(target, "old\n");
-    const std::set<std::string> before = Names(dir.Path());
 
     // The disk takes only part of the text: a file size limit stands for a
     // full disk, in a child so that the limit is its own.
@@ -123,29 +106,15 @@ TEST(ReplaceFile, AFailureLeavesTheFileAsItWasAndNothingBeside) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{16, 16};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string error;
-        const bool ok = cli::ReplaceFile(target.string(), std::string(4096, 'x'), error);
-        ::_exit(ok ? 0 : error.empty() ? 2 : 1);
+        std::string failure;
+        const bool written = cli::WriteWholeFile(target.string(), std::string(4096, 'x'), failure);
+        ::_exit(written ? 0 : failure.empty() ? 2 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_EQ(ReadAll(target), "old\n");
-    EXPECT_EQ(Names(dir.Path()), before);
-
-    // The rename is refused: a folder that holds something has the name.
-    const fs::path folder = dir.Path() / "taken.prom";
-    fs::create_directory(folder);
-    WriteText(folder / "inside", "x");
-    std::string error;
-    EXPECT_FALSE(cli::ReplaceFile(folder.string(), "text\n", error));
-    EXPECT_NE(error, "");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"drovik.prom", "taken.prom"}));
-
-    // No folder to write in.
-    error.clear();
-    EXPECT_FALSE(cli::ReplaceFile((dir.Path() / "none" / "drovik.prom").string(), "t\n", error));
-    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_EQ(ReadAll(target), "new text\n");
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"drovik.prom"});
 }
 
 TEST(MetricsPackaging, TheServiceAndTimerPassSystemdsCheck) {

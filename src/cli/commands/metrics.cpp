@@ -131,7 +131,7 @@ int Run(const Arguments& args, Format format, Streams io) {
         return kFound;
     }
     std::string error;
-    if (!ReplaceFile(args.output, text, error)) {
+    if (!WriteWholeFile(args.output, text, error)) {
         Message(io, args.output, error);
         return kFailed;
     }
