@@ -4,6 +4,7 @@
 
 #include "cli/console.h"
 #include "support/cli_run.h"
+#include "support/fake_proc.h"
 #include "support/forked_child.h"
 #include "support/pe_builder.h"
 #include "support/temp_dir.h"
@@ -27,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -350,6 +352,52 @@ TEST(MetricsForANodeExporter, WhatCannotBeWrittenIsAnErrorAndNoOutput) {
     const auto json = RunCli({"metrics", "-f", "json"});
     EXPECT_EQ(json.status, 2);
     EXPECT_EQ(json.out, "");
+}
+
+// The stale series are what stale lists, counted by owner: two processes of
+// two owners share one replaced library, and memory a program made for
+// itself (memfd), which the kernel also marks deleted, is no stale file.
+TEST(MetricsOverAFakeProc, StaleSeriesAreStalesRowsCountedByOwner) {
+    TempDir files("drovik-metrics");
+    const std::string lib = (files.Path() / "libold.so").string();
+    WriteText(lib, "\x7f"
+                   "ELF a library");
+    struct stat st {};
+    ASSERT_EQ(::stat(lib.c_str(), &st), 0);
+    char dev[32];
+    std::snprintf(dev, sizeof dev, "%02x:%02x", major(st.st_dev), minor(st.st_dev));
+    using testsupport::FakeProc;
+    // Mapped before an update put a new file at its path.
+    const std::string replaced =
+        FakeProc::MapsLine(0x10000, 0x11000, "r-xp", dev, st.st_ino + 1000, lib);
+    const std::string memfd =
+        FakeProc::MapsLine(0x20000, 0x21000, "r-xp", "00:01", 4242, "/memfd:jit (deleted)");
+    FakeProc proc;
+    proc.AddProcess({.pid = 10, .comm = "plain", .maps = replaced + memfd, .cgroup = "0::/\n"});
+    proc.AddProcess(
+        {.pid = 20, .comm = "web", .maps = replaced, .cgroup = "0::/system.slice/nginx.service\n"});
+    proc.AddProcess({.pid = 30, .comm = "jit", .maps = memfd, .cgroup = "0::/\n"});
+    proc.Use();
+
+    const auto stale = RunCli({"stale", "-f", "json"});
+    ASSERT_EQ(stale.status, 0) << stale.err;
+    EXPECT_EQ(testsupport::Json(stale).size(), 2u) << stale.out;
+    const auto r = RunCli({"metrics"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LinesOf(r.out, "drovik_stale_file_processes{"),
+              (std::vector<std::string>{
+                  "drovik_stale_file_processes{path=\"" + lib +
+                      "\",state=\"replaced\",unit=\"\",container=\"\"} 1",
+                  "drovik_stale_file_processes{path=\"" + lib +
+                      "\",state=\"replaced\",unit=\"nginx.service\",container=\"\"} 1"}))
+        << r.out;
+    EXPECT_EQ(LinesOf(r.out, "drovik_stale_processes{"),
+              (std::vector<std::string>{
+                  "drovik_stale_processes{unit=\"\",container=\"\"} 1",
+                  "drovik_stale_processes{unit=\"nginx.service\",container=\"\"} 1"}))
+        << r.out;
+    EXPECT_EQ(LinesOf(r.out, "drovik_unreadable_processes "),
+              std::vector<std::string>{"drovik_unreadable_processes 0"});
 }
 
 } // namespace
