@@ -163,4 +163,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${DROVIK_HOME_PAGE}")
 # needs a Korean font besides, which no library asks for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-nanum")
+# The metrics service writes for the node exporter's textfile collector.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "prometheus-node-exporter")
 include(CPack)
