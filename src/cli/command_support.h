@@ -7,6 +7,7 @@
 #include "sysinfo/model.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -69,5 +70,11 @@ ProcessChoice ChooseProcesses(std::span<const std::string> operands,
 bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
                        std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
                        Streams io, int& status, std::size_t& unreadable);
+// The same for every chosen process, read in one pass: each is called, in
+// the order chosen, for every process that gives modules.
+using EachChosen =
+    std::function<void(const sysinfo::Process& process, std::vector<sysinfo::Module>& modules)>;
+void ReadChosenModulesOf(const ProcessChoice& choice, const sysinfo::IsImage& isImage, Streams io,
+                         int& status, std::size_t& unreadable, const EachChosen& each);
 
 } // namespace cli
