@@ -151,10 +151,13 @@ ProcessChoice ChooseProcesses(std::span<const std::string> operands,
     return out;
 }
 
-bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
-                       std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
-                       Streams io, int& status, std::size_t& unreadable) {
-    const sysinfo::Access access = sysinfo::ReadModules(process.pid, modules, isImage);
+namespace {
+
+// What reading a chosen process's modules gave, told as the command tells it;
+// false when it gives no modules.
+bool TakeChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
+                       sysinfo::Access access, Streams io, int& status,
+                       std::size_t& unreadable) {
     const bool askedByNumber =
         std::find(choice.named.begin(), choice.named.end(), process.pid) != choice.named.end();
     if (access == sysinfo::Access::Denied) {
@@ -172,6 +175,27 @@ bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& proc
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
+                       std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
+                       Streams io, int& status, std::size_t& unreadable) {
+    const sysinfo::Access access = sysinfo::ReadModules(process.pid, modules, isImage);
+    return TakeChosenModules(choice, process, access, io, status, unreadable);
+}
+
+void ReadChosenModulesOf(const ProcessChoice& choice, const sysinfo::IsImage& isImage, Streams io,
+                         int& status, std::size_t& unreadable, const EachChosen& each) {
+    sysinfo::ReadModulesOf(
+        choice.chosen,
+        [&](const sysinfo::Process& process, sysinfo::Access access,
+            std::vector<sysinfo::Module>& modules) {
+            if (TakeChosenModules(choice, process, access, io, status, unreadable))
+                each(process, modules);
+        },
+        isImage);
 }
 
 std::unique_ptr<platform::verinfo::ByteSource> OpenFile(const std::string& path,

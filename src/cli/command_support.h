@@ -8,6 +8,7 @@
 #include "sysinfo/model.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +72,12 @@ ProcessChoice ChooseProcesses(std::span<const std::string> operands,
 bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
                        std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
                        Streams io, int& status, std::size_t& unreadable);
+// The same for every chosen process, read in one pass: each is called, in
+// the order chosen, for every process that gives modules.
+using EachChosen =
+    std::function<void(const sysinfo::Process& process, std::vector<sysinfo::Module>& modules)>;
+void ReadChosenModulesOf(const ProcessChoice& choice, const sysinfo::IsImage& isImage, Streams io,
+                         int& status, std::size_t& unreadable, const EachChosen& each);
 
 // The bytes of a file on disk, for a judge of who vouches for it; nothing,
 // with the system's reason, when it cannot be read.

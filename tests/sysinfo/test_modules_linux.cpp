@@ -331,14 +331,19 @@ TEST(sysinfoModules, OnePassOverManyProcesses) {
          .exe = "/usr/bin/old (deleted)",
          .maps = libc + Line(0x9000, 0xa000, "r-xp", "fe:00", 9, "/usr/bin/old (deleted)")});
     proc.AddProcess({.pid = 11, .comm = "kthread"});
+    // The executable below its library, as a PIE one mostly lies.
+    proc.AddProcess({.pid = 13,
+                     .comm = "low",
+                     .exe = "/usr/bin/low",
+                     .maps = Line(0x100, 0x200, "r-xp", "fe:00", 13, "/usr/bin/low") + libc});
     SetProcRoot(proc.Root());
     const auto table = ReadProcesses();
     ASSERT_TRUE(table.has_value());
-    ASSERT_EQ(table->size(), 4u);
+    ASSERT_EQ(table->size(), 5u);
     EXPECT_TRUE((*table)[2].unlinked) << "the record holds the path without the mark";
 
     std::vector<Process> records(table->begin(), table->end());
-    Process gone;
+    Process gone = (*table)[0];
     gone.pid = 402; // no such folder
     records.push_back(gone);
     records.push_back((*table)[0]); // read again after the others
@@ -362,16 +367,17 @@ TEST(sysinfoModules, OnePassOverManyProcesses) {
         pids.push_back(p.pid);
     EXPECT_EQ(order, pids);
     using Paths = std::vector<std::string>;
-    std::vector<Access> wantAccess{Access::Ok, Access::Ok, Access::Ok, Access::Ok};
+    std::vector<Access> wantAccess{Access::Ok, Access::Ok, Access::Ok, Access::Ok, Access::Ok};
     std::vector<Paths> want{{"/usr/bin/tool", "/usr/lib/libc.so.6"},
                             {"/lower/real-tool", "/usr/lib/libc.so.6"},
                             {"/usr/bin/old", "/usr/lib/libc.so.6"},
-                            {}};
+                            {},
+                            {"/usr/bin/low", "/usr/lib/libc.so.6"}};
     wantAccess.insert(wantAccess.end(), {Access::Gone, Access::Ok});
     want.insert(want.end(), {{}, want.front()});
     EXPECT_EQ(access, wantAccess);
     EXPECT_EQ(paths, want);
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < table->size(); ++i) {
         Paths alone;
         for (const Module& m : Read(pids[i]))
             alone.push_back(m.path);
@@ -386,15 +392,18 @@ TEST(sysinfoModules, OnePassOverManyProcesses) {
     if (child == 0) {
         if (!DropRightsOverFiles())
             ::_exit(2);
+        // With and without the link's text in the record.
         Process locked;
         locked.pid = 403;
-        const Process* both[] = {&locked, &(*table)[0]};
+        Process named = (*table)[0];
+        named.pid = 403;
+        const Process* all[] = {&locked, &named, &(*table)[0]};
         std::vector<std::pair<Access, std::size_t>> got;
-        ReadModulesOf(both, [&](const Process&, Access a, std::vector<Module>& modules) {
+        ReadModulesOf(all, [&](const Process&, Access a, std::vector<Module>& modules) {
             got.emplace_back(a, modules.size());
         });
-        const std::vector<std::pair<Access, std::size_t>> want{{Access::Denied, 0},
-                                                                {Access::Ok, 2}};
+        const std::vector<std::pair<Access, std::size_t>> want{
+            {Access::Denied, 0}, {Access::Denied, 0}, {Access::Ok, 2}};
         ::_exit(got == want ? 0 : 1);
     }
     ASSERT_GT(child, 0);

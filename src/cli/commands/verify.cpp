@@ -106,19 +106,18 @@ int Run(const Arguments& args, Format format, Streams io) {
         FileFacts facts;
         const auto isImage = [&facts](const sysinfo::Module& m) { return facts.IsImage(m); };
         std::size_t unreadable = 0;
-        std::vector<sysinfo::Module> modules;
-        for (const sysinfo::Process* p : choice.chosen) {
-            if (!ReadChosenModules(choice, *p, modules, isImage, io, status, unreadable))
-                continue;
-            const Cell process = TextCell(ProcessNameOf(*p));
-            for (const sysinfo::Module& m : modules) {
-                if (m.path.empty())
-                    continue;
-                add(std::int64_t{p->pid}, process, m.path,
-                    judge.Of({m.path, m.file,
-                              [&m](std::string& reason) { return OpenModule(m, reason); }}));
-            }
-        }
+        ReadChosenModulesOf(
+            choice, isImage, io, status, unreadable,
+            [&](const sysinfo::Process& p, std::vector<sysinfo::Module>& modules) {
+                const Cell process = TextCell(ProcessNameOf(p));
+                for (const sysinfo::Module& m : modules) {
+                    if (m.path.empty())
+                        continue;
+                    add(std::int64_t{p.pid}, process, m.path,
+                        judge.Of({m.path, m.file,
+                                  [&m](std::string& reason) { return OpenModule(m, reason); }}));
+                }
+            });
         ReportUnreadable(io, unreadable);
     }
 

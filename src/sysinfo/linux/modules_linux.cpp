@@ -81,6 +81,22 @@ std::vector<MappedFile> GroupByFile(std::string_view text) {
     return files;
 }
 
+// The files of a maps text that may be modules: code, and where isImage is
+// given whatever it may keep once the file's record is made.
+std::vector<MappedFile> ModuleFiles(std::string_view text, const IsImage& isImage) {
+    std::vector<MappedFile> files = GroupByFile(text);
+    // A module is code: a file only read (a font, a locale archive) is not
+    // one, unless isImage keeps it.
+    if (!isImage)
+        std::erase_if(files, [](const MappedFile& f) { return !f.exec; });
+    return files;
+}
+
+// Whether the exe link's text names a mapped file, by the path both show.
+bool NamesFile(const std::string& link, const MappedFile& f) {
+    return procfs::DecodeMapsPath(f.path) == link;
+}
+
 // The executable leads. maps may show a different device than stat() on
 // stacked file systems, so the path the kernel gives for both is the fallback.
 // linkText is what the exe link reads, where the caller already has it. The
@@ -94,7 +110,7 @@ void PutExecutableFirst(int dir, const std::string* linkText, std::vector<Mapped
     const bool haveExePath = linkText != nullptr || linuxio::ReadLinkAt(dir, "exe", read);
     const std::string& exePath = linkText != nullptr ? *linkText : read;
     const auto namedExe = [&](const MappedFile& f) {
-        return haveExePath && procfs::DecodeMapsPath(f.path) == exePath;
+        return haveExePath && NamesFile(exePath, f);
     };
     if (namedExe(files.front()))
         return;
@@ -130,24 +146,35 @@ public:
             pid = static_cast<DWORD>(::getpid());
         char name[32];
         std::snprintf(name, sizeof name, "%u", static_cast<unsigned>(pid));
-        UniqueFd dir = OpenAt(rootFd_.Get(), name, O_PATH | O_DIRECTORY);
-        if (!dir)
-            return AccessOf(errno);
         std::string_view text;
-        if (!linuxio::ReadFileAt(dir.Get(), "maps", buf_, text))
-            return AccessOf(errno);
-
-        std::vector<MappedFile> files = GroupByFile(text);
-        // A module is code: a file only read (a font, a locale archive) is not
-        // one, unless isImage keeps it once its record is made.
-        if (!isImage)
-            std::erase_if(files, [](const MappedFile& f) { return !f.exec; });
+        std::vector<MappedFile> files;
         // A record without a path (its link could not be read then) says
         // nothing of the link now.
         const bool fromRecord = record != nullptr && record->pid == pid && !record->path.empty();
-        if (fromRecord)
+        bool settled = false;
+        if (fromRecord) {
+            // Where the record's link names the lowest file, the maps alone
+            // answer, and no handle on the folder is needed.
             link_ = ShownPath(record->path, record->unlinked);
-        PutExecutableFirst(dir.Get(), fromRecord ? &link_ : nullptr, files);
+            char maps[48];
+            std::snprintf(maps, sizeof maps, "%s/maps", name);
+            if (!linuxio::ReadFileAt(rootFd_.Get(), maps, buf_, text))
+                return AccessOf(errno);
+            files = ModuleFiles(text, isImage);
+            settled = files.empty() || NamesFile(link_, files.front());
+        }
+        if (!settled) {
+            // maps and the exe link are read through one handle on the
+            // folder: if the PID is reused meanwhile, lookups through it
+            // fail instead of reaching the new process.
+            UniqueFd dir = OpenAt(rootFd_.Get(), name, O_PATH | O_DIRECTORY);
+            if (!dir)
+                return AccessOf(errno);
+            if (!linuxio::ReadFileAt(dir.Get(), "maps", buf_, text))
+                return AccessOf(errno);
+            files = ModuleFiles(text, isImage);
+            PutExecutableFirst(dir.Get(), fromRecord ? &link_ : nullptr, files);
+        }
 
         out.reserve(files.size());
         for (const MappedFile& f : files) {
