@@ -2,7 +2,9 @@
 // to the service manager lists every running service with the process that
 // hosts it, so all processes are answered at once. An ordinary user may
 // enumerate services (SC_MANAGER_ENUMERATE_SERVICE is granted to every
-// authenticated user), though not open the processes that host them.
+// authenticated user) where the processes that host them are often closed to
+// it; a service whose status the user may not query is left out of the list
+// by the system, and so is not named.
 
 #include "sysinfo/model.h"
 
@@ -108,7 +110,7 @@ std::map<DWORD, Owner> ReadOwners(std::span<const Process> processes) {
         if (needed > room && room < kLargestPage) {
             // The system tells the room the rest would take, which may be
             // more than one call fills: the page grows up to that most.
-            room = std::min(kLargestPage, (needed + kWord - 1) / kWord * kWord);
+            room = (std::min(kLargestPage, needed) + kWord - 1) / kWord * kWord;
             page.assign(room / kWord, 0);
             if (!onwards)
                 resume = from;
