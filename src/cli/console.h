@@ -18,6 +18,11 @@ enum class Stream { Out, Err };
 // system's reason in error (in English on every system, as our own messages).
 bool Write(Stream stream, std::string_view text, std::string& error);
 
+// A steady clock in seconds from some fixed moment, for how long a run took.
+// On Windows QueryPerformanceCounter: std::chrono's clocks there come from
+// winpthreads, whose clock functions import SetSystemTime and more besides.
+double SteadySeconds();
+
 // The name, in the folder of path, of the temporary file WriteWholeFile writes:
 // hidden, and not ending in .prom, so that a collector reading a folder's
 // *.prom files never takes it for one.

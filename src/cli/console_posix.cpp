@@ -5,6 +5,7 @@
 #include "common/unique_fd.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -50,6 +51,11 @@ bool WriteAll(int fd, std::string_view text) {
 }
 
 } // namespace
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string TemporaryBeside(const std::string& path) {
     const std::string folder = FolderOf(path);

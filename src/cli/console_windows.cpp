@@ -116,6 +116,14 @@ std::string FileError(::DWORD code) {
 
 } // namespace
 
+double SteadySeconds() {
+    // Both never fail from Windows XP on.
+    ::LARGE_INTEGER count{}, frequency{};
+    ::QueryPerformanceCounter(&count);
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 std::string TemporaryBeside(const std::string& path) {
     const std::string folder = FolderOf(path);
     return folder + "." + path.substr(folder.size()) + ".tmp-" +

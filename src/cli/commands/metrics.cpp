@@ -13,7 +13,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <chrono>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -36,7 +35,7 @@ int Run(const Arguments& args, Format format, Streams io) {
     if (format != Format::Text)
         return UsageError(io.err, "metrics writes Prometheus's text format only: no --format",
                           kName);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = SteadySeconds();
     const auto processes = sysinfo::ReadProcesses();
     if (!processes) {
         Message(io, std::string(kName), "the process table cannot be read");
@@ -120,8 +119,7 @@ int Run(const Arguments& args, Format format, Streams io) {
         },
         isImage);
     unreadable.series[{}] = denied;
-    duration.series[{}] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    duration.series[{}] = SteadySeconds() - start;
 
     const exposition::Family families[] = {staleFiles, untrustedFiles, staleProcesses, unreadable,
                                            duration};
