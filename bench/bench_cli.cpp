@@ -10,6 +10,8 @@
 //     mapped as code, each distinct file read and hashed once (SHA-256 and
 //     MD5, which Debian's database records) and the package database's lists
 //     read once;
+//   - metrics of every process: stale and verify --untrusted run one after
+//     the other, which is what it answers with one reading of the maps;
 // and, with the children still running, `lsof FILE` against
 // `drovik-dllinfo who-uses FILE` for the same file and the same answer, and
 // `debsums` on the packages that own the loaded files against
@@ -223,6 +225,13 @@ void RegisterCases(const std::string& label, double minTime) {
     add("Processes_vs_BareStatExe", benchsupport::BareStatAndExe,
         [] { RunCommand({"processes"}); });
     add("Verify_vs_ReadAndHashOnce", VerifyFloor, [] { RunCommand({"verify"}); });
+    add(
+        "Metrics_vs_StaleThenVerifyUntrusted",
+        [] {
+            RunCommand({"stale"});
+            RunCommand({"verify", "--untrusted"});
+        },
+        [] { RunCommand({"metrics"}); });
     if (label == "normal" && !g_versionFiles.empty())
         add("VersionJson_vs_LeastReads", VersionFloor, VersionJson);
 }
@@ -362,6 +371,7 @@ int main(int argc, char** argv) {
         {"Processes_vs_BareStatExe", "<= 1.2"},
         {"VersionJson_vs_LeastReads", "<= 1.5"},
         {"Verify_vs_ReadAndHashOnce", "<= 1.3"},
+        {"Metrics_vs_StaleThenVerifyUntrusted", "<= 1.2"},
     });
     benchmark::Shutdown();
     return 0;

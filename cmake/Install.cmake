@@ -124,6 +124,15 @@ install(FILES "${drovik_packaging_binary}/DrovikDLLInfo.1.gz" "${drovik_packagin
 # the user's ~/.local/share, so every prefix the README installs into works.
 install(FILES "${drovik_packaging_source}/drovik-dllinfo.bash-completion"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME drovik-dllinfo)
+# The service and timer that write metrics for the node exporter's textfile
+# collector, where systemd looks for a package's units, and the alerting rule
+# on them beside the documentation. Nothing enables or starts them: the
+# package has no maintainer scripts, and the README says how.
+install(FILES "${drovik_packaging_source}/drovik-dllinfo-metrics.service"
+              "${drovik_packaging_source}/drovik-dllinfo-metrics.timer"
+        DESTINATION "lib/systemd/system")
+install(FILES "${drovik_packaging_source}/drovik-dllinfo.rules.yml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${DROVIK_PACKAGE_NAME}")
 # What lintian is told to accept, and why (the file says).
 install(FILES "${drovik_packaging_source}/lintian-overrides"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME "${DROVIK_PACKAGE_NAME}")
@@ -146,7 +155,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "The console program drovik-dllinfo answers the same questions in a"
     "terminal or a script: the modules of a process, the processes that"
     "have a file loaded, those still running deleted or replaced files,"
-    "and a file's version resource, as text, JSON or CSV.")
+    "who vouches for the loaded code, and a file's version resource, as"
+    "text, JSON or CSV; and metrics of stale and unvouched code for"
+    "Prometheus's node exporter, from a systemd timer that is installed"
+    "but not enabled.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
@@ -157,4 +169,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${DROVIK_HOME_PAGE}")
 # needs a Korean font besides, which no library asks for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-nanum")
+# The metrics service writes for the node exporter's textfile collector.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "prometheus-node-exporter")
 include(CPack)

@@ -229,6 +229,9 @@ check_completion() {
     expect_completion --ca --format --help --untrusted -- verify --
     expect_completion "$files/b.dll" -- verify --ca "$files/b"
     expect_completion "$files/b.dll" -- verify --untrusted "$files/b"
+    expect_completion --format --help --output -- metrics --
+    expect_completion "$files/b.dll" -- metrics --output "$files/b"
+    expect_completion -- metrics ""
 
     cp "$(command -v sleep)" "$scratch/drovik probe"
     "$scratch/drovik probe" 60 &
@@ -272,6 +275,10 @@ expected=(
     "/usr/share/doc/$package/ansible/drovik-report.yml"
     "/usr/share/doc/$package/ansible/drovik-report.json.j2"
     "/usr/share/doc/$package/ansible/drovik-report.csv.j2"
+    # metrics for the node exporter: the units and the alerting rule.
+    /usr/lib/systemd/system/drovik-dllinfo-metrics.service
+    /usr/lib/systemd/system/drovik-dllinfo-metrics.timer
+    "/usr/share/doc/$package/drovik-dllinfo.rules.yml"
 )
 for size in 16 24 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")

@@ -27,7 +27,36 @@ install_missing() {
         "${sudo[@]}" apt-get update -qq
         updated=1
     fi
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Debian starts a package's service when it installs it; the tests start
+    # the node exporter themselves, so no service runs for them: invoke-rc.d
+    # and deb-systemd-invoke ask /usr/sbin/policy-rc.d, and 101 forbids,
+    # for the length of the install; one that was there is put back.
+    local policy=/usr/sbin/policy-rc.d kept=""
+    if [[ -e "$policy" ]]; then
+        kept="$("${sudo[@]}" mktemp /usr/sbin/policy-rc.d.kept.XXXXXX)"
+        "${sudo[@]}" cp -p "$policy" "$kept"
+    fi
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+    "${sudo[@]}" chmod 755 "$policy"
+    local status=0
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+        status=$?
+    if [[ -n "$kept" ]]; then
+        "${sudo[@]}" mv -f "$kept" "$policy"
+    else
+        "${sudo[@]}" rm -f "$policy"
+    fi
+    ((status == 0)) || exit "$status"
+    # Nor do they start at the next boot: the packages enable them.
+    for pkg in "${missing[@]}"; do
+        case "$pkg" in
+        prometheus | prometheus-node-exporter)
+            if command -v systemctl >/dev/null; then
+                "${sudo[@]}" systemctl disable "$pkg.service" >/dev/null 2>&1 || true
+            fi
+            ;;
+        esac
+    done
 }
 
 listed=()

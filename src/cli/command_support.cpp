@@ -3,6 +3,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 #ifndef _WIN32
 #include <unistd.h>
@@ -150,10 +151,13 @@ ProcessChoice ChooseProcesses(std::span<const std::string> operands,
     return out;
 }
 
-bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
-                       std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
-                       Streams io, int& status, std::size_t& unreadable) {
-    const sysinfo::Access access = sysinfo::ReadModules(process.pid, modules, isImage);
+namespace {
+
+// What reading a chosen process's modules gave, told as the command tells it;
+// false when it gives no modules.
+bool TakeChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
+                       sysinfo::Access access, Streams io, int& status,
+                       std::size_t& unreadable) {
     const bool askedByNumber =
         std::find(choice.named.begin(), choice.named.end(), process.pid) != choice.named.end();
     if (access == sysinfo::Access::Denied) {
@@ -171,6 +175,70 @@ bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& proc
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
+                       std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
+                       Streams io, int& status, std::size_t& unreadable) {
+    const sysinfo::Access access = sysinfo::ReadModules(process.pid, modules, isImage);
+    return TakeChosenModules(choice, process, access, io, status, unreadable);
+}
+
+void ReadChosenModulesOf(const ProcessChoice& choice, const sysinfo::IsImage& isImage, Streams io,
+                         int& status, std::size_t& unreadable, const EachChosen& each) {
+    sysinfo::ReadModulesOf(
+        choice.chosen,
+        [&](const sysinfo::Process& process, sysinfo::Access access,
+            std::vector<sysinfo::Module>& modules) {
+            if (TakeChosenModules(choice, process, access, io, status, unreadable))
+                each(process, modules);
+        },
+        isImage);
+}
+
+std::unique_ptr<platform::verinfo::ByteSource> OpenFile(const std::string& path,
+                                                        std::string& reason) {
+    auto file = platform::verinfo::FileSource::open(path.c_str());
+    if (!file) {
+        const auto failure = platform::verinfo::lastFileFailure();
+        reason = failure.error ? std::string(std::strerror(failure.error))
+                               : std::string("it cannot be read");
+        return nullptr;
+    }
+    return std::make_unique<platform::verinfo::FileSource>(std::move(*file));
+}
+
+namespace {
+
+// Why a loaded file cannot be judged where only its image in memory is left:
+// its signature and its checksum are over the file's bytes as it held them.
+std::string OnlyTheImageLeft(const sysinfo::Module& m) {
+    return std::string("the loaded file was ") + sysinfo::FileStateName(m.state) +
+           ", and only its image in memory can be read";
+}
+
+} // namespace
+
+std::unique_ptr<platform::verinfo::ByteSource> OpenModule(const sysinfo::Module& m,
+                                                          std::string& reason) {
+#ifdef _WIN32
+    if (m.state != sysinfo::FileState::Current) {
+        reason = OnlyTheImageLeft(m);
+        return nullptr;
+    }
+    return OpenFile(m.path, reason);
+#else
+    auto loaded = sysinfo::OpenLoadedFile(m, reason);
+    if (!loaded)
+        return nullptr;
+    if (loaded->imageLayout()) {
+        reason = OnlyTheImageLeft(m);
+        return nullptr;
+    }
+    return std::make_unique<sysinfo::LoadedBytes>(std::move(*loaded));
+#endif
 }
 
 } // namespace cli

@@ -4,10 +4,13 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "platform/version/byte_source.h"
 #include "sysinfo/model.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,5 +72,20 @@ ProcessChoice ChooseProcesses(std::span<const std::string> operands,
 bool ReadChosenModules(const ProcessChoice& choice, const sysinfo::Process& process,
                        std::vector<sysinfo::Module>& modules, const sysinfo::IsImage& isImage,
                        Streams io, int& status, std::size_t& unreadable);
+// The same for every chosen process, read in one pass: each is called, in
+// the order chosen, for every process that gives modules.
+using EachChosen =
+    std::function<void(const sysinfo::Process& process, std::vector<sysinfo::Module>& modules)>;
+void ReadChosenModulesOf(const ProcessChoice& choice, const sysinfo::IsImage& isImage, Streams io,
+                         int& status, std::size_t& unreadable, const EachChosen& each);
+
+// The bytes of a file on disk, for a judge of who vouches for it; nothing,
+// with the system's reason, when it cannot be read.
+std::unique_ptr<platform::verinfo::ByteSource> OpenFile(const std::string& path,
+                                                        std::string& reason);
+// The bytes of the file a process has loaded, as the file holds them: never
+// those of a file that has since taken its path.
+std::unique_ptr<platform::verinfo::ByteSource> OpenModule(const sysinfo::Module& m,
+                                                          std::string& reason);
 
 } // namespace cli

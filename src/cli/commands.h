@@ -36,6 +36,8 @@ struct Arguments {
     // verify's: only the rows no one vouches for, and roots trusted beside the system's.
     bool untrusted = false;
     std::vector<std::string> caFiles;
+    // metrics': the file to write instead of standard output.
+    std::string output;
 };
 
 struct Command {
@@ -59,6 +61,7 @@ extern const Command kWhoUses;
 extern const Command kVersion;
 extern const Command kStale;
 extern const Command kVerify;
+extern const Command kMetrics;
 } // namespace commands
 
 } // namespace cli

@@ -92,4 +92,72 @@ bool Write(Stream stream, std::string_view text, std::string& error) {
     return false;
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const auto separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+std::string FileError(::DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+        return "Permission denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "No space left on device";
+    default:
+        return "write error (Windows error " + std::to_string(code) + ")";
+    }
+}
+
+} // namespace
+
+double SteadySeconds() {
+    // Both never fail from Windows XP on.
+    ::LARGE_INTEGER count{}, frequency{};
+    ::QueryPerformanceCounter(&count);
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::string TemporaryBeside(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    return folder + "." + path.substr(folder.size()) + ".tmp-" +
+           std::to_string(::GetCurrentProcessId());
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error) {
+    const std::wstring temporary = common::WideFromUtf8(TemporaryBeside(path));
+    const auto create = [&temporary] {
+        return ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = create();
+    // One left by a run of the same process ID that did not finish is ours to drop.
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS &&
+        ::DeleteFileW(temporary.c_str()))
+        file = create();
+    if (file == INVALID_HANDLE_VALUE) {
+        error = FileError(::GetLastError());
+        return false;
+    }
+    bool ok = WriteBytes(file, text) && ::FlushFileBuffers(file);
+    ::DWORD code = ok ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(file);
+    if (ok && !::MoveFileExW(temporary.c_str(), common::WideFromUtf8(path).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        code = ::GetLastError();
+    }
+    if (!ok) {
+        ::DeleteFileW(temporary.c_str());
+        error = FileError(code);
+    }
+    return ok;
+}
+
 } // namespace cli

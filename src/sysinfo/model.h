@@ -272,5 +272,9 @@ struct Search {
 Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage& isImage = {});
 // Every module whose file was deleted or replaced after it was loaded.
 Search FindStaleFiles(const IsImage& isImage = {});
+// Whether a module, as ReadModules reads it, is one FindStaleFiles finds:
+// memory a program made for itself (Linux's memfd) has a path but no file
+// that could be replaced, and is never stale.
+bool IsStale(const Module& module);
 
 } // namespace sysinfo

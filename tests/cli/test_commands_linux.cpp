@@ -209,6 +209,39 @@ TEST_F(FakeMachine, ModulesByPidAndByName) {
     }
 }
 
+// verify reads every chosen process in one pass, and tells of one it cannot
+// read as modules does: an error when asked for by number, nothing when found
+// by name; the executable's link taken from the process list or not.
+TEST_F(FakeMachine, VerifyTellsOfProcessesItCannotReadAsModulesDoes) {
+    proc_.AddProcess({.pid = 500, .comm = "leaving", .exe = alpha_.path});
+    ::unlink((proc_.Root() + "/500/maps").c_str());
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::set<std::int64_t> pids;
+        std::string err;
+    } const cases[] = {
+        {{"100"}, 0, {100}, ""},
+        {{"400"}, 2, {}, "drovik-dllinfo: 400: the process ended\n"},
+        {{"500"}, 2, {}, "drovik-dllinfo: 500: the process ended\n"},
+        {{"vanishing", "leaving"}, 1, {}, ""},
+        {{"500", "100"}, 2, {100}, "drovik-dllinfo: 500: the process ended\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"verify", "--format", "json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = RunCli(args);
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(Pids(Json(r)), c.pids);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // Every process: those that cannot be read are simply not there.
+    const Result all = RunCli({"verify", "--format", "json"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(Pids(Json(all)), (std::set<std::int64_t>{100, 200, 300}));
+}
+
 TEST_F(FakeMachine, ModulesTellKindVersionAndStaleness) {
     const Result r = RunCli({"modules", "-f", "json", "100", "200"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -687,10 +720,10 @@ TEST(CliUsage, EachMistakeIsNamed) {
         std::vector<std::string> args;
         std::string message;
     } const cases[] = {
-        {{}, "no command given (processes, modules, who-uses, version, stale or verify)"},
-        {{"bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale or verify)"},
-        {{"-f", "json", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale or verify)"},
-        {{"--", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale or verify)"},
+        {{}, "no command given (processes, modules, who-uses, version, stale, verify or metrics)"},
+        {{"bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale, verify or metrics)"},
+        {{"-f", "json", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale, verify or metrics)"},
+        {{"--", "bogus"}, "bogus: unknown command (processes, modules, who-uses, version, stale, verify or metrics)"},
         {{"modules", "-x"}, "-x: unknown option"},
         {{"--bogus", "processes"}, "--bogus: unknown option"},
         {{"processes", "extra"}, "extra: processes takes no such argument"},
@@ -701,7 +734,7 @@ TEST(CliUsage, EachMistakeIsNamed) {
         {{"modules"}, "modules: no process given (a process ID or name)"},
         {{"who-uses"}, "who-uses: no file given (a path or a file name)"},
         {{"version"}, "version: no file given"},
-        {{"bogus\x1b[2J"}, "bogus\\x1b[2J: unknown command (processes, modules, who-uses, version, stale or verify)"},
+        {{"bogus\x1b[2J"}, "bogus\\x1b[2J: unknown command (processes, modules, who-uses, version, stale, verify or metrics)"},
     };
     for (const Case& c : cases) {
         const Result r = RunCli(c.args);

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace sysinfo;
@@ -33,6 +37,18 @@ std::string DevOf(const struct stat& st) {
     char dev[32];
     std::snprintf(dev, sizeof dev, "%02x:%02x", major(st.st_dev), minor(st.st_dev));
     return dev;
+}
+
+// Takes from this process what lets root look into any folder, so that it is
+// denied what an ordinary user is denied.
+bool DropRightsOverFiles() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 constexpr std::uint64_t kLibAInode = 0x100000002ull; // wider than 32 bits
@@ -285,4 +301,115 @@ TEST(sysinfoModules, OneCountOfUsersForTheListsOfAnAction) {
     UsageCount moved = std::move(fresh);
     proc.RemoveProcess(30);
     EXPECT_EQ(users(10, moved), (V{3, 2})) << "a moved count is the same count";
+}
+
+// The pass over many processes lists each as ReadModules does, the executable
+// named from the process's record (its link's text, the kernel's mark
+// included), and tells why a process has none: one whose folder may not be
+// looked into is Denied, one that is gone is Gone, and the pass goes on.
+TEST(sysinfoModules, OnePassOverManyProcesses) {
+    FakeProc proc;
+    const std::string real = proc.Root() + "/real-tool";
+    std::ofstream(real) << "binary";
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    const std::string libc = Line(0x1000, 0x2000, "r-xp", "fe:00", 5, "/usr/lib/libc.so.6");
+    // The executable mapped above its library, reached by its path, by its
+    // identity only, and unlinked.
+    proc.AddProcess({.pid = 5,
+                     .comm = "tool",
+                     .exe = "/usr/bin/tool",
+                     .maps = libc + Line(0x9000, 0xa000, "r-xp", "fe:00", 6, "/usr/bin/tool")});
+    proc.AddProcess(
+        {.pid = 7,
+         .comm = "real-tool",
+         .exe = real,
+         .maps = libc + Line(0x9000, 0xa000, "r-xp", DevOf(st), st.st_ino, "/lower/real-tool")});
+    proc.AddProcess(
+        {.pid = 9,
+         .comm = "old",
+         .exe = "/usr/bin/old (deleted)",
+         .maps = libc + Line(0x9000, 0xa000, "r-xp", "fe:00", 9, "/usr/bin/old (deleted)")});
+    proc.AddProcess({.pid = 11, .comm = "kthread"});
+    // The executable below its library, as a PIE one mostly lies.
+    proc.AddProcess({.pid = 13,
+                     .comm = "low",
+                     .exe = "/usr/bin/low",
+                     .maps = Line(0x100, 0x200, "r-xp", "fe:00", 13, "/usr/bin/low") + libc});
+    SetProcRoot(proc.Root());
+    const auto table = ReadProcesses();
+    ASSERT_TRUE(table.has_value());
+    ASSERT_EQ(table->size(), 5u);
+    EXPECT_TRUE((*table)[2].unlinked) << "the record holds the path without the mark";
+
+    std::vector<Process> records(table->begin(), table->end());
+    Process gone = (*table)[0];
+    gone.pid = 402; // no such folder
+    records.push_back(gone);
+    records.push_back((*table)[0]); // read again after the others
+
+    std::vector<const Process*> chosen;
+    for (const Process& p : records)
+        chosen.push_back(&p);
+    std::vector<DWORD> order;
+    std::vector<Access> access;
+    std::vector<std::vector<std::string>> paths;
+    ReadModulesOf(chosen, [&](const Process& p, Access a, std::vector<Module>& modules) {
+        order.push_back(p.pid);
+        access.push_back(a);
+        paths.emplace_back();
+        for (const Module& m : modules)
+            paths.back().push_back(m.path);
+    });
+
+    std::vector<DWORD> pids;
+    for (const Process& p : records)
+        pids.push_back(p.pid);
+    EXPECT_EQ(order, pids);
+    using Paths = std::vector<std::string>;
+    std::vector<Access> wantAccess{Access::Ok, Access::Ok, Access::Ok, Access::Ok, Access::Ok};
+    std::vector<Paths> want{{"/usr/bin/tool", "/usr/lib/libc.so.6"},
+                            {"/lower/real-tool", "/usr/lib/libc.so.6"},
+                            {"/usr/bin/old", "/usr/lib/libc.so.6"},
+                            {},
+                            {"/usr/bin/low", "/usr/lib/libc.so.6"}};
+    wantAccess.insert(wantAccess.end(), {Access::Gone, Access::Ok});
+    want.insert(want.end(), {{}, want.front()});
+    EXPECT_EQ(access, wantAccess);
+    EXPECT_EQ(paths, want);
+    for (std::size_t i = 0; i < table->size(); ++i) {
+        Paths alone;
+        for (const Module& m : Read(pids[i]))
+            alone.push_back(m.path);
+        EXPECT_EQ(alone, paths[i]) << "as ReadModules reads " << pids[i];
+    }
+
+    // A folder that may not be looked into, in a child that has no more
+    // rights than an ordinary user (root would look in anyway).
+    proc.AddProcess({.pid = 403, .comm = "locked", .maps = FakeProc::LibraryMaps({1})});
+    ASSERT_EQ(::chmod((proc.Root() + "/403").c_str(), 0), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!DropRightsOverFiles())
+            ::_exit(2);
+        // With and without the link's text in the record.
+        Process locked;
+        locked.pid = 403;
+        Process named = (*table)[0];
+        named.pid = 403;
+        const Process* all[] = {&locked, &named, &(*table)[0]};
+        std::vector<std::pair<Access, std::size_t>> got;
+        ReadModulesOf(all, [&](const Process&, Access a, std::vector<Module>& modules) {
+            got.emplace_back(a, modules.size());
+        });
+        const std::vector<std::pair<Access, std::size_t>> want{
+            {Access::Denied, 0}, {Access::Denied, 0}, {Access::Ok, 2}};
+        ::_exit(got == want ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod((proc.Root() + "/403").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not Denied, or the pass stopped there; 2: no capset";
 }

@@ -3,20 +3,26 @@
 
 #include "support/fake_proc.h"
 #include "support/forked_child.h"
+#include "support/temp_dir.h"
 #include "sysinfo/linux/proc_io.h"
 #include "sysinfo/procroot.h"
 #include "sysinfo/toolhelp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gnu/libc-version.h>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,4 +264,104 @@ TEST_F(sysinfoRealProcess, AProcessThatOutlivesTheSignalIsNotReportedEnded) {
         GTEST_SKIP() << "no PID namespace can be made here";
     EXPECT_EQ(WEXITSTATUS(status), kNotEnded)
         << "10: not ended, 11: reported ended, 12: not opened, 14: broken";
+}
+
+// The pass over many processes gives each the list ReadModules gives it: for
+// children that map a library of the test's own, one whose file was then
+// replaced and one whose file was deleted; a process that ended is gone.
+TEST_F(sysinfoRealProcess, OnePassGivesEachProcessItsOwnList) {
+    testsupport::TempDir dir("drovik-pass");
+    const std::string folder = std::filesystem::canonical(dir.Path()).string();
+    const std::string self = SelfExe();
+    ASSERT_FALSE(self.empty());
+    const auto mapAsCode = [](const std::string& path) {
+        return std::make_unique<testsupport::ForkedChild>([path] {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            void* at = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+            ::close(fd);
+            return at != MAP_FAILED;
+        });
+    };
+    struct Case {
+        const char* name;
+        FileState state;
+    };
+    const Case cases[] = {{"libkept.so", FileState::Current},
+                          {"libreplaced.so", FileState::Replaced},
+                          {"libdeleted.so", FileState::Deleted}};
+    std::vector<std::unique_ptr<testsupport::ForkedChild>> children;
+    std::vector<DWORD> pids;
+    for (const Case& c : cases) {
+        const std::string lib = folder + "/" + c.name;
+        std::ofstream(lib, std::ios::binary) << std::string(4096, c.name[3]);
+        children.push_back(mapAsCode(lib));
+        ASSERT_GT(children.back()->Pid(), 0) << c.name;
+        pids.push_back(static_cast<DWORD>(children.back()->Pid()));
+    }
+    std::ofstream(folder + "/libreplaced.so.new") << "another file";
+    ASSERT_EQ(std::rename((folder + "/libreplaced.so.new").c_str(),
+                          (folder + "/libreplaced.so").c_str()),
+              0);
+    ASSERT_EQ(::unlink((folder + "/libdeleted.so").c_str()), 0);
+
+    const auto processes = ReadProcessesOf(pids);
+    ASSERT_TRUE(processes.has_value());
+    ASSERT_EQ(processes->size(), std::size(cases));
+    // Each in the order of the cases, and the first once more at the end: by
+    // then it has ended, and its record outlives it.
+    std::vector<Process> records;
+    for (std::size_t i = 0; i <= std::size(cases); ++i)
+        for (const Process& p : *processes)
+            if (p.pid == pids[i % std::size(cases)])
+                records.push_back(p);
+    ASSERT_EQ(records.size(), std::size(cases) + 1);
+    std::vector<const Process*> chosen;
+    for (const Process& p : records)
+        chosen.push_back(&p);
+
+    std::vector<std::pair<Access, std::vector<Module>>> got;
+    ReadModulesOf(chosen, [&](const Process& p, Access access, std::vector<Module>& modules) {
+        EXPECT_EQ(&p, chosen[got.size()]) << "in the order given";
+        got.emplace_back(access, modules);
+        if (got.size() == std::size(cases))
+            children.front().reset();
+    });
+    ASSERT_EQ(got.size(), chosen.size());
+    EXPECT_EQ(got.back().first, Access::Gone);
+    EXPECT_TRUE(got.back().second.empty());
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string lib = folder + "/" + cases[i].name;
+        ASSERT_EQ(got[i].first, Access::Ok);
+        const std::vector<Module>& modules = got[i].second;
+        ASSERT_FALSE(modules.empty());
+        EXPECT_EQ(modules.front().path, self) << "the executable first";
+        const auto it = std::find_if(modules.begin(), modules.end(),
+                                     [&](const Module& m) { return m.path == lib; });
+        ASSERT_NE(it, modules.end());
+        EXPECT_EQ(it->state, cases[i].state);
+        EXPECT_EQ(it->unlinked, cases[i].state != FileState::Current);
+        if (i == 0)
+            continue; // ended by now
+        std::vector<Module> alone;
+        ASSERT_EQ(ReadModules(pids[i], alone), Access::Ok);
+        ASSERT_EQ(alone.size(), modules.size());
+        for (std::size_t k = 0; k < alone.size(); ++k) {
+            SCOPED_TRACE(alone[k].path);
+            EXPECT_EQ(modules[k].path, alone[k].path);
+            EXPECT_EQ(modules[k].name, alone[k].name);
+            EXPECT_EQ(modules[k].file, alone[k].file);
+            EXPECT_EQ(modules[k].base, alone[k].base);
+            EXPECT_EQ(modules[k].size, alone[k].size);
+            EXPECT_EQ(modules[k].mappings, alone[k].mappings);
+            EXPECT_EQ(modules[k].state, alone[k].state);
+            EXPECT_EQ(modules[k].unlinked, alone[k].unlinked);
+            EXPECT_EQ(modules[k].mapping.start, alone[k].mapping.start);
+            EXPECT_EQ(modules[k].mapping.end, alone[k].mapping.end);
+            EXPECT_EQ(modules[k].mapping.base, alone[k].mapping.base);
+        }
+    }
 }

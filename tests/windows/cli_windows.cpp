@@ -5,6 +5,7 @@
 // writes, its exit status). Only processes these tests started are signalled.
 
 #include "support/cli_run.h"
+#include "cli/console.h"
 #include "cli/console_windows.h"
 
 #include "child_process.h"
@@ -426,6 +427,42 @@ TEST(cli_windows, StaleFindsMovedAndReplacedPrograms) {
     const Result modules = RunCli({"modules", Pid(swappedChild.Id()), "--format", "json"});
     ASSERT_EQ(modules.status, 0) << modules.err;
     EXPECT_EQ(Json(modules).at(0).at("stale"), "replaced") << modules.out;
+}
+
+// metrics on Windows: the same stale file, its Windows path escaped as the
+// format asks, in a file windows_exporter's textfile collector may read at
+// any moment.
+TEST(cli_windows, MetricsWriteAMovedProgramsSeriesWhole) {
+    const wintest::ScratchFolder folder("drovik-cli-metrics");
+    const std::string gone = folder.CopyOfChild("gone.exe");
+    const wintest::Child child(gone);
+    ASSERT_TRUE(::MoveFileExW(WideFromUtf8(gone).c_str(),
+                              WideFromUtf8(folder.File("gone-moved.exe")).c_str(), 0) != 0)
+        << ::GetLastError();
+    const std::string prom = folder.File("drovik.prom");
+    const Result r = RunCli({"metrics", "--output", prom});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::ifstream in(WideFromUtf8(prom).c_str(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string escaped;
+    for (char c : gone)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    // Its case as the system's module record gives it: found ignoring case.
+    const auto lower = [](std::string t) {
+        for (char& c : t)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return t;
+    };
+    EXPECT_NE(lower(text).find(lower("drovik_stale_file_processes{path=\"" + escaped +
+                                     "\",state=\"deleted\",unit=\"\",container=\"\"} 1\n")),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with("\n")) << text;
+    EXPECT_NE(text.find("\ndrovik_scan_duration_seconds "), std::string::npos) << text;
+    // Nothing beside it: the temporary file was renamed over it.
+    EXPECT_EQ(::GetFileAttributesW(WideFromUtf8(cli::TemporaryBeside(prom)).c_str()),
+              INVALID_FILE_ATTRIBUTES);
 }
 
 // The system's module records carry a fixed placeholder where their usage

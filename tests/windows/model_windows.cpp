@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -238,6 +239,79 @@ TEST(model_windows, UsersAreCountedOncePerFile) {
             pids.push_back(m.pid);
     EXPECT_EQ(pids, (std::vector<DWORD>{std::min(first.Id(), second.Id()),
                                         std::max(first.Id(), second.Id())}));
+}
+
+// The pass over many processes gives each the list ReadModules gives it, a
+// DLL replaced after it was loaded included; a process that ended is gone.
+TEST(model_windows, OnePassGivesEachProcessItsOwnList) {
+    const wintest::ScratchFolder folder("drovik-model-pass");
+    const std::string program = folder.CopyOfChild("pass.exe");
+    const std::string dll = folder.File("probe.dll");
+    const auto copy = [](const std::string& from, const std::string& to) {
+        return ::CopyFileW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(), TRUE) != 0;
+    };
+    ASSERT_TRUE(copy(wintest::ProgramFolder() + "probe_dll_1.dll", dll));
+    const wintest::Child older(program, dll);
+    ASSERT_TRUE(::MoveFileExW(WideFromUtf8(dll).c_str(),
+                              WideFromUtf8(folder.File("probe-old.dll")).c_str(), 0))
+        << ::GetLastError();
+    ASSERT_TRUE(copy(wintest::ProgramFolder() + "probe_dll_2.dll", dll));
+    const wintest::Child newer(program, dll);
+    auto leaving = std::make_unique<wintest::Child>(program);
+
+    const sysinfo::DWORD pids[] = {older.Id(), newer.Id(), leaving->Id()};
+    const auto processes = sysinfo::ReadProcessesOf(pids);
+    ASSERT_TRUE(processes);
+    ASSERT_EQ(processes->size(), 3u);
+    leaving.reset();
+    std::vector<const sysinfo::Process*> chosen;
+    for (const sysinfo::Process& p : *processes)
+        chosen.push_back(&p);
+
+    std::vector<sysinfo::Access> access;
+    std::vector<std::vector<sysinfo::Module>> lists;
+    sysinfo::ReadModulesOf(chosen, [&](const sysinfo::Process& p, sysinfo::Access a,
+                                       std::vector<sysinfo::Module>& modules) {
+        EXPECT_EQ(&p, chosen[access.size()]) << "in the order given";
+        access.push_back(a);
+        lists.push_back(modules);
+    });
+    ASSERT_EQ(lists.size(), 3u);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const DWORD pid = chosen[i]->pid;
+        SCOPED_TRACE(pid);
+        if (pid != older.Id() && pid != newer.Id()) {
+            // As the one process's read tells it (Wine refuses the snapshot
+            // of a process that ended a moment ago as a denial).
+            std::vector<sysinfo::Module> none;
+            EXPECT_NE(access[i], sysinfo::Access::Ok);
+            EXPECT_EQ(access[i], sysinfo::ReadModules(pid, none));
+            EXPECT_TRUE(lists[i].empty());
+            continue;
+        }
+        EXPECT_EQ(access[i], sysinfo::Access::Ok);
+        const sysinfo::Module* probe = Named(lists[i], "probe.dll");
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(probe->state, pid == older.Id() ? sysinfo::FileState::Replaced
+                                                  : sysinfo::FileState::Current);
+        const std::vector<sysinfo::Module> alone = ModulesOf(pid);
+        ASSERT_EQ(alone.size(), lists[i].size());
+        for (std::size_t k = 0; k < alone.size(); ++k) {
+            const sysinfo::Module& a = alone[k];
+            const sysinfo::Module& b = lists[i][k];
+            SCOPED_TRACE(a.path);
+            EXPECT_EQ(b.path, a.path);
+            EXPECT_EQ(b.name, a.name);
+            EXPECT_EQ(b.base, a.base);
+            EXPECT_EQ(b.size, a.size);
+            EXPECT_EQ(b.file, a.file);
+            EXPECT_EQ(b.state, a.state);
+            ASSERT_EQ(b.loadedVersion.has_value(), a.loadedVersion.has_value());
+            if (a.loadedVersion) {
+                EXPECT_EQ(b.loadedVersion->version, a.loadedVersion->version);
+            }
+        }
+    }
 }
 
 } // namespace

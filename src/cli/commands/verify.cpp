@@ -11,15 +11,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstring>
 #include <set>
 #include <string_view>
 #include <utility>
 
 namespace cli::commands {
 namespace {
-
-using platform::verinfo::ByteSource;
 
 constexpr std::string_view kName = "verify";
 
@@ -29,45 +26,6 @@ bool IsFilePath(const std::string& operand) {
     return operand.find_first_of("/\\") != std::string::npos;
 #else
     return operand.find('/') != std::string::npos;
-#endif
-}
-
-std::unique_ptr<ByteSource> OpenFile(const std::string& path, std::string& reason) {
-    auto file = platform::verinfo::FileSource::open(path.c_str());
-    if (!file) {
-        const auto failure = platform::verinfo::lastFileFailure();
-        reason = failure.error ? std::string(std::strerror(failure.error))
-                               : std::string("it cannot be read");
-        return nullptr;
-    }
-    return std::make_unique<platform::verinfo::FileSource>(std::move(*file));
-}
-
-// Why a loaded file cannot be judged where only its image in memory is left:
-// its signature and its checksum are over the file's bytes as it held them.
-std::string OnlyTheImageLeft(const sysinfo::Module& m) {
-    return std::string("the loaded file was ") + sysinfo::FileStateName(m.state) +
-           ", and only its image in memory can be read";
-}
-
-// The bytes of the file a process has loaded, as the file holds them: never
-// those of a file that has since taken its path.
-std::unique_ptr<ByteSource> OpenModule(const sysinfo::Module& m, std::string& reason) {
-#ifdef _WIN32
-    if (m.state != sysinfo::FileState::Current) {
-        reason = OnlyTheImageLeft(m);
-        return nullptr;
-    }
-    return OpenFile(m.path, reason);
-#else
-    auto loaded = sysinfo::OpenLoadedFile(m, reason);
-    if (!loaded)
-        return nullptr;
-    if (loaded->imageLayout()) {
-        reason = OnlyTheImageLeft(m);
-        return nullptr;
-    }
-    return std::make_unique<sysinfo::LoadedBytes>(std::move(*loaded));
 #endif
 }
 
@@ -148,19 +106,18 @@ int Run(const Arguments& args, Format format, Streams io) {
         FileFacts facts;
         const auto isImage = [&facts](const sysinfo::Module& m) { return facts.IsImage(m); };
         std::size_t unreadable = 0;
-        std::vector<sysinfo::Module> modules;
-        for (const sysinfo::Process* p : choice.chosen) {
-            if (!ReadChosenModules(choice, *p, modules, isImage, io, status, unreadable))
-                continue;
-            const Cell process = TextCell(ProcessNameOf(*p));
-            for (const sysinfo::Module& m : modules) {
-                if (m.path.empty())
-                    continue;
-                add(std::int64_t{p->pid}, process, m.path,
-                    judge.Of({m.path, m.file,
-                              [&m](std::string& reason) { return OpenModule(m, reason); }}));
-            }
-        }
+        ReadChosenModulesOf(
+            choice, isImage, io, status, unreadable,
+            [&](const sysinfo::Process& p, std::vector<sysinfo::Module>& modules) {
+                const Cell process = TextCell(ProcessNameOf(p));
+                for (const sysinfo::Module& m : modules) {
+                    if (m.path.empty())
+                        continue;
+                    add(std::int64_t{p.pid}, process, m.path,
+                        judge.Of({m.path, m.file,
+                                  [&m](std::string& reason) { return OpenModule(m, reason); }}));
+                }
+            });
         ReportUnreadable(io, unreadable);
     }
 

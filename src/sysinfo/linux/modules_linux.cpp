@@ -81,76 +81,147 @@ std::vector<MappedFile> GroupByFile(std::string_view text) {
     return files;
 }
 
+// The files of a maps text that may be modules: code, and where isImage is
+// given whatever it may keep once the file's record is made.
+std::vector<MappedFile> ModuleFiles(std::string_view text, const IsImage& isImage) {
+    std::vector<MappedFile> files = GroupByFile(text);
+    // A module is code: a file only read (a font, a locale archive) is not
+    // one, unless isImage keeps it.
+    if (!isImage)
+        std::erase_if(files, [](const MappedFile& f) { return !f.exec; });
+    return files;
+}
+
+// Whether the exe link's text names a mapped file, by the path both show.
+bool NamesFile(const std::string& link, const MappedFile& f) {
+    return procfs::DecodeMapsPath(f.path) == link;
+}
+
 // The executable leads. maps may show a different device than stat() on
 // stacked file systems, so the path the kernel gives for both is the fallback.
-void PutExecutableFirst(int dir, std::vector<MappedFile>& files) {
-    std::string exePath;
+// linkText is what the exe link reads, where the caller already has it. The
+// executable's own mapping is mostly the lowest one: where its path names the
+// first file, no file before it could be the executable by identity, and the
+// stat of the link is saved.
+void PutExecutableFirst(int dir, const std::string* linkText, std::vector<MappedFile>& files) {
+    if (files.empty())
+        return;
+    std::string read;
+    const bool haveExePath = linkText != nullptr || linuxio::ReadLinkAt(dir, "exe", read);
+    const std::string& exePath = linkText != nullptr ? *linkText : read;
+    const auto namedExe = [&](const MappedFile& f) {
+        return haveExePath && NamesFile(exePath, f);
+    };
+    if (namedExe(files.front()))
+        return;
     struct stat exeStat {};
     const bool haveExeStat = ::fstatat(dir, "exe", &exeStat, 0) == 0;
-    const bool haveExePath = linuxio::ReadLinkAt(dir, "exe", exePath);
     const auto isExe = [&](const MappedFile& f) {
         if (haveExeStat && f.key.index == exeStat.st_ino &&
             f.key.volume == procfs::MakeDev(major(exeStat.st_dev), minor(exeStat.st_dev)))
             return true;
-        return haveExePath && procfs::DecodeMapsPath(f.path) == exePath;
+        return namedExe(f);
     };
     const auto exeIt = std::find_if(files.begin(), files.end(), isExe);
     if (exeIt != files.end())
         std::rotate(files.begin(), exeIt, exeIt + 1);
 }
 
+// What the module lists of one pass share: the root, opened once, the buffer
+// every maps is read into, and the one look at each mapped path in our view.
+class ModulePass {
+public:
+    ModulePass()
+        : root_(ProcRoot()), rootFd_(OpenAt(AT_FDCWD, root_.c_str(), O_PATH | O_DIRECTORY)),
+          views_(root_) {}
+
+    // record, where given, is what the process table read of the process: its
+    // exe link is not read again.
+    Access Read(DWORD pid, const Process* record, std::vector<Module>& out,
+                const IsImage& isImage) {
+        out.clear();
+        if (pid > static_cast<DWORD>(INT_MAX) || !rootFd_)
+            return Access::Gone;
+        if (pid == 0)
+            pid = static_cast<DWORD>(::getpid());
+        char name[32];
+        std::snprintf(name, sizeof name, "%u", static_cast<unsigned>(pid));
+        std::string_view text;
+        std::vector<MappedFile> files;
+        // A record without a path (its link could not be read then) says
+        // nothing of the link now.
+        const bool fromRecord = record != nullptr && record->pid == pid && !record->path.empty();
+        bool settled = false;
+        if (fromRecord) {
+            // Where the record's link names the lowest file, the maps alone
+            // answer, and no handle on the folder is needed.
+            link_ = ShownPath(record->path, record->unlinked);
+            char maps[48];
+            std::snprintf(maps, sizeof maps, "%s/maps", name);
+            if (!linuxio::ReadFileAt(rootFd_.Get(), maps, buf_, text))
+                return AccessOf(errno);
+            files = ModuleFiles(text, isImage);
+            settled = files.empty() || NamesFile(link_, files.front());
+        }
+        if (!settled) {
+            // maps and the exe link are read through one handle on the
+            // folder: if the PID is reused meanwhile, lookups through it
+            // fail instead of reaching the new process.
+            UniqueFd dir = OpenAt(rootFd_.Get(), name, O_PATH | O_DIRECTORY);
+            if (!dir)
+                return AccessOf(errno);
+            if (!linuxio::ReadFileAt(dir.Get(), "maps", buf_, text))
+                return AccessOf(errno);
+            files = ModuleFiles(text, isImage);
+            PutExecutableFirst(dir.Get(), fromRecord ? &link_ : nullptr, files);
+        }
+
+        out.reserve(files.size());
+        for (const MappedFile& f : files) {
+            linuxproc::MappedState now =
+                linuxproc::StateOf(views_, static_cast<pid_t>(pid), f.path, f.key.index);
+            Module m;
+            m.pid = pid;
+            m.name = std::string(linuxproc::Basename(now.path));
+            m.path = std::move(now.path);
+            m.base = f.low;
+            m.size = f.high - f.low;
+            m.mappings = f.mappings;
+            m.file = f.key;
+            m.state = now.state;
+            m.unlinked = now.unlinked;
+            m.mapping = FileMapping{f.low, f.lowEnd, f.base};
+            // Wine maps a Windows DLL whose sections are not page-aligned only
+            // for reading: it copies them into memory of its own and maps the
+            // file's header alone.
+            if (f.exec || (f.base && isImage(m)))
+                out.push_back(std::move(m));
+        }
+        return Access::Ok;
+    }
+
+private:
+    std::string root_;
+    UniqueFd rootFd_;
+    linuxproc::FileViews views_;
+    Buffer buf_;
+    std::string link_;
+};
+
 } // namespace
 
 Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage& isImage) {
-    out.clear();
-    const std::string& root = ProcRoot();
-    if (pid > static_cast<DWORD>(INT_MAX))
-        return Access::Gone;
-    if (pid == 0)
-        pid = static_cast<DWORD>(::getpid());
-    UniqueFd rootFd = OpenAt(AT_FDCWD, root.c_str(), O_PATH | O_DIRECTORY);
-    if (!rootFd)
-        return Access::Gone;
-    char name[32];
-    std::snprintf(name, sizeof name, "%u", static_cast<unsigned>(pid));
-    UniqueFd dir = OpenAt(rootFd.Get(), name, O_PATH | O_DIRECTORY);
-    if (!dir)
-        return AccessOf(errno);
-    Buffer own;
-    std::string_view text;
-    if (!linuxio::ReadFileAt(dir.Get(), "maps", own, text))
-        return AccessOf(errno);
+    return ModulePass().Read(pid, nullptr, out, isImage);
+}
 
-    std::vector<MappedFile> files = GroupByFile(text);
-    // A module is code: a file only read (a font, a locale archive) is not
-    // one, unless isImage keeps it once its record is made.
-    if (!isImage)
-        std::erase_if(files, [](const MappedFile& f) { return !f.exec; });
-    PutExecutableFirst(dir.Get(), files);
-
-    linuxproc::FileViews views(root);
-    out.reserve(files.size());
-    for (const MappedFile& f : files) {
-        linuxproc::MappedState now =
-            linuxproc::StateOf(views, static_cast<pid_t>(pid), f.path, f.key.index);
-        Module m;
-        m.pid = pid;
-        m.name = std::string(linuxproc::Basename(now.path));
-        m.path = std::move(now.path);
-        m.base = f.low;
-        m.size = f.high - f.low;
-        m.mappings = f.mappings;
-        m.file = f.key;
-        m.state = now.state;
-        m.unlinked = now.unlinked;
-        m.mapping = FileMapping{f.low, f.lowEnd, f.base};
-        // Wine maps a Windows DLL whose sections are not page-aligned only
-        // for reading: it copies them into memory of its own and maps the
-        // file's header alone.
-        if (f.exec || (f.base && isImage(m)))
-            out.push_back(std::move(m));
+void ReadModulesOf(std::span<const Process* const> processes, const EachModules& each,
+                   const IsImage& isImage) {
+    ModulePass pass;
+    std::vector<Module> modules;
+    for (const Process* p : processes) {
+        const Access access = pass.Read(p->pid, p, modules, isImage);
+        each(*p, access, modules);
     }
-    return Access::Ok;
 }
 
 // The record's path carries the kernel's mark, which only the file's state

@@ -205,6 +205,10 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage& isI
     return search;
 }
 
+bool IsStale(const Module& module) {
+    return module.state != FileState::Current && !IsMemoryFile(module.path);
+}
+
 Search FindStaleFiles(const IsImage& isImage) {
     Search search;
     const std::string& root = ProcRoot();

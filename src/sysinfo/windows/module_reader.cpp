@@ -543,6 +543,23 @@ Access ReadModules(DWORD pid, std::vector<Module>& out, const IsImage&) {
     return access;
 }
 
+// One Reading serves the pass: a file that many processes load is looked at
+// once.
+void ReadModulesOf(std::span<const Process* const> processes, const EachModules& each,
+                   const IsImage&) {
+    Reading reading;
+    std::vector<Entry> entries;
+    std::vector<Module> modules;
+    for (const Process* p : processes) {
+        modules.clear();
+        ProcessMemory process;
+        const Access access = ReadEntries(p->pid, entries, process);
+        for (const Entry& m : entries)
+            modules.push_back(reading.Of(p->pid, m, process, true));
+        each(*p, access, modules);
+    }
+}
+
 Access ReadModuleRecords(DWORD pid, std::vector<Module>& out) {
     out.clear();
     std::vector<Entry> entries;
@@ -632,6 +649,10 @@ Search FindLoadedFiles(const std::vector<FileQuery>& queries, const IsImage&) {
     return search;
 }
 
+bool IsStale(const Module& module) {
+    return module.state != FileState::Current;
+}
+
 Search FindStaleFiles(const IsImage&) {
     Search search;
     Reading reading;
@@ -639,7 +660,7 @@ Search FindStaleFiles(const IsImage&) {
         search, [&](::DWORD pid, const std::vector<Entry>& modules, const ProcessMemory& process) {
             for (const Entry& m : modules) {
                 Module module = reading.Of(pid, m, process, false);
-                if (module.state != FileState::Current)
+                if (IsStale(module))
                     search.found.push_back(std::move(module));
             }
         });
