@@ -79,6 +79,8 @@ void FakeProc::AddProcess(const FakeProcess& p) {
     RemoveProcess(p.pid);
     WriteFile(p.pid, "stat", StatLine(p));
     WriteFile(p.pid, "maps", MapsWithModules(p));
+    if (!p.cgroup.empty())
+        WriteFile(p.pid, "cgroup", p.cgroup);
     if (!p.exe.empty())
         fs::create_symlink(p.exe, ProcessDir(p.pid) + "/exe");
 }

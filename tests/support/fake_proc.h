@@ -1,6 +1,6 @@
 #pragma once
 // Fake process tables for tests. On Linux a temporary folder laid out like
-// /proc (one folder per PID with stat, maps and an exe link) that the process
+// /proc (one folder per PID with stat, maps, cgroup and an exe link) that the process
 // services read after Use() (sysinfo::SetProcRoot(proc.Root())). On Windows a
 // table of wide ToolHelp records that the backend reads through its kernel32
 // seam after Use(), so its own conversion of the records runs too. The table is
@@ -59,12 +59,15 @@ struct FakeProcess {
     // On Linux written into maps with the lines above, all in address order
     // as the kernel prints them; on Windows the process's modules, in order.
     std::vector<FakeModule> modules{};
+    // Contents of cgroup; empty: no such file, as for a process that ended
+    // meanwhile. Linux only.
+    std::string cgroup{};
 };
 // On Windows a FakeProcess is the record ToolHelp gives: szExeFile is the file
 // name of exe (comm when exe is empty), pcPriClassBase the priority, the start
 // time its creation time, exe the image path the system gives for it (none
 // when empty); heap, usage and flags are 0. Linux-only fields (kernelThread, state,
-// maps) are not served.
+// maps, cgroup) are not served.
 
 class FakeProc {
 public:
@@ -76,7 +79,9 @@ public:
     // Points the process services at this table.
     void Use();
 #ifndef _WIN32
-    const std::string& Root() const { return root_; }
+    const std::string& Root() const {
+        return root_;
+    }
 #endif
 
     // Creates the folder of p.pid, replacing any earlier one with that PID.
