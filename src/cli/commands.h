@@ -36,6 +36,8 @@ struct Arguments {
     // verify's: only the rows no one vouches for, and roots trusted beside the system's.
     bool untrusted = false;
     std::vector<std::string> caFiles;
+    // stale's: one row for each thing to restart rather than for each file.
+    bool byUnit = false;
 };
 
 struct Command {
