@@ -227,6 +227,7 @@ check_completion() {
     expect_completion "$files/a folder" "$files/a one.dll" "$files/a2.so" -- who-uses "$files/a"
     expect_completion "$files/b.dll" -- version "$files/b"
     expect_completion --ca --format --help --untrusted -- verify --
+    expect_completion --by-unit --format --help -- stale --
     expect_completion "$files/b.dll" -- verify --ca "$files/b"
     expect_completion "$files/b.dll" -- verify --untrusted "$files/b"
 

@@ -511,7 +511,7 @@ TEST(CliStaleByUnit, OneRowForEachThingToRestart) {
          "processes": ["nginx", "nginx"], "files": ["LIB"]},
         {"unit": "user@1000.service/app.service", "container": null, "pids": [40],
          "processes": ["app"], "files": ["GONE", "LIB"]},
-        {"unit": "docker-ID.scope", "container": "docker://ID", "pids": [20],
+        {"unit": null, "container": "docker://ID", "pids": [20],
          "processes": ["redis"], "files": ["GONE"]},
         {"unit": null, "container": null, "pids": [30], "processes": ["loner"], "files": ["LIB"]}
     ])");

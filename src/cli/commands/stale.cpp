@@ -48,7 +48,6 @@ Table ByUnit(const sysinfo::Search& search, const FoundProcesses& processes) {
     struct Group {
         std::set<sysinfo::DWORD> pids;
         std::set<std::string> files;
-        std::set<std::string> units; // of a container's processes, on the host
     };
     std::map<Restart, Group> groups;
     for (const sysinfo::Module& f : search.found) {
@@ -56,8 +55,6 @@ Table ByUnit(const sysinfo::Search& search, const FoundProcesses& processes) {
         Group& group = groups[RestartOf(f.pid, owner)];
         group.pids.insert(f.pid);
         group.files.insert(f.path);
-        if (owner != nullptr && !owner->unit.empty())
-            group.units.insert(owner->unit);
     }
     Table table{{{"UNIT", "unit"},
                  {"CONTAINER", "container"},
@@ -66,12 +63,6 @@ Table ByUnit(const sysinfo::Search& search, const FoundProcesses& processes) {
                  {"FILES", "files"}},
                 {}};
     for (const auto& [restart, group] : groups) {
-        // A container's unit is told where all its processes share one.
-        Cell unit;
-        if (restart.kind == Restart::Unit)
-            unit = restart.name;
-        else if (restart.kind == Restart::Container && group.units.size() == 1)
-            unit = *group.units.begin();
         List pids, names, files;
         for (const sysinfo::DWORD pid : group.pids) {
             pids.emplace_back(std::in_place_type<std::int64_t>, pid);
@@ -81,7 +72,9 @@ Table ByUnit(const sysinfo::Search& search, const FoundProcesses& processes) {
         }
         for (const std::string& file : group.files)
             files.push_back(file);
-        table.rows.push_back({std::move(unit),
+        // The scope that holds a container on the host is the container's
+        // own, not a second thing to restart: its row names the container alone.
+        table.rows.push_back({restart.kind == Restart::Unit ? Cell{restart.name} : Cell{},
                               restart.kind == Restart::Container ? Cell{restart.name} : Cell{},
                               std::move(pids), std::move(names), std::move(files)});
     }
