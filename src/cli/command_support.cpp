@@ -125,6 +125,10 @@ void AddOwnerCells(Row& row, const sysinfo::Owner* owner) {
     row.push_back(owner != nullptr ? TextCell(owner->container) : Cell{});
 }
 
+bool OwnersShown(Format format, UnitInText unit) {
+    return format != Format::Text || unit == UnitInText::Shown;
+}
+
 void FitOwnerColumns(Table& table, Format format, UnitInText unit) {
     if (format != Format::Text)
         return;
@@ -144,7 +148,7 @@ void DropColumn(Table& table, std::string_view key) {
         row.erase(row.begin() + at);
 }
 
-FoundProcesses::FoundProcesses(const sysinfo::Search& search) {
+FoundProcesses::FoundProcesses(const sysinfo::Search& search, bool owners) {
     std::vector<sysinfo::DWORD> pids;
     for (const sysinfo::Module& f : search.found)
         if (pids.empty() || pids.back() != f.pid)
@@ -152,7 +156,8 @@ FoundProcesses::FoundProcesses(const sysinfo::Search& search) {
     if (const auto processes = sysinfo::ReadProcessesOf(pids)) {
         for (const sysinfo::Process& p : *processes)
             names_.emplace(p.pid, ProcessNameOf(p));
-        owners_ = Owners(std::span<const sysinfo::Process>(*processes));
+        if (owners)
+            owners_ = Owners(std::span<const sysinfo::Process>(*processes));
     }
 }
 

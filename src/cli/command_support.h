@@ -62,16 +62,20 @@ private:
 void AddOwnerColumns(Table& table);
 void AddOwnerCells(Row& row, const sysinfo::Owner* owner);
 enum class UnitInText { Shown, Left };
+// Whether the form shows an owner's cells at all: reading them costs a file
+// for each process, which the text of most commands would not show.
+bool OwnersShown(Format format, UnitInText unit);
 // The table as the form shows it: in text without the owner's columns it
 // leaves out.
 void FitOwnerColumns(Table& table, Format format, UnitInText unit);
 // Leaves out the column of that key and its cells, if the table has it.
 void DropColumn(Table& table, std::string_view key);
 
-// The names and owners of the PIDs a search found, read together.
+// The names and owners of the PIDs a search found, read together; the owners
+// only where they are shown.
 class FoundProcesses {
 public:
-    explicit FoundProcesses(const sysinfo::Search& search);
+    FoundProcesses(const sysinfo::Search& search, bool owners);
     Cell NameOf(sysinfo::DWORD pid) const;
     const sysinfo::Owner* OwnerOf(sysinfo::DWORD pid) const { return owners_.Of(pid); }
 

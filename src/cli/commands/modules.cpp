@@ -63,7 +63,9 @@ int Run(const Arguments& args, Format format, Streams io) {
         }
     }
     AddOwnerColumns(table);
-    const Owners owners{std::span<const ProcessRow* const>(choice.chosen)};
+    const Owners owners = OwnersShown(format, UnitInText::Left)
+                              ? Owners{std::span<const ProcessRow* const>(choice.chosen)}
+                              : Owners{};
     for (const auto& [p, m] : found) {
         const FileFacts::Facts& f = facts.Shown(m);
         Row& row = table.rows.emplace_back(

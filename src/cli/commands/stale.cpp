@@ -89,7 +89,7 @@ int Run(const Arguments& args, Format format, Streams io) {
         Message(io, std::string(kName), "the process table cannot be read");
         return kFailed;
     }
-    const FoundProcesses processes(search);
+    const FoundProcesses processes(search, true);
     Table table;
     if (args.byUnit) {
         table = ByUnit(search, processes);

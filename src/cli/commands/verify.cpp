@@ -148,7 +148,9 @@ int Run(const Arguments& args, Format format, Streams io) {
         else
             choice = ChooseProcesses(targets, *processes, io);
         status = Worst(status, choice.status);
-        const Owners owners{std::span<const sysinfo::Process* const>(choice.chosen)};
+        const Owners owners = OwnersShown(format, UnitInText::Left)
+                                  ? Owners{std::span<const sysinfo::Process* const>(choice.chosen)}
+                                  : Owners{};
         FileFacts facts;
         const auto isImage = [&facts](const sysinfo::Module& m) { return facts.IsImage(m); };
         std::size_t unreadable = 0;

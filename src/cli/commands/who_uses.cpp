@@ -45,7 +45,7 @@ int Run(const Arguments& args, Format format, Streams io) {
             Message(io, std::string(kName), "the process table cannot be read");
             return kFailed;
         }
-        const FoundProcesses processes(search);
+        const FoundProcesses processes(search, OwnersShown(format, UnitInText::Left));
         for (const sysinfo::Module& f : search.found)
             facts.Of(f);
         for (const sysinfo::Module& f : search.found) {
