@@ -49,7 +49,7 @@ CXX=clang++ cmake -S "$root" -B "$builds/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWi
     -DDROVIK_WITH_QT=OFF -DDROVIK_BUILD_TESTS=OFF -DDROVIK_BUILD_BENCH=OFF -DDROVIK_SANITIZE=OFF -DDROVIK_BUILD_FUZZ=ON
 cmake --build "$builds/fuzz" -j"$jobs"
 seconds="${DROVIK_FUZZ_SECONDS:-60}"
-for target in fuzz_proc fuzz_version fuzz_bitmap fuzz_dpkg_list fuzz_dpkg_md5sums fuzz_dpkg_diversions fuzz_authenticode; do
+for target in fuzz_proc fuzz_cgroup fuzz_version fuzz_bitmap fuzz_dpkg_list fuzz_dpkg_md5sums fuzz_dpkg_diversions fuzz_authenticode; do
     corpus="$root/fuzz/corpus/${target#fuzz_}"
     [[ -x "$builds/fuzz/fuzz/$target" ]] || { echo "missing fuzz target $target" >&2; exit 1; }
     echo "-- $target: replay $(ls "$corpus" | wc -l) stored inputs"

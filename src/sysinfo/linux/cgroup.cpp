@@ -10,15 +10,17 @@ namespace {
 
 constexpr std::string_view kDeleted = " (deleted)";
 
-// The path of the first line whose hierarchy matches, to the end of that
-// line. A name holding a newline only adds lines after its own line, so on a
-// machine of the unified hierarchy alone (one line) the first "0::" line is
-// the real one, and a name cut at its newline still lies in its own subtree:
-// it cannot move its process out of that. With v1 hierarchies as well, a
-// name in one printed before the unified line could pass for it; that takes
-// a v1 cgroup one may create, and no text tells it apart.
+// The path of the line whose hierarchy matches, to the end of that line.
+// A name holding a newline adds lines after its own, which may look like
+// any hierarchy's. The file's first line is always the kernel's own, so a
+// match there is the one (on a machine of the unified hierarchy alone that
+// is the only real line); a name cut at its newline still lies in its own
+// subtree. A match further down is taken only where it is the one match:
+// where a hierarchy's line shows twice, one was made by a name, and nothing
+// in the text tells which.
 template <class Match>
-std::optional<std::string_view> FirstPath(std::string_view text, Match match) {
+std::optional<std::string_view> FindPath(std::string_view text, Match match) {
+    std::optional<std::string_view> found;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t eol = text.find('\n', at);
@@ -28,11 +30,16 @@ std::optional<std::string_view> FirstPath(std::string_view text, Match match) {
         const std::size_t c1 = line.find(':');
         const std::size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
         if (c2 != std::string_view::npos &&
-            match(line.substr(0, c1), line.substr(c1 + 1, c2 - c1 - 1)))
-            return line.substr(c2 + 1);
+            match(line.substr(0, c1), line.substr(c1 + 1, c2 - c1 - 1))) {
+            if (at == 0)
+                return line.substr(c2 + 1);
+            if (found)
+                return std::nullopt;
+            found = line.substr(c2 + 1);
+        }
         at = eol + 1;
     }
-    return std::nullopt;
+    return found;
 }
 
 bool IsHexId(std::string_view s) {
@@ -49,22 +56,16 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 }
 
 // A name systemd could have given a unit of this kind (systemd.unit(5)):
-// letters, digits, ":-_.\" and one "@", shorter than 256 bytes. A cgroup of
-// any other name was made by someone else below a unit it was delegated.
+// letters, digits and the marks :-_.\@ (any number of @), shorter than
+// 256 bytes. A cgroup of any other name was made by someone else below a
+// unit it was delegated.
 bool IsUnitName(std::string_view s, std::string_view suffix) {
     if (!EndsWith(s, suffix) || s.size() >= 256)
         return false;
-    bool at = false;
-    for (const char c : s) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == ':' || c == '-' || c == '_' || c == '.' || c == '\\')
-            continue;
-        if (c == '@' && !at) {
-            at = true;
-            continue;
-        }
-        return false;
-    }
+    for (const char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == ':' || c == '-' || c == '_' || c == '.' || c == '\\' || c == '@'))
+            return false;
     return true;
 }
 
@@ -210,13 +211,13 @@ std::string FindUnit(const std::vector<std::string_view>& parts) {
 } // namespace
 
 std::optional<std::string_view> UnifiedPath(std::string_view text) {
-    return FirstPath(text, [](std::string_view id, std::string_view controllers) {
+    return FindPath(text, [](std::string_view id, std::string_view controllers) {
         return id == "0" && controllers.empty();
     });
 }
 
 std::optional<std::string_view> SystemdPath(std::string_view text) {
-    return FirstPath(text, [](std::string_view id, std::string_view controllers) {
+    return FindPath(text, [](std::string_view id, std::string_view controllers) {
         if (id.empty() || id == "0")
             return false;
         // A v1 hierarchy may carry several controllers, comma-separated.

@@ -16,9 +16,10 @@
 
 namespace sysinfo::cgroup {
 
-// The path of the hierarchy that tells the owner: the unified one's, else
-// the name=systemd one's; nothing when the text has neither. The kernel's
-// " (deleted)" mark of a removed cgroup is left on.
+// The paths of the two hierarchies that tell owners, the unified one's and
+// name=systemd's; nothing where the text has no such line, or shows it twice
+// below its first line (a name made one of them). The kernel's " (deleted)"
+// mark of a removed cgroup is left on.
 std::optional<std::string_view> UnifiedPath(std::string_view text);
 std::optional<std::string_view> SystemdPath(std::string_view text);
 
