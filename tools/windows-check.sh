@@ -14,7 +14,8 @@
 #   4. for each width under a Wine of that width (wine64 for x86_64; for i686
 #      Debian's i386 Wine run through user-mode QEMU, made once into a cache
 #      folder by tools/wine32-setup.sh): ToolHelp on a child process of our
-#      own, ShellExecuteW, version.dll, the text rules in several locales
+#      own, the services a process hosts (a service of our own in the
+#      prefix's service manager), ShellExecuteW, version.dll, the text rules in several locales
 #      (code pages and separators), our PE reader compared query by query with
 #      version.dll on fixtures and on the DLLs Wine ships, the forms on the
 #      Win32 back end and the program end to end (Xvfb, openbox), the console

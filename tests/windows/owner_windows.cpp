@@ -189,7 +189,10 @@ struct Service {
 struct Manager {
     bool opens = true;
     DWORD failure = 0; // an error every enumeration gives, 0 for none
-    // A manager that gives all or nothing, never a part with a resume point.
+    // A manager that gives nothing and asks for this much room every time.
+    DWORD asksForEver = 0;
+    // A manager that gives all or nothing, never a part with a resume point,
+    // as Wine 8.0's does.
     bool wholeOnly = false;
     std::vector<Service> services;
 
@@ -230,12 +233,23 @@ BOOL WINAPI FakeEnumerate(SC_HANDLE handle, SC_ENUM_TYPE level, DWORD kinds, DWO
                           BYTE* page, DWORD room, DWORD* needed, DWORD* count, DWORD* resume,
                           const wchar_t* group) {
     Manager& m = *manager;
-    ++m.calls;
+    // A reader that asks without end is ended here; the count of calls tells.
+    if (++m.calls > 100) {
+        *count = 0;
+        *needed = 0;
+        return TRUE;
+    }
     m.largestRoom = std::max(m.largestRoom, room);
     m.askedRight &= handle == kHandle && level == SC_ENUM_PROCESS_INFO && kinds == SERVICE_WIN32 &&
                     states == SERVICE_ACTIVE && group == nullptr && resume != nullptr;
     if (m.failure != 0) {
         ::SetLastError(m.failure);
+        return FALSE;
+    }
+    if (m.asksForEver != 0) {
+        *count = 0;
+        *needed = m.asksForEver;
+        ::SetLastError(ERROR_MORE_DATA);
         return FALSE;
     }
     const std::size_t first = *resume;
@@ -358,15 +372,29 @@ TEST(owners_windows, EveryPageIsRead) {
 }
 
 TEST(owners_windows, ManagerThatDoesNotAnswerGivesNoOwners) {
-    for (const bool opens : {false, true}) {
-        SCOPED_TRACE(opens ? "enumeration refused" : "manager not opened");
+    struct Case {
+        const char* what;
+        bool opens;
+        DWORD failure;
+        DWORD asksForEver;
+    } const cases[] = {
+        {"manager not opened", false, 0, 0},
+        {"enumeration refused", true, ERROR_ACCESS_DENIED, 0},
+        // Each must end rather than ask again without end.
+        {"ever more room asked", true, 0, 0xFFFFFFFF},
+        {"no more room asked", true, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Manager m;
-        m.opens = opens;
-        m.failure = opens ? ERROR_ACCESS_DENIED : 0;
+        m.opens = c.opens;
+        m.failure = c.failure;
+        m.asksForEver = c.asksForEver;
         m.services = {{L"Spooler", 12}};
         const StandInManager standIn(m);
         EXPECT_TRUE(sysinfo::ReadOwners(ProcessesOf({12})).empty());
         EXPECT_EQ(m.closed, m.opened);
+        EXPECT_LE(m.calls, 4);
     }
 }
 

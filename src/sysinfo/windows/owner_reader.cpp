@@ -2,7 +2,9 @@
 // to the service manager lists every running service with the process that
 // hosts it, so all processes are answered at once. An ordinary user may
 // enumerate services (SC_MANAGER_ENUMERATE_SERVICE is granted to every
-// authenticated user), though not open the processes that host them.
+// authenticated user) where the processes that host them are often closed to
+// it; a service whose status the user may not query is left out of the list
+// by the system, and so is not named.
 
 #include "sysinfo/model.h"
 
@@ -13,8 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,7 +57,10 @@ private:
 // Vista); most machines' services fit in a first page of 64 KB.
 constexpr ::DWORD kFirstPage = 64 * 1024;
 constexpr ::DWORD kLargestPage = 256 * 1024;
-constexpr ::DWORD kAlign = sizeof(std::max_align_t);
+// The records hold pointers and DWORDs; a page of 8-byte words aligns them
+// on both widths, and its room is always whole words.
+using Word = std::uint64_t;
+constexpr ::DWORD kWord = sizeof(Word);
 
 } // namespace
 
@@ -78,10 +82,9 @@ std::map<DWORD, Owner> ReadOwners(std::span<const Process> processes) {
     if (manager.Get() == nullptr)
         return owners;
 
-    // The records' names point into the page, which is aligned as the
-    // records need (new aligns for any fundamental type).
+    // The records' names point into the page.
     ::DWORD room = kFirstPage;
-    auto page = std::make_unique<std::max_align_t[]>(room / kAlign);
+    std::vector<Word> page(room / kWord);
     ::DWORD resume = 0;
     for (;;) {
         const ::DWORD from = resume;
@@ -89,10 +92,10 @@ std::map<DWORD, Owner> ReadOwners(std::span<const Process> processes) {
         ::DWORD count = 0;
         const ::BOOL done = system.enumerate(
             manager.Get(), SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_ACTIVE,
-            reinterpret_cast<::BYTE*>(page.get()), room, &needed, &count, &resume, nullptr);
+            reinterpret_cast<::BYTE*>(page.data()), room, &needed, &count, &resume, nullptr);
         if (!done && ::GetLastError() != ERROR_MORE_DATA)
             break; // what the pages before told stands
-        const auto* services = reinterpret_cast<const ::ENUM_SERVICE_STATUS_PROCESSW*>(page.get());
+        const auto* services = reinterpret_cast<const ::ENUM_SERVICE_STATUS_PROCESSW*>(page.data());
         for (::DWORD i = 0; i < count; ++i) {
             const ::DWORD pid = services[i].ServiceStatusProcess.dwProcessId;
             // A service that is starting or stopping may have no process yet.
@@ -107,8 +110,8 @@ std::map<DWORD, Owner> ReadOwners(std::span<const Process> processes) {
         if (needed > room && room < kLargestPage) {
             // The system tells the room the rest would take, which may be
             // more than one call fills: the page grows up to that most.
-            room = std::min(kLargestPage, (needed + kAlign - 1) / kAlign * kAlign);
-            page = std::make_unique<std::max_align_t[]>(room / kAlign);
+            room = (std::min(kLargestPage, needed) + kWord - 1) / kWord * kWord;
+            page.assign(room / kWord, 0);
             if (!onwards)
                 resume = from;
             continue;
