@@ -2,7 +2,8 @@
 // they must read, first with the processes the machine runs anyway, then with
 // thousands of idle children added (--children=N, default 5000):
 //   - who-uses NAME and stale: every process's maps read once with a bare loop;
-//   - processes: every process's stat and exe read once;
+//   - processes: every process's stat, exe and cgroup (its unit and
+//     container) read once;
 //   - version --format json over every DLL Wine ships: for each file, twice
 //     (the size call and the data call) the least reading of its version data
 //     (bench_version's floor);
@@ -222,7 +223,7 @@ void RegisterCases(const std::string& label, double minTime) {
     add("WhoUsesUnusedName_vs_BareMaps", benchsupport::BareMaps,
         [] { RunCommand({"who-uses", "no-such-library.so"}); });
     add("Stale_vs_BareMaps", benchsupport::BareMaps, [] { RunCommand({"stale"}); });
-    add("Processes_vs_BareStatExe", benchsupport::BareStatAndExe,
+    add("Processes_vs_BareStatExeCgroup", benchsupport::BareStatExeAndCgroup,
         [] { RunCommand({"processes"}); });
     add("Verify_vs_ReadAndHashOnce", VerifyFloor, [] { RunCommand({"verify"}); });
     add(
@@ -368,7 +369,7 @@ int main(int argc, char** argv) {
         {"WhoUsesName_vs_BareMaps", "<= 1.2"},
         {"WhoUsesUnusedName_vs_BareMaps", "<= 1.2"},
         {"Stale_vs_BareMaps", "<= 1.2"},
-        {"Processes_vs_BareStatExe", "<= 1.2"},
+        {"Processes_vs_BareStatExeCgroup", "<= 1.2"},
         {"VersionJson_vs_LeastReads", "<= 1.5"},
         {"Verify_vs_ReadAndHashOnce", "<= 1.3"},
         {"Metrics_vs_StaleThenVerifyUntrusted", "<= 1.2"},

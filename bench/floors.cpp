@@ -50,6 +50,23 @@ void BareStatAndExe() {
     });
 }
 
+void BareStatExeAndCgroup() {
+    char path[sizeof(dirent::d_name) + 16];
+    char buf[4096];
+    ForEachPid([&](const char* pid) {
+        for (const char* file : {"stat", "cgroup"}) {
+            std::snprintf(path, sizeof path, "/proc/%s/%s", pid, file);
+            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                benchmark::DoNotOptimize(::read(fd, buf, sizeof buf));
+                ::close(fd);
+            }
+        }
+        std::snprintf(path, sizeof path, "/proc/%s/exe", pid);
+        benchmark::DoNotOptimize(::readlink(path, buf, sizeof buf));
+    });
+}
+
 void BareMaps() {
     static char buf[1 << 16];
     char path[sizeof(dirent::d_name) + 16];

@@ -122,7 +122,7 @@ run_console_program() {
     listing="$(bash -c 'echo "$$"; exec "$0" --format csv processes' "$program")" ||
         fail "$program processes failed"
     awk -F, 'NR == 1 { pid = $0; next }
-             NR == 2 { if ($0 != "pid,ppid,threads,priority,name,path\r") exit 1; next }
+             NR == 2 { if ($0 != "pid,ppid,threads,priority,name,path,unit,container\r") exit 1; next }
              $1 == pid && $5 == "drovik-dllinfo" { found = 1 }
              END { exit !found }' <<<"$listing" ||
         fail "$program processes does not list itself (its PID came first):"$'\n'"$listing"
@@ -227,6 +227,7 @@ check_completion() {
     expect_completion "$files/a folder" "$files/a one.dll" "$files/a2.so" -- who-uses "$files/a"
     expect_completion "$files/b.dll" -- version "$files/b"
     expect_completion --ca --format --help --untrusted -- verify --
+    expect_completion --by-unit --format --help -- stale --
     expect_completion "$files/b.dll" -- verify --ca "$files/b"
     expect_completion "$files/b.dll" -- verify --untrusted "$files/b"
     expect_completion --format --help --output -- metrics --

@@ -100,17 +100,69 @@ std::string ProcessNameOf(const sysinfo::Process& process) {
     return common::SplitPath(sysinfo::ListedName(process)).name;
 }
 
-ProcessNames::ProcessNames(const sysinfo::Search& search) {
+Owners::Owners(std::span<const sysinfo::Process> processes)
+    : owners_(sysinfo::ReadOwners(processes)) {}
+
+Owners::Owners(std::span<const sysinfo::Process* const> processes) {
+    std::vector<sysinfo::Process> copies;
+    copies.reserve(processes.size());
+    for (const sysinfo::Process* p : processes)
+        copies.push_back(*p);
+    owners_ = sysinfo::ReadOwners(copies);
+}
+
+const sysinfo::Owner* Owners::Of(sysinfo::DWORD pid) const {
+    const auto it = owners_.find(pid);
+    return it == owners_.end() ? nullptr : &it->second;
+}
+
+void AddOwnerColumns(Table& table) {
+    table.columns.push_back({"UNIT", "unit"});
+    table.columns.push_back({"CONTAINER", "container"});
+}
+
+void AddOwnerCells(Row& row, const sysinfo::Owner* owner) {
+    row.push_back(owner != nullptr ? TextCell(owner->unit) : Cell{});
+    row.push_back(owner != nullptr ? TextCell(owner->container) : Cell{});
+}
+
+bool OwnersShown(Format format, UnitInText unit) {
+    return format != Format::Text || unit == UnitInText::Shown;
+}
+
+void FitOwnerColumns(Table& table, Format format, UnitInText unit) {
+    if (format != Format::Text)
+        return;
+    DropColumn(table, "container");
+    if (unit == UnitInText::Left)
+        DropColumn(table, "unit");
+}
+
+void DropColumn(Table& table, std::string_view key) {
+    const auto it = std::find_if(table.columns.begin(), table.columns.end(),
+                                 [key](const Column& c) { return c.key == key; });
+    if (it == table.columns.end())
+        return;
+    const auto at = it - table.columns.begin();
+    table.columns.erase(it);
+    for (Row& row : table.rows)
+        row.erase(row.begin() + at);
+}
+
+FoundProcesses::FoundProcesses(const sysinfo::Search& search, bool owners) {
     std::vector<sysinfo::DWORD> pids;
     for (const sysinfo::Module& f : search.found)
         if (pids.empty() || pids.back() != f.pid)
             pids.push_back(f.pid);
-    if (const auto processes = sysinfo::ReadProcessesOf(pids))
+    if (const auto processes = sysinfo::ReadProcessesOf(pids)) {
         for (const sysinfo::Process& p : *processes)
             names_.emplace(p.pid, ProcessNameOf(p));
+        if (owners)
+            owners_ = Owners(std::span<const sysinfo::Process>(*processes));
+    }
 }
 
-Cell ProcessNames::Of(sysinfo::DWORD pid) const {
+Cell FoundProcesses::NameOf(sysinfo::DWORD pid) const {
     const auto it = names_.find(pid);
     return it == names_.end() ? Cell{} : TextCell(it->second);
 }

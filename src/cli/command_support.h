@@ -45,14 +45,46 @@ Cell CountCell(const std::optional<sysinfo::DWORD>& count);
 // what the process list shows for it.
 std::string ProcessNameOf(const sysinfo::Process& process);
 
-// The process names of the PIDs a search found, read together.
-class ProcessNames {
+// Who the processes a command lists belong to, read for all of them at once
+// (on Windows one question to the service manager answers for every one).
+class Owners {
 public:
-    explicit ProcessNames(const sysinfo::Search& search);
-    Cell Of(sysinfo::DWORD pid) const;
+    Owners() = default;
+    explicit Owners(std::span<const sysinfo::Process> processes);
+    explicit Owners(std::span<const sysinfo::Process* const> processes);
+    // Nothing for a process that belongs to no unit and no container.
+    const sysinfo::Owner* Of(sysinfo::DWORD pid) const;
+
+private:
+    std::map<sysinfo::DWORD, sysinfo::Owner> owners_;
+};
+
+// Every row about a process ends in its unit and its container, null where
+// there is none; the text of the commands that show a unit shows it last, and
+// no text shows the container (an ID that long would push every row apart).
+void AddOwnerColumns(Table& table);
+void AddOwnerCells(Row& row, const sysinfo::Owner* owner);
+enum class UnitInText { Shown, Left };
+// Whether the form shows an owner's cells at all: reading them costs a file
+// for each process, which the text of most commands would not show.
+bool OwnersShown(Format format, UnitInText unit);
+// The table as the form shows it: in text without the owner's columns it
+// leaves out.
+void FitOwnerColumns(Table& table, Format format, UnitInText unit);
+// Leaves out the column of that key and its cells, if the table has it.
+void DropColumn(Table& table, std::string_view key);
+
+// The names and owners of the PIDs a search found, read together; the owners
+// only where they are shown.
+class FoundProcesses {
+public:
+    FoundProcesses(const sysinfo::Search& search, bool owners);
+    Cell NameOf(sysinfo::DWORD pid) const;
+    const sysinfo::Owner* OwnerOf(sysinfo::DWORD pid) const { return owners_.Of(pid); }
 
 private:
     std::map<sysinfo::DWORD, std::string> names_;
+    Owners owners_;
 };
 
 // The processes that operands name, each once and in the order asked for:

@@ -38,6 +38,8 @@ struct Arguments {
     std::vector<std::string> caFiles;
     // metrics': the file to write instead of standard output.
     std::string output;
+    // stale's: one row for each thing to restart rather than for each file.
+    bool byUnit = false;
 };
 
 struct Command {

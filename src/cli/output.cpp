@@ -77,12 +77,41 @@ void AppendByteEscape(std::string& out, unsigned char byte) {
     out += kDigits[byte & 0xF];
 }
 
+std::string TextOf(const Value& value) {
+    if (const auto* s = std::get_if<std::string>(&value))
+        return *s;
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        return std::to_string(*n);
+    return {};
+}
+
+// A list as one CSV record of its values; a null value is an empty field.
 std::string TextOf(const Cell& cell) {
     if (const auto* s = std::get_if<std::string>(&cell))
         return *s;
     if (const auto* n = std::get_if<std::int64_t>(&cell))
         return std::to_string(*n);
-    return {};
+    const auto* list = std::get_if<List>(&cell);
+    if (list == nullptr)
+        return {};
+    std::string out;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const Value& value = (*list)[i];
+        const auto* s = std::get_if<std::string>(&value);
+        // An empty string is told from a null value, which is nothing.
+        out += s != nullptr && s->empty() ? "\"\"" : CsvField(TextOf(value));
+    }
+    return out;
+}
+
+nlohmann::ordered_json JsonOf(const Value& value) {
+    if (const auto* s = std::get_if<std::string>(&value))
+        return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&value))
+        return *i;
+    return nullptr;
 }
 
 std::string RenderText(const Table& table) {
@@ -92,10 +121,11 @@ std::string RenderText(const Table& table) {
     for (std::size_t c = 0; c < n; ++c) {
         widths[c] = DisplayWidth(EscapeText(table.columns[c].header));
         // A column of numbers is aligned on the right, as ps aligns them.
-        numeric[c] = !table.rows.empty() && std::all_of(table.rows.begin(), table.rows.end(),
-                                                        [c](const Row& row) {
-                                                            return !std::holds_alternative<std::string>(row[c]);
-                                                        });
+        numeric[c] = !table.rows.empty() &&
+                     std::all_of(table.rows.begin(), table.rows.end(), [c](const Row& row) {
+                         return std::holds_alternative<std::int64_t>(row[c]) ||
+                                std::holds_alternative<std::monostate>(row[c]);
+                     });
     }
     // Each cell escaped and measured once.
     struct Shown {
@@ -153,12 +183,17 @@ std::string RenderJson(const Table& table) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             const Cell& cell = row[c];
             auto& value = object[table.columns[c].key];
-            if (const auto* s = std::get_if<std::string>(&cell))
+            if (const auto* list = std::get_if<List>(&cell)) {
+                value = nlohmann::ordered_json::array();
+                for (const Value& item : *list)
+                    value.push_back(JsonOf(item));
+            } else if (const auto* s = std::get_if<std::string>(&cell)) {
                 value = *s;
-            else if (const auto* i = std::get_if<std::int64_t>(&cell))
+            } else if (const auto* i = std::get_if<std::int64_t>(&cell)) {
                 value = *i;
-            else
+            } else {
                 value = nullptr;
+            }
         }
         rows.push_back(std::move(object));
     }

@@ -29,8 +29,15 @@ struct Column {
     std::string key;    // JSON, snake_case
 };
 
-// An empty cell: JSON null, blank in text and CSV.
-using Cell = std::variant<std::monostate, std::string, std::int64_t>;
+// One value: empty is JSON null, blank in text and CSV.
+using Value = std::variant<std::monostate, std::string, std::int64_t>;
+// A cell that holds several values (the processes of a unit, say): a JSON
+// array; in text and CSV one CSV record of its values (RFC 4180: a value that
+// holds a comma, a quote or a line break is quoted, its quotes doubled, and an
+// empty string is written ""), which a script splits with the CSV reader it
+// already has. Text then escapes it as every cell.
+using List = std::vector<Value>;
+using Cell = std::variant<std::monostate, std::string, std::int64_t, List>;
 using Row = std::vector<Cell>;
 
 struct Table {

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <set>
 #include <string>
@@ -163,7 +164,8 @@ TEST_F(FakeMachine, ProcessesListsEveryRowInEachForm) {
     EXPECT_TRUE(rows[2]["path"].is_null());
 
     const Result csv = RunCli({"-f", "csv", "processes"});
-    EXPECT_EQ(csv.out.substr(0, csv.out.find("\r\n")), "pid,ppid,threads,priority,name,path");
+    EXPECT_EQ(csv.out.substr(0, csv.out.find("\r\n")),
+              "pid,ppid,threads,priority,name,path,unit,container");
 }
 
 TEST_F(FakeMachine, ModulesByPidAndByName) {
@@ -425,7 +427,150 @@ TEST_F(FakeMachine, StaleListsDeletedAndReplacedFiles) {
     proc_.RemoveProcess(300);
     const Result none = RunCli({"stale"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "PID  PROCESS  PATH  STATE\n");
+    EXPECT_EQ(none.out, "PID  PROCESS  PATH  STATE  UNIT\n");
+}
+
+namespace {
+
+const std::string kContainerId =
+    "4b825dc642cb6eb9a060e54bf8d69288fbee4904a0f1d1b9e3a1b6d2c9f0e8a7";
+
+} // namespace
+
+// Who each process belongs to ends every row about a process, in JSON and CSV;
+// the text of processes and stale shows the unit last, no text the container,
+// and a file verify reads from disk belongs to no one.
+TEST_F(FakeMachine, EveryProcessRowEndsInItsUnitAndContainer) {
+    proc_.WriteFile(100, "cgroup", "0::/system.slice/nginx.service\n");
+    proc_.WriteFile(200, "cgroup",
+                    "0::/system.slice/docker-" + kContainerId + ".scope\n");
+    proc_.WriteFile(300, "cgroup", "0::/\n");
+    const std::map<std::int64_t, std::pair<nlohmann::json, nlohmann::json>> owners{
+        {100, {"nginx.service", nullptr}},
+        {200, {"docker-" + kContainerId + ".scope", "docker://" + kContainerId}},
+        {300, {nullptr, nullptr}}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string textHeader; // how its text's header starts and ends
+        std::string textEnd;
+    } const cases[] = {
+        {{"processes"}, "PID  PPID", "PATH                              UNIT"},
+        {{"modules", "100", "200", "300"}, "PID  PROCESS", "STALE"},
+        {{"who-uses", shared_.path}, "PID  PROCESS", "VERSION"},
+        {{"stale"}, "PID  PROCESS", "STATE     UNIT"},
+        {{"verify", "100", "200", "300"}, "PID  PROCESS", "VOUCHED BY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-f", "json"});
+        const Result json = RunCli(args);
+        ASSERT_NE(json.status, 2) << json.err;
+        const auto rows = Json(json);
+        ASSERT_FALSE(rows.empty());
+        for (const auto& row : rows) {
+            const auto it = owners.find(row["pid"].get<std::int64_t>());
+            if (it == owners.end())
+                continue; // the vanishing process
+            EXPECT_EQ(row["unit"], it->second.first) << row.dump();
+            EXPECT_EQ(row["container"], it->second.second) << row.dump();
+        }
+        args.back() = "csv";
+        const std::string csv = RunCli(args).out;
+        const std::string header = csv.substr(0, csv.find("\r\n"));
+        EXPECT_TRUE(header.ends_with(",unit,container")) << header;
+        EXPECT_NE(csv.find(",docker-" + kContainerId + ".scope,docker://" + kContainerId +
+                           "\r\n"),
+                  std::string::npos)
+            << csv;
+
+        const std::string text = RunCli(c.args).out;
+        const std::string head = text.substr(0, text.find('\n'));
+        EXPECT_TRUE(head.starts_with(c.textHeader)) << head;
+        EXPECT_TRUE(head.ends_with(c.textEnd)) << head;
+        EXPECT_EQ(text.find("CONTAINER"), std::string::npos);
+        EXPECT_EQ(text.find("docker://"), std::string::npos);
+    }
+    const auto onDisk = Json(RunCli({"verify", "-f", "json", shared_.path}));
+    ASSERT_EQ(onDisk.size(), 1u);
+    EXPECT_TRUE(onDisk[0]["unit"].is_null() && onDisk[0]["container"].is_null()) << onDisk.dump();
+}
+
+// stale --by-unit: what to restart, one row each. A unit's processes share a
+// row and its files are told once; a process in a container is under its
+// container; a user's unit is named under the user's manager; a process of no
+// unit and no container stands alone; and what runs no stale code is not
+// there, even in a unit that does.
+TEST(CliStaleByUnit, OneRowForEachThingToRestart) {
+    TempDir files("drovik-cli");
+    const std::string lib = files.Path().string() + "/libold.so";
+    const std::string other = files.Path().string() + "/libother.so";
+    WriteText(lib, "\x7f" "ELF the new copy");
+    WriteText(other, "\x7f" "ELF current");
+    const FixtureFile current = Identify(other);
+    const FixtureFile old = Identify(lib);
+    // Mapped before an update put another file at the path.
+    const std::string replaced =
+        FakeProc::MapsLine(0x1000, 0x2000, "r-xp", old.dev, old.inode + 1000, lib);
+    const std::string deleted = FakeProc::MapsLine(0x3000, 0x4000, "r-xp", old.dev, 4242,
+                                                   files.Path().string() + "/libgone.so (deleted)");
+    const std::string fine =
+        FakeProc::MapsLine(0x5000, 0x6000, "r-xp", current.dev, current.inode, other);
+    struct Member {
+        int pid;
+        const char* comm;
+        std::string cgroup;
+        std::string maps;
+    } const members[] = {
+        {10, "nginx", "0::/system.slice/nginx.service\n", replaced + fine},
+        {11, "nginx", "0::/system.slice/nginx.service\n", replaced},
+        {12, "nginx", "0::/system.slice/nginx.service\n", fine}, // nothing stale
+        {20, "redis", "0::/system.slice/docker-" + kContainerId + ".scope\n", deleted},
+        {30, "loner", "0::/\n", replaced},
+        {40, "app",
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app.service\n",
+         replaced + deleted},
+    };
+    FakeProc proc;
+    for (const Member& m : members)
+        proc.AddProcess({.pid = m.pid, .comm = m.comm, .exe = "", .maps = m.maps, .cgroup = m.cgroup});
+    proc.Use();
+
+    const Result r = RunCli({"stale", "--by-unit", "-f", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string gone = files.Path().string() + "/libgone.so";
+    const auto expected = nlohmann::json::parse(R"([
+        {"unit": "nginx.service", "container": null, "pids": [10, 11],
+         "processes": ["nginx", "nginx"], "files": ["LIB"]},
+        {"unit": "user@1000.service/app.service", "container": null, "pids": [40],
+         "processes": ["app"], "files": ["GONE", "LIB"]},
+        {"unit": null, "container": "docker://ID", "pids": [20],
+         "processes": ["redis"], "files": ["GONE"]},
+        {"unit": null, "container": null, "pids": [30], "processes": ["loner"], "files": ["LIB"]}
+    ])");
+    std::string text = expected.dump();
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"LIB", lib},
+                                   {"GONE", gone}, {"ID", kContainerId}})
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+            text.replace(at, from.size(), to);
+    EXPECT_EQ(Json(r), nlohmann::json::parse(text)) << r.out;
+
+    const std::string csv = RunCli({"stale", "--by-unit", "-f", "csv"}).out;
+    EXPECT_TRUE(csv.starts_with("unit,container,pids,processes,files\r\n"
+                                "nginx.service,,\"10,11\",\"nginx,nginx\"," + lib + "\r\n"))
+        << csv;
+    const std::string shown = RunCli({"stale", "--by-unit"}).out;
+    EXPECT_TRUE(shown.starts_with("UNIT  "));
+    EXPECT_NE(shown.find("nginx.service                  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  10,11  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("docker://" + kContainerId), std::string::npos) << shown;
+
+    // Nothing stale: the header alone, and stale's status for nothing found.
+    for (const int pid : {10, 11, 20, 30, 40})
+        proc.RemoveProcess(pid);
+    const Result none = RunCli({"stale", "--by-unit"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "UNIT  CONTAINER  PIDS  PROCESSES  FILES\n");
 }
 
 namespace {
@@ -968,6 +1113,113 @@ TEST(CliRealProcesses, AChildMappingADllIsFoundAndItsReplacementSeen) {
     EXPECT_EQ(stateInModules(), "deleted");
     EXPECT_EQ(staleOf(), "deleted");
     EXPECT_EQ(versionsOf(), (std::set<std::string>{"\"pe\" \"3.0.3.4\"", "\"3.0.3.4\""}));
+}
+
+namespace {
+
+// A service unit's cgroup of the test's own under system.slice, in each
+// hierarchy that could tell a process's unit (the unified one and systemd's
+// named one, whichever the machine mounts), removed again with every slice
+// made for it. Root only; Made() is false without.
+class ScratchUnit {
+public:
+    explicit ScratchUnit(const std::string& unit) {
+        std::ifstream mounts("/proc/self/mounts");
+        for (std::string device, dir, type, options, rest;
+             mounts >> device >> dir >> type >> options && std::getline(mounts, rest);) {
+            if (type != "cgroup2" && !(type == "cgroup" && ("," + options + ",").find(
+                                                                  ",name=systemd,") !=
+                                                              std::string::npos))
+                continue;
+            Group group{dir, false, dir + "/system.slice/" + unit};
+            group.madeSlice = ::mkdir((dir + "/system.slice").c_str(), 0755) == 0;
+            if (::mkdir(group.unit.c_str(), 0755) != 0) {
+                if (group.madeSlice)
+                    ::rmdir((dir + "/system.slice").c_str());
+                continue;
+            }
+            groups_.push_back(group);
+        }
+    }
+    ~ScratchUnit() {
+        for (const Group& g : groups_) {
+            // What is still inside goes back to the root, so that the folder can go.
+            std::ifstream in(g.unit + "/cgroup.procs");
+            for (std::string pid; in >> pid;)
+                std::ofstream(g.root + "/cgroup.procs") << pid << "\n";
+            ::rmdir(g.unit.c_str());
+            if (g.madeSlice)
+                ::rmdir((g.root + "/system.slice").c_str());
+        }
+    }
+    ScratchUnit(const ScratchUnit&) = delete;
+    ScratchUnit& operator=(const ScratchUnit&) = delete;
+
+    bool Made() const { return !groups_.empty(); }
+    // Moves the process into the unit in every hierarchy; false if any refused.
+    bool Move(pid_t pid) const {
+        bool ok = Made();
+        for (const Group& g : groups_) {
+            std::ofstream out(g.unit + "/cgroup.procs");
+            out << pid << "\n";
+            out.flush();
+            ok = ok && out.good();
+        }
+        return ok;
+    }
+
+private:
+    struct Group {
+        std::string root;
+        bool madeSlice = false;
+        std::string unit;
+    };
+    std::vector<Group> groups_;
+};
+
+} // namespace
+
+// What to restart on the machine itself: a child of the test's own, moved
+// into a unit the test makes, is named under that unit once a library it
+// loaded is replaced.
+TEST(CliRealProcesses, StaleByUnitNamesTheUnitOfAChildRunningOldCode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a cgroup needs root; the fixture tests of stale --by-unit ran";
+    sysinfo::SetProcRoot("/proc");
+    TempDir dir("drovik-cli");
+    const std::string lib = (dir.Path() / "libdrovik-unit.so").string();
+    WriteText(lib, "\x7f" "ELF the copy that is loaded");
+    MappingChild child(lib);
+    ASSERT_GT(child.Pid(), 0);
+    const std::string unit = "drovik-test-" + std::to_string(::getpid()) + ".service";
+    const ScratchUnit cgroup(unit);
+    if (!cgroup.Made())
+        GTEST_SKIP() << "no cgroup hierarchy here lets a folder be made";
+    ASSERT_TRUE(cgroup.Move(child.Pid()));
+
+    const auto rowOfUnit = [&] {
+        for (const auto& row : Json(RunCli({"stale", "--by-unit", "-f", "json"})))
+            if (row["unit"] == unit)
+                return row;
+        return nlohmann::json();
+    };
+    EXPECT_TRUE(rowOfUnit().is_null()) << "nothing it runs is stale yet";
+    // An update writes the new file beside the old and renames it over.
+    WriteText(lib + ".new", "\x7f" "ELF the new copy");
+    ASSERT_EQ(std::rename((lib + ".new").c_str(), lib.c_str()), 0);
+    const nlohmann::json row = rowOfUnit();
+    ASSERT_FALSE(row.is_null());
+    EXPECT_EQ(row["pids"], nlohmann::json::array({child.Pid()}));
+    EXPECT_EQ(row["files"], nlohmann::json::array({lib}));
+    EXPECT_TRUE(row["container"].is_null());
+    // The file's own row says the same.
+    bool listed = false;
+    for (const auto& stale : Json(RunCli({"stale", "-f", "json"})))
+        if (stale["pid"] == child.Pid() && stale["path"] == lib) {
+            listed = true;
+            EXPECT_EQ(stale["unit"], unit);
+        }
+    EXPECT_TRUE(listed);
 }
 
 TEST(CliRealProcesses, ProcessesOfOtherUsersAreLeftOutAndCounted) {

@@ -239,3 +239,57 @@ TEST(OutputTest, AnEmptyTableIsStillAWholeDocument) {
     EXPECT_EQ(Render(empty, Format::Csv), "pid,name\r\n");
     EXPECT_EQ(nlohmann::json::parse(Render(empty, Format::Json)), nlohmann::json::array());
 }
+
+// A list cell (the processes of a unit, its files) is a JSON array; text and
+// CSV write it as one CSV record of its values, which a script splits with
+// the CSV reader it already has, whatever the values hold.
+TEST(OutputTest, ListCellsAreJsonArraysAndOneCsvRecordElsewhere) {
+    struct Case {
+        List list;
+        std::string joined; // as the CSV field holds it, and text before its escapes
+        nlohmann::json json;
+    } const cases[] = {
+        {{std::int64_t{101}, std::int64_t{7}}, "101,7", {101, 7}},
+        {{std::string("/usr/lib/a.so"), std::string("/opt/b,c.so")},
+         "/usr/lib/a.so,\"/opt/b,c.so\"",
+         {"/usr/lib/a.so", "/opt/b,c.so"}},
+        {{std::string("say \"hi\""), std::string("two\nlines")},
+         "\"say \"\"hi\"\"\",\"two\nlines\"",
+         {"say \"hi\"", "two\nlines"}},
+        {{}, "", nlohmann::json::array()},
+        // An empty name is told from a missing one.
+        {{std::string(""), Value{}, std::string("x")}, "\"\",,x", {"", nullptr, "x"}},
+    };
+    Table table{{{"ID", "id"}, {"ITEMS", "items"}}, {}};
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        table.rows.push_back({std::int64_t(i), cases[i].list});
+
+    const auto json = nlohmann::json::parse(Render(table, Format::Json));
+    const auto csv = ReadCsv(Render(table, Format::Csv));
+    const std::vector<std::string> text = Lines(Render(table, Format::Text));
+    ASSERT_EQ(csv.size(), std::size(cases) + 1);
+    ASSERT_EQ(text.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.joined);
+        EXPECT_EQ(json[i]["items"], c.json);
+        EXPECT_EQ(csv[i + 1][1], c.joined);
+        // The field read as a record gives the values back.
+        if (!c.list.empty()) {
+            const auto values = ReadCsv(c.joined + "\r\n");
+            ASSERT_EQ(values.size(), 1u);
+            ASSERT_EQ(values[0].size(), c.list.size());
+            for (std::size_t v = 0; v < c.list.size(); ++v)
+                EXPECT_EQ(values[0][v], c.json[v].is_null() ? ""
+                                        : c.json[v].is_string()
+                                            ? c.json[v].get<std::string>()
+                                            : c.json[v].dump());
+        }
+        // Text escapes it as any cell, so its line break shows as \x0a.
+        const std::string shown = " " + std::to_string(i) + "  " + EscapeText(c.joined);
+        EXPECT_EQ(text[i + 1], shown.substr(0, shown.find_last_not_of(' ') + 1));
+    }
+    // A list of numbers is still text: aligned on the left, under its header.
+    EXPECT_EQ(text[0], "ID  ITEMS");
+    EXPECT_EQ(text[1], " 0  101,7");
+}

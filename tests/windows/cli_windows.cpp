@@ -244,6 +244,10 @@ TEST(cli_windows, ProcessesListUsAndOurChild) {
     EXPECT_TRUE(SamePath(found[0].at("name"), "toolhelp_child.exe")) << found[0];
     EXPECT_TRUE(SamePath(found[0].at("path"), wintest::ChildPath())) << found[0];
     EXPECT_GE(found[0].at("threads").get<int>(), 1);
+    // Our child hosts no service; and Windows has no containers.
+    EXPECT_TRUE(found[0].at("unit").is_null()) << found[0];
+    for (const json& row : rows)
+        EXPECT_TRUE(row.at("container").is_null()) << row;
 }
 
 // Every path the system allows is printed whole: folders of 49 Korean letters

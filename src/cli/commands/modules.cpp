@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -61,13 +62,19 @@ int Run(const Arguments& args, Format format, Streams io) {
             found.emplace_back(p, std::move(m));
         }
     }
+    AddOwnerColumns(table);
+    const Owners owners = OwnersShown(format, UnitInText::Left)
+                              ? Owners{std::span<const ProcessRow* const>(choice.chosen)}
+                              : Owners{};
     for (const auto& [p, m] : found) {
         const FileFacts::Facts& f = facts.Shown(m);
-        table.rows.push_back({std::int64_t{p->pid}, TextCell(ProcessNameOf(*p)), TextCell(m.name),
-                              TextCell(m.path), std::int64_t(m.size), CountCell(m.mappings),
-                              CountCell(m.users), TextCell(f.kind), TextCell(f.version),
-                              TextCell(sysinfo::FileStateName(m.state))});
+        Row& row = table.rows.emplace_back(
+            Row{std::int64_t{p->pid}, TextCell(ProcessNameOf(*p)), TextCell(m.name),
+                TextCell(m.path), std::int64_t(m.size), CountCell(m.mappings), CountCell(m.users),
+                TextCell(f.kind), TextCell(f.version), TextCell(sysinfo::FileStateName(m.state))});
+        AddOwnerCells(row, owners.Of(p->pid));
     }
+    FitOwnerColumns(table, format, UnitInText::Left);
     io.out += Render(table, format);
     facts.ReportUnread(io);
     ReportUnreadable(io, unreadable);

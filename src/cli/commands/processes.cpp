@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "sysinfo/model.h"
 
+#include <span>
 #include <string_view>
 
 namespace cli::commands {
@@ -26,10 +27,15 @@ int Run(const Arguments&, Format format, Streams io) {
                  {"NAME", "name"},
                  {"PATH", "path"}},
                 {}};
-    for (const sysinfo::Process& p : *rows)
-        table.rows.push_back({std::int64_t{p.pid}, std::int64_t{p.ppid}, std::int64_t{p.threads},
-                              std::int64_t{p.priority}, TextCell(ProcessNameOf(p)),
-                              TextCell(p.path)});
+    AddOwnerColumns(table);
+    const Owners owners{std::span<const sysinfo::Process>(*rows)};
+    for (const sysinfo::Process& p : *rows) {
+        Row& row = table.rows.emplace_back(Row{std::int64_t{p.pid}, std::int64_t{p.ppid},
+                                               std::int64_t{p.threads}, std::int64_t{p.priority},
+                                               TextCell(ProcessNameOf(p)), TextCell(p.path)});
+        AddOwnerCells(row, owners.Of(p.pid));
+    }
+    FitOwnerColumns(table, format, UnitInText::Shown);
     io.out += Render(table, format);
     return table.rows.empty() ? kNothing : kFound;
 }

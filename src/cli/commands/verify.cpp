@@ -60,15 +60,18 @@ int Run(const Arguments& args, Format format, Streams io) {
                  {"VOUCHED BY", "vouched_by"},
                  {"SHA256", "sha256"}},
                 {}};
+    AddOwnerColumns(table);
     std::set<const trust::Verdict*> told; // each file's reason once
-    const auto add = [&](Cell pid, Cell process, const std::string& path, const trust::Verdict& v) {
+    const auto add = [&](Cell pid, Cell process, const sysinfo::Owner* owner,
+                         const std::string& path, const trust::Verdict& v) {
         if (v.trust == trust::Trust::Unknown && told.insert(&v).second)
             Message(io, path, v.reason);
         if (args.untrusted && trust::IsVouched(v.trust))
             return;
-        table.rows.push_back({std::move(pid), std::move(process), TextCell(path),
-                              std::string(trust::TrustName(v.trust)), TextCell(v.vouchedBy),
-                              TextCell(v.sha256)});
+        Row& row = table.rows.emplace_back(Row{std::move(pid), std::move(process), TextCell(path),
+                                               std::string(trust::TrustName(v.trust)),
+                                               TextCell(v.vouchedBy), TextCell(v.sha256)});
+        AddOwnerCells(row, owner);
     };
 
     std::vector<std::string> targets;
@@ -85,9 +88,9 @@ int Run(const Arguments& args, Format format, Streams io) {
             continue;
         }
         const std::string path = query->fullPath.empty() ? operand : query->fullPath;
-        add({}, {}, path, judge.Of({path, query->file, [&path](std::string& reason) {
-                                        return OpenFile(path, reason);
-                                    }}));
+        add({}, {}, nullptr, path, judge.Of({path, query->file, [&path](std::string& reason) {
+                                                 return OpenFile(path, reason);
+                                             }}));
     }
 
     if (args.operands.empty() || !targets.empty()) {
@@ -103,6 +106,9 @@ int Run(const Arguments& args, Format format, Streams io) {
         else
             choice = ChooseProcesses(targets, *processes, io);
         status = Worst(status, choice.status);
+        const Owners owners = OwnersShown(format, UnitInText::Left)
+                                  ? Owners{std::span<const sysinfo::Process* const>(choice.chosen)}
+                                  : Owners{};
         FileFacts facts;
         const auto isImage = [&facts](const sysinfo::Module& m) { return facts.IsImage(m); };
         std::size_t unreadable = 0;
@@ -113,7 +119,7 @@ int Run(const Arguments& args, Format format, Streams io) {
                 for (const sysinfo::Module& m : modules) {
                     if (m.path.empty())
                         continue;
-                    add(std::int64_t{p.pid}, process, m.path,
+                    add(std::int64_t{p.pid}, process, owners.Of(p.pid), m.path,
                         judge.Of({m.path, m.file,
                                   [&m](std::string& reason) { return OpenModule(m, reason); }}));
                 }
@@ -123,11 +129,9 @@ int Run(const Arguments& args, Format format, Streams io) {
 
     // The digest is for a look-up of the user's own; the text form keeps to
     // the columns a reader scans.
-    if (format == Format::Text) {
-        table.columns.pop_back();
-        for (Row& row : table.rows)
-            row.pop_back();
-    }
+    if (format == Format::Text)
+        DropColumn(table, "sha256");
+    FitOwnerColumns(table, format, UnitInText::Left);
     io.out += Render(table, format);
     return Worst(status, table.rows.empty() ? kNothing : kFound);
 }

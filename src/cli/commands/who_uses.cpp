@@ -36,6 +36,7 @@ int Run(const Arguments& args, Format format, Streams io) {
     }
     Table table{{{"PID", "pid"}, {"PROCESS", "process"}, {"PATH", "path"}, {"VERSION", "version"}},
                 {}};
+    AddOwnerColumns(table);
     if (!queries.empty()) {
         FileFacts facts;
         const sysinfo::Search search = sysinfo::FindLoadedFiles(
@@ -44,12 +45,15 @@ int Run(const Arguments& args, Format format, Streams io) {
             Message(io, std::string(kName), "the process table cannot be read");
             return kFailed;
         }
-        const ProcessNames names(search);
+        const FoundProcesses processes(search, OwnersShown(format, UnitInText::Left));
         for (const sysinfo::Module& f : search.found)
             facts.Of(f);
-        for (const sysinfo::Module& f : search.found)
-            table.rows.push_back({std::int64_t{f.pid}, names.Of(f.pid), TextCell(f.path),
-                                  TextCell(facts.Shown(f).version)});
+        for (const sysinfo::Module& f : search.found) {
+            Row& row =
+                table.rows.emplace_back(Row{std::int64_t{f.pid}, processes.NameOf(f.pid),
+                                            TextCell(f.path), TextCell(facts.Shown(f).version)});
+            AddOwnerCells(row, processes.OwnerOf(f.pid));
+        }
         facts.ReportUnread(io);
         // A file that is only read is no module: one line says why it is not listed.
         for (std::size_t i = 0; i < search.dataOnly.size() && i < queries.size(); ++i)
@@ -59,6 +63,7 @@ int Run(const Arguments& args, Format format, Streams io) {
                             (n == 1 ? " process" : " processes") + " (not a module)");
         ReportUnreadable(io, search.unreadable);
     }
+    FitOwnerColumns(table, format, UnitInText::Left);
     io.out += Render(table, format);
     return Worst(status, table.rows.empty() ? kNothing : kFound);
 }
