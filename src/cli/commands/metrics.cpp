@@ -41,7 +41,7 @@ int Run(const Arguments& args, Format format, Streams io) {
         Message(io, std::string(kName), "the process table cannot be read");
         return kFailed;
     }
-    const std::map<sysinfo::DWORD, sysinfo::Owner> owners = sysinfo::ReadOwners(*processes);
+    const Owners owners{std::span<const sysinfo::Process>(*processes)};
     const sysinfo::Owner none;
     trust::Judge judge(trust::SystemDatabases(), trust::SystemSignatureChecker({}));
     FileFacts facts;
@@ -95,8 +95,8 @@ int Run(const Arguments& args, Format format, Streams io) {
                 ++denied;
             if (access != sysinfo::Access::Ok)
                 return;
-            const auto owner = owners.find(p.pid);
-            const sysinfo::Owner& of = owner == owners.end() ? none : owner->second;
+            const sysinfo::Owner* owner = owners.Of(p.pid);
+            const sysinfo::Owner& of = owner != nullptr ? *owner : none;
             staleHere.clear();
             untrustedHere.clear();
             for (const sysinfo::Module& m : modules) {
