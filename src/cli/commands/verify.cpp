@@ -108,9 +108,11 @@ int Run(const Arguments& args, Format format, Streams io) {
             Message(io, path, v.reason);
         if (args.untrusted && trust::IsVouched(v.trust))
             return;
+        // The text form shows no digest: a row for every module of thousands
+        // of processes need not carry one.
         table.rows.push_back({std::move(pid), std::move(process), TextCell(path),
                               std::string(trust::TrustName(v.trust)), TextCell(v.vouchedBy),
-                              TextCell(v.sha256)});
+                              format == Format::Text ? Cell{} : TextCell(v.sha256)});
     };
 
     std::vector<std::string> targets;
