@@ -114,6 +114,15 @@ nlohmann::ordered_json JsonOf(const Value& value) {
     return nullptr;
 }
 
+// Plain ASCII without a backslash, most names and paths, is shown as it is,
+// one column a byte.
+bool ShownAsItIs(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte >= 0x20 && byte < 0x7F && byte != '\\';
+    });
+}
+
 std::string RenderText(const Table& table) {
     const std::size_t n = table.columns.size();
     std::vector<std::size_t> widths(n, 0);
@@ -127,52 +136,61 @@ std::string RenderText(const Table& table) {
                                 std::holds_alternative<std::monostate>(row[c]);
                      });
     }
-    // Each cell escaped and measured once.
+    // Each cell escaped and measured once, in one block for the whole table
+    // (a command may show a row for every module of thousands of processes):
+    // a text shown as it is stays where the table holds it.
     struct Shown {
-        std::string text;
-        std::size_t width;
+        std::string own;                   // the escaped text, a number's digits
+        const std::string* kept = nullptr; // else the table's own text
+        std::size_t width = 0;
+        std::string_view Text() const { return kept ? std::string_view(*kept) : own; }
     };
-    std::vector<std::vector<Shown>> cells;
-    cells.reserve(table.rows.size() + 1);
-    std::vector<Shown> headers;
-    for (std::size_t c = 0; c < n; ++c)
-        headers.push_back({EscapeText(table.columns[c].header), widths[c]});
-    cells.push_back(std::move(headers));
-    for (const Row& row : table.rows) {
-        std::vector<Shown> texts;
+    std::vector<Shown> cells((table.rows.size() + 1) * n);
+    for (std::size_t c = 0; c < n; ++c) {
+        cells[c].own = EscapeText(table.columns[c].header);
+        cells[c].width = widths[c];
+    }
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const Row& row = table.rows[r];
         for (std::size_t c = 0; c < n; ++c) {
-            std::string text = EscapeText(TextOf(row[c]));
-            const std::size_t width = DisplayWidth(text);
-            widths[c] = std::max(widths[c], width);
-            texts.push_back({std::move(text), width});
+            Shown& shown = cells[(r + 1) * n + c];
+            if (const auto* text = std::get_if<std::string>(&row[c])) {
+                if (ShownAsItIs(*text)) {
+                    shown.kept = text;
+                    shown.width = text->size();
+                } else {
+                    shown.own = EscapeText(*text);
+                    shown.width = DisplayWidth(shown.own);
+                }
+            } else if (const auto* number = std::get_if<std::int64_t>(&row[c])) {
+                shown.own = std::to_string(*number);
+                shown.width = shown.own.size();
+            }
+            widths[c] = std::max(widths[c], shown.width);
         }
-        cells.push_back(std::move(texts));
     }
     std::string out;
-    const auto line = [&](const std::vector<Shown>& texts) {
-        std::string text;
+    for (std::size_t at = 0; at < cells.size(); at += n) {
+        const std::size_t lineStart = out.size();
         for (std::size_t c = 0; c < n; ++c) {
-            const std::string& cell = texts[c].text;
-            const std::size_t pad = widths[c] - texts[c].width;
+            const Shown& shown = cells[at + c];
+            const std::size_t pad = widths[c] - shown.width;
             if (c > 0)
-                text += "  ";
+                out += "  ";
             if (numeric[c]) {
-                text.append(pad, ' ');
-                text += cell;
+                out.append(pad, ' ');
+                out += shown.Text();
             } else {
-                text += cell;
+                out += shown.Text();
                 if (c + 1 < n)
-                    text.append(pad, ' ');
+                    out.append(pad, ' ');
             }
         }
         // Blank cells at the end leave no blanks behind.
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        out += text;
+        while (out.size() > lineStart && out.back() == ' ')
+            out.pop_back();
         out += '\n';
-    };
-    for (const auto& texts : cells)
-        line(texts);
+    }
     return out;
 }
 
@@ -244,11 +262,7 @@ std::size_t DisplayWidth(std::string_view text) {
 }
 
 std::string EscapeText(std::string_view text) {
-    // Plain ASCII without a backslash, most names and paths, stays as it is.
-    if (std::all_of(text.begin(), text.end(), [](char ch) {
-            const auto byte = static_cast<unsigned char>(ch);
-            return byte >= 0x20 && byte < 0x7F && byte != '\\';
-        }))
+    if (ShownAsItIs(text))
         return std::string(text);
     std::string out;
     out.reserve(text.size());

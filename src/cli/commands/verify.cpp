@@ -68,9 +68,12 @@ int Run(const Arguments& args, Format format, Streams io) {
             Message(io, path, v.reason);
         if (args.untrusted && trust::IsVouched(v.trust))
             return;
-        Row& row = table.rows.emplace_back(Row{std::move(pid), std::move(process), TextCell(path),
-                                               std::string(trust::TrustName(v.trust)),
-                                               TextCell(v.vouchedBy), TextCell(v.sha256)});
+        // The text form shows no digest: a row for every module of thousands
+        // of processes need not carry one.
+        Row& row = table.rows.emplace_back(
+            Row{std::move(pid), std::move(process), TextCell(path),
+                std::string(trust::TrustName(v.trust)), TextCell(v.vouchedBy),
+                format == Format::Text ? Cell{} : TextCell(v.sha256)});
         AddOwnerCells(row, owner);
     };
 
