@@ -165,6 +165,9 @@ std::string RenderText(const Table& table) {
             } else if (const auto* number = std::get_if<std::int64_t>(&row[c])) {
                 shown.own = std::to_string(*number);
                 shown.width = shown.own.size();
+            } else if (std::holds_alternative<List>(row[c])) {
+                shown.own = EscapeText(TextOf(row[c]));
+                shown.width = DisplayWidth(shown.own);
             }
             widths[c] = std::max(widths[c], shown.width);
         }
