@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "support/cli_run.h"
 #include "support/fake_proc.h"
+#include "support/files.h"
 #include "support/forked_child.h"
 #include "support/pe_builder.h"
 #include "support/temp_dir.h"
@@ -37,26 +38,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Names;
+using testsupport::ReadAll;
+using testsupport::WriteText;
 using testsupport::RunCli;
 using testsupport::TempDir;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 // A command's standard output and standard error, and its exit status.
 std::string Output(const std::string& command, int* status = nullptr) {

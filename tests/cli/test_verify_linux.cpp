@@ -6,6 +6,7 @@
 // same database, agrees.
 
 #include "support/cli_run.h"
+#include "support/files.h"
 #include "support/forked_child.h"
 #include "support/loaded_library.h"
 #include "support/pe_builder.h"
@@ -32,15 +33,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadAll;
 using testsupport::Json;
 using testsupport::RunCli;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Sha256Of(const std::string& bytes) {
     auto h = trust::Hasher::Make("sha256");

@@ -2,6 +2,7 @@
 // a temporary file beside it that a textfile collector passes over.
 
 #include "cli/console.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Names;
+using testsupport::ReadAll;
+using testsupport::WriteText;
 using testsupport::TempDir;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 TEST(WriteWholeFile, TheNewTextTakesThePathAndNothingIsLeftBeside) {
     TempDir dir("drovik-metrics");

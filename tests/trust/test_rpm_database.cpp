@@ -3,6 +3,7 @@
 // scratch root, whose /lib64 is a link to usr/lib64 as after the usr merge.
 // Nothing of the system's own RPM database is read or touched.
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "sysinfo/linux/proc_parse.h"
 #include "trust/sources.h"
@@ -27,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadAll;
 using testsupport::TempDir;
 
 struct Ran {
@@ -47,13 +49,6 @@ Ran Shell(const std::string& command) {
     const int status = ::pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // Which file a path names, as the model gives it for a mapped file.
@@ -245,7 +240,7 @@ TEST_F(RpmDatabaseTest, AFileAnotherPackageReplacedIsThatPackages) {
     auto db = Open();
     ASSERT_NE(db, nullptr);
     const std::string path = root_ + "/usr/lib64/drovik/libshared.so.1";
-    ASSERT_EQ(Slurp(path), "newer\n");
+    ASSERT_EQ(ReadAll(path), "newer\n");
     const auto owner = db->Owner(path, IdOf(path));
     ASSERT_TRUE(owner.has_value());
     EXPECT_EQ(owner->package, "drovik-newer");
@@ -283,7 +278,7 @@ TEST_F(RpmDatabaseTest, ReadingLeavesTheDatabaseAsItWas) {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            files[name] = name.ends_with("-shm") ? "" : Slurp(entry.path().string());
+            files[name] = name.ends_with("-shm") ? "" : ReadAll(entry.path().string());
         }
         return files;
     };

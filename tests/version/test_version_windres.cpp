@@ -3,6 +3,7 @@
 // tests come from our own builder, and this keeps the reader honest about
 // what real linkers write.
 
+#include "support/files.h"
 #include "version_test_util.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 extern char** environ;
 
 namespace {
+
+using testsupport::ReadAll;
 
 using versiontest::ScopedLocale;
 using versiontest::TempDir;
@@ -49,12 +52,6 @@ int Run(const std::vector<std::string>& args, const std::string& log) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ostringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
 }
 
 // Builds the DLL; empty when the test cannot go on (the reason already
