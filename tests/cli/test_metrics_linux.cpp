@@ -8,6 +8,7 @@
 #include "support/files.h"
 #include "support/forked_child.h"
 #include "support/pe_builder.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "sysinfo/procroot.h"
 
@@ -40,30 +41,11 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::Names;
 using testsupport::ReadAll;
-using testsupport::WriteText;
 using testsupport::RunCli;
+using testsupport::ShellOutput;
+using testsupport::ShellQuoted;
 using testsupport::TempDir;
-
-// A command's standard output and standard error, and its exit status.
-std::string Output(const std::string& command, int* status = nullptr) {
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-            out.append(buf, n);
-        const int rc = ::pclose(p);
-        if (status)
-            *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return out;
-}
-
-std::string Quoted(const std::string& word) {
-    std::string q = "'";
-    for (char c : word)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testsupport::WriteText;
 
 // What only POSIX has: the mode whatever the umask, a reader of the old file
 // that keeps it, and a disk that takes part of the text.
@@ -123,11 +105,11 @@ TEST(MetricsPackaging, TheServiceAndTimerPassSystemdsCheck) {
                   dir.Path() / "drovik-dllinfo-metrics.timer");
     int status = -1;
     // The manual page is the package's; a warning counts as a failure.
-    const std::string said =
-        Output(DROVIK_SYSTEMD_ANALYZE " verify --man=no " +
-                   Quoted((dir.Path() / "drovik-dllinfo-metrics.service").string()) + " " +
-                   Quoted((dir.Path() / "drovik-dllinfo-metrics.timer").string()),
-               &status);
+    const std::string said = ShellOutput(
+        DROVIK_SYSTEMD_ANALYZE " verify --man=no " +
+            ShellQuoted((dir.Path() / "drovik-dllinfo-metrics.service").string()) + " " +
+            ShellQuoted((dir.Path() / "drovik-dllinfo-metrics.timer").string()) + " 2>&1",
+        &status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_EQ(said, "");
 }
@@ -135,8 +117,8 @@ TEST(MetricsPackaging, TheServiceAndTimerPassSystemdsCheck) {
 TEST(MetricsPackaging, TheAlertingRulePassesPromtoolAndIsTheREADMEs) {
     const fs::path rules = fs::path(DROVIK_SOURCE_DIR) / "packaging/linux/drovik-dllinfo.rules.yml";
     int status = -1;
-    const std::string said =
-        Output(DROVIK_PROMTOOL " check rules " + Quoted(rules.string()), &status);
+    const std::string said = ShellOutput(
+        DROVIK_PROMTOOL " check rules " + ShellQuoted(rules.string()) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_NE(said.find("SUCCESS: 1 rules found"), std::string::npos) << said;
 
@@ -288,7 +270,8 @@ TEST(MetricsForANodeExporter, AChildsReplacedLibraryIsScrapedUnderItsHostileName
     const std::string written = ReadAll(prom);
 
     int status = -1;
-    const std::string lint = Output(DROVIK_PROMTOOL " check metrics < " + Quoted(prom), &status);
+    const std::string lint =
+        ShellOutput(DROVIK_PROMTOOL " check metrics < " + ShellQuoted(prom) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << lint;
     EXPECT_EQ(lint, "");
 

@@ -10,6 +10,7 @@
 #include "support/forked_child.h"
 #include "support/loaded_library.h"
 #include "support/pe_builder.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "sysinfo/procroot.h"
 #include "trust/digest.h"
@@ -33,28 +34,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ReadAll;
 using testsupport::Json;
+using testsupport::ReadAll;
 using testsupport::RunCli;
+using testsupport::ShellOutput;
 
 std::string Sha256Of(const std::string& bytes) {
     auto h = trust::Hasher::Make("sha256");
     h->Update(std::as_bytes(std::span(bytes.data(), bytes.size())));
     return h->HexDigest();
-}
-
-// A command's standard output, and its exit status in status.
-std::string Output(const std::string& command, int* status = nullptr) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-            out.append(buf, n);
-        const int rc = ::pclose(p);
-        if (status)
-            *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return out;
 }
 
 // A child that maps a file as code, as the loader maps a library.
@@ -92,7 +80,7 @@ TEST_F(VerifyReal, TheCLibraryIsLibc6sAsLoadedAndOnDisk) {
     ASSERT_FALSE(loader.empty());
     const std::string libc = fs::canonical(loader).string();
     const std::string version =
-        Output("dpkg-query -W -f='${Version}' libc6:$(dpkg --print-architecture)");
+        ShellOutput("dpkg-query -W -f='${Version}' libc6:$(dpkg --print-architecture)");
     ASSERT_FALSE(version.empty());
     const auto r = RunCli({"verify", "-f", "json", std::to_string(::getpid())});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -187,17 +175,17 @@ public:
             << "Maintainer: Drovik tests <tests@drovik.example>\n"
             << "Description: a library for the verify tests\n";
         std::ofstream(tree / "DEBIAN/md5sums")
-            << Output("cd " + tree.string() + " && md5sum usr/lib/drovik-trust-test/*");
+            << ShellOutput("cd " + tree.string() + " && md5sum usr/lib/drovik-trust-test/*");
         const std::string deb = (dir / "pkg.deb").string();
         int status = -1;
-        Output("dpkg-deb --root-owner-group --build " + tree.string() + " " + deb +
-                   " >/dev/null 2>&1",
-               &status);
+        ShellOutput("dpkg-deb --root-owner-group --build " + tree.string() + " " + deb +
+                        " >/dev/null 2>&1",
+                    &status);
         if (status != 0)
             return;
         // Another dpkg may hold the lock for a moment.
         for (int i = 0; i < 20 && !installed_; ++i) {
-            Output("dpkg -i " + deb + " >/dev/null 2>&1", &status);
+            ShellOutput("dpkg -i " + deb + " >/dev/null 2>&1", &status);
             installed_ = status == 0;
             if (!installed_)
                 ::sleep(1);
@@ -206,7 +194,7 @@ public:
     ~OwnPackage() {
         for (int i = 0; i < 20; ++i) {
             int status = -1;
-            Output(std::string("dpkg --purge ") + kName + " >/dev/null 2>&1", &status);
+            ShellOutput(std::string("dpkg --purge ") + kName + " >/dev/null 2>&1", &status);
             if (status == 0)
                 break;
             ::sleep(1);
@@ -222,7 +210,7 @@ private:
 TEST_F(VerifyReal, AnInstalledPackageIsThePackagesUntilAByteChanges) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "installing a package needs root";
-    if (Output("command -v dpkg-deb").empty() || Output("command -v debsums").empty())
+    if (ShellOutput("command -v dpkg-deb").empty() || ShellOutput("command -v debsums").empty())
         GTEST_SKIP() << "dpkg-deb or debsums missing";
     testsupport::TempDir dir("drovik-verify");
     OwnPackage package(dir.Path());
@@ -238,7 +226,7 @@ TEST_F(VerifyReal, AnInstalledPackageIsThePackagesUntilAByteChanges) {
         EXPECT_EQ(row["vouched_by"], std::string(OwnPackage::kName) + " 1.0-1");
     }
     int debsums = -1;
-    Output(std::string("debsums -s ") + OwnPackage::kName + " 2>&1", &debsums);
+    ShellOutput(std::string("debsums -s ") + OwnPackage::kName + " 2>&1", &debsums);
     EXPECT_EQ(debsums, 0);
 
     // One byte changed in place, past the ELF header.
@@ -257,7 +245,7 @@ TEST_F(VerifyReal, AnInstalledPackageIsThePackagesUntilAByteChanges) {
     EXPECT_EQ(row["trust"], "modified");
     EXPECT_EQ(row["vouched_by"], std::string(OwnPackage::kName) + " 1.0-1");
     const std::string failed =
-        Output(std::string("debsums -s ") + OwnPackage::kName + " 2>&1", &debsums);
+        ShellOutput(std::string("debsums -s ") + OwnPackage::kName + " 2>&1", &debsums);
     EXPECT_NE(debsums, 0);
     EXPECT_NE(failed.find(lib), std::string::npos) << failed;
 }
@@ -265,10 +253,10 @@ TEST_F(VerifyReal, AnInstalledPackageIsThePackagesUntilAByteChanges) {
 // debsums and verify read the same database each their own way: on the
 // files of the package that owns the C library, they agree file by file.
 TEST_F(VerifyReal, DebsumsAgreesOnTheCLibrarysPackage) {
-    if (Output("command -v debsums").empty())
+    if (ShellOutput("command -v debsums").empty())
         GTEST_SKIP() << "debsums missing";
     int status = -1;
-    const std::string listing = Output("debsums libc6 2>/dev/null", &status);
+    const std::string listing = ShellOutput("debsums libc6 2>/dev/null", &status);
     std::istringstream lines(listing);
     std::map<std::string, std::string> expected;
     std::vector<std::string> args = {"verify", "-f", "json"};
@@ -300,7 +288,7 @@ namespace {
 // makes it signed with the signer's name), then invalid once a byte of its
 // code changes after signing.
 TEST_F(VerifyReal, APeFileIsJudgedByItsSignature) {
-    if (Output("command -v osslsigncode").empty() || Output("command -v openssl").empty())
+    if (ShellOutput("command -v osslsigncode").empty() || ShellOutput("command -v openssl").empty())
         GTEST_SKIP() << "osslsigncode or openssl missing";
     testsupport::TempDir dir("drovik-verify");
     const std::string d = fs::canonical(dir.Path()).string();
@@ -314,7 +302,7 @@ TEST_F(VerifyReal, APeFileIsJudgedByItsSignature) {
         << "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
            "extendedKeyUsage=codeSigning\n";
     int status = -1;
-    Output(
+    ShellOutput(
         "cd '" + d +
             "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout root.key "
             "-out root.pem -subj '/CN=Verify Test Root' -addext basicConstraints=critical,CA:TRUE "
@@ -341,9 +329,9 @@ TEST_F(VerifyReal, APeFileIsJudgedByItsSignature) {
     EXPECT_NE(trusted["vouched_by"].dump().find("Verify Test Signer"), std::string::npos)
         << trusted.dump();
     // osslsigncode, reading the same file, agrees that it verifies.
-    Output("osslsigncode verify -CAfile '" + d + "/root.pem' -in '" + d +
-               "/signed.dll' >/dev/null 2>&1",
-           &status);
+    ShellOutput("osslsigncode verify -CAfile '" + d + "/root.pem' -in '" + d +
+                    "/signed.dll' >/dev/null 2>&1",
+                &status);
     EXPECT_EQ(status, 0);
 
     {
@@ -354,9 +342,9 @@ TEST_F(VerifyReal, APeFileIsJudgedByItsSignature) {
     const auto changed = trustOf({"--ca", d + "/root.pem", d + "/signed.dll"});
     EXPECT_EQ(changed["trust"], "invalid") << changed.dump();
     EXPECT_TRUE(changed["vouched_by"].is_null());
-    Output("osslsigncode verify -CAfile '" + d + "/root.pem' -in '" + d +
-               "/signed.dll' >/dev/null 2>&1",
-           &status);
+    ShellOutput("osslsigncode verify -CAfile '" + d + "/root.pem' -in '" + d +
+                    "/signed.dll' >/dev/null 2>&1",
+                &status);
     EXPECT_NE(status, 0);
 }
 

@@ -4,6 +4,7 @@
 // Nothing of the system's own RPM database is read or touched.
 
 #include "support/files.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "sysinfo/linux/proc_parse.h"
 #include "trust/sources.h"
@@ -39,15 +40,7 @@ struct Ran {
 // A command of the test's own, both streams kept for the message when it fails.
 Ran Shell(const std::string& command) {
     Ran r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return r;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = testsupport::ShellOutput(command + " 2>&1", &r.status);
     return r;
 }
 
