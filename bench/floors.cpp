@@ -1,11 +1,13 @@
 #include "floors.h"
 
 #include <benchmark/benchmark.h>
+#include <initializer_list>
 
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <unistd.h>
 
@@ -35,26 +37,15 @@ int CountProcesses() {
     return n;
 }
 
-void BareStatAndExe() {
-    char path[sizeof(dirent::d_name) + 16];
-    char buf[4096];
-    ForEachPid([&](const char* pid) {
-        std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            benchmark::DoNotOptimize(::read(fd, buf, sizeof buf));
-            ::close(fd);
-        }
-        std::snprintf(path, sizeof path, "/proc/%s/exe", pid);
-        benchmark::DoNotOptimize(::readlink(path, buf, sizeof buf));
-    });
-}
+namespace {
 
-void BareStatExeAndCgroup() {
+// Each process's small files read once and its exe link once, with no more
+// work than the system asks.
+void BareFilesAndExe(std::initializer_list<const char*> files) {
     char path[sizeof(dirent::d_name) + 16];
     char buf[4096];
     ForEachPid([&](const char* pid) {
-        for (const char* file : {"stat", "cgroup"}) {
+        for (const char* file : files) {
             std::snprintf(path, sizeof path, "/proc/%s/%s", pid, file);
             const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
@@ -65,6 +56,16 @@ void BareStatExeAndCgroup() {
         std::snprintf(path, sizeof path, "/proc/%s/exe", pid);
         benchmark::DoNotOptimize(::readlink(path, buf, sizeof buf));
     });
+}
+
+} // namespace
+
+void BareStatAndExe() {
+    BareFilesAndExe({"stat"});
+}
+
+void BareStatExeAndCgroup() {
+    BareFilesAndExe({"stat", "cgroup"});
 }
 
 void BareMaps() {
