@@ -1,7 +1,6 @@
 #include "floors.h"
 
 #include <benchmark/benchmark.h>
-#include <initializer_list>
 
 #include <cstdio>
 #include <cstdlib>
