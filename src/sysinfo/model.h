@@ -99,8 +99,9 @@ struct Process {
 // Who a process belongs to, for what an admin restarts: not a PID but a
 // service, a session or a container.
 //   Linux (its cgroup, the unified hierarchy else the name=systemd one): unit
-//   is the innermost systemd unit that holds it, a slice never: "nginx.service",
-//   "session-3.scope", "init.scope"; a unit of a user's own manager is named
+//   is the systemd unit that holds it, the first below the slices (cgroups a
+//   unit makes below itself, as a container's own, are its own and no unit of
+//   the host's): "nginx.service", "session-3.scope", "init.scope"; a unit of a user's own manager is named
 //   under the manager's, "user@1000.service/app.service". container is the
 //   container the runtime's cgroup names, as "RUNTIME://ID" with RUNTIME one of
 //   docker, podman, containerd, cri-o, or kubernetes where only the pod's
