@@ -352,6 +352,13 @@ void KeyOnModal(Modal& modal, int key, unsigned mods) {
     QWidget* window = Widget(modal.form);
     if (!window)
         return;
+    // A window takes its focus when it is activated, which on a loaded
+    // machine may come a moment after it is shown: a Tab sent before then
+    // starts the focus chain afresh instead of moving it on.
+    // Not activated in that time, the key goes where it would have gone.
+    (void)QTest::qWaitFor(
+        [window] { return QApplication::activeWindow() == window && window->focusWidget(); },
+        2000);
     QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
     QTest::keyClick(focus, QtKeyWithMods(key, mods), QtMods(key, mods));
 }
