@@ -2,7 +2,8 @@
 // commands run in this process through cli::Run, on a child of our own, and
 // the built drovik-dllinfo.exe runs as a child with its output in files, for
 // what only the program's entry does (the wide command line, the bytes it
-// writes, its exit status). Only processes these tests started are signalled.
+// writes, its exit status). Only processes these tests started are signalled:
+// their children, and a service of their own, stopped through its manager.
 
 #include "support/cli_run.h"
 #include "cli/console.h"
