@@ -2,13 +2,15 @@
 // commands run in this process through cli::Run, on a child of our own, and
 // the built drovik-dllinfo.exe runs as a child with its output in files, for
 // what only the program's entry does (the wide command line, the bytes it
-// writes, its exit status). Only processes these tests started are signalled.
+// writes, its exit status). Only processes these tests started are signalled:
+// their children, and a service of their own, stopped through its manager.
 
 #include "support/cli_run.h"
 #include "cli/console.h"
 #include "cli/console_windows.h"
 
 #include "child_process.h"
+#include "own_service.h"
 #include "common/wide_text.h"
 
 #include "common/windows_api.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -67,6 +70,16 @@ std::vector<json> RowsOf(const json& rows, DWORD pid) {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(WideFromUtf8(path).c_str(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
 }
 
 std::string Quoted(const std::string& arg) {
@@ -433,6 +446,66 @@ TEST(cli_windows, StaleFindsMovedAndReplacedPrograms) {
     EXPECT_EQ(Json(modules).at(0).at("stale"), "replaced") << modules.out;
 }
 
+// What to restart is the service: a service of our own, its program copied
+// to a scratch folder, moved aside and replaced while it runs, is named in
+// unit for its process and is the one row of stale --by-unit for it.
+TEST(cli_windows, StaleNamesTheServiceToRestart) {
+    const wintest::ScratchFolder folder("drovik-cli-service");
+    const std::string program = folder.File("restart_me.exe");
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(wintest::OwnerServicePath()).c_str(),
+                            WideFromUtf8(program).c_str(), TRUE));
+    const wintest::OwnService service(program);
+    ASSERT_EQ(service.Error(), "");
+    ASSERT_NE(service.Pid(), 0u);
+    ASSERT_TRUE(::MoveFileExW(WideFromUtf8(program).c_str(),
+                              WideFromUtf8(folder.File("restart_me-moved.exe")).c_str(), 0))
+        << ::GetLastError();
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(wintest::ProgramFolder() + "rc_probe.exe").c_str(),
+                            WideFromUtf8(program).c_str(), TRUE));
+
+    const ProgramRun processes = RunProgram({"processes", "--format", "json"});
+    ASSERT_EQ(processes.status, 0) << processes.err;
+    const auto host = RowsOf(json::parse(processes.out), service.Pid());
+    ASSERT_EQ(host.size(), 1u) << processes.out;
+    EXPECT_EQ(host[0].at("unit"), service.Name()) << host[0];
+    EXPECT_TRUE(host[0].at("container").is_null()) << host[0];
+
+    const ProgramRun stale = RunProgram({"stale", "--format", "json"});
+    ASSERT_EQ(stale.status, 0) << stale.err;
+    const auto rows = RowsOf(json::parse(stale.out), service.Pid());
+    ASSERT_EQ(rows.size(), 1u) << stale.out;
+    EXPECT_TRUE(SamePath(rows[0].at("path"), program)) << rows[0];
+    EXPECT_EQ(rows[0].at("state"), "replaced") << rows[0];
+    EXPECT_EQ(rows[0].at("unit"), service.Name()) << rows[0];
+    EXPECT_TRUE(rows[0].at("container").is_null()) << rows[0];
+
+    const ProgramRun byUnit = RunProgram({"stale", "--by-unit", "--format", "json"});
+    ASSERT_EQ(byUnit.status, 0) << byUnit.err;
+    std::vector<json> ours;
+    for (const json& row : json::parse(byUnit.out)) {
+        const bool holds = std::find(row.at("pids").begin(), row.at("pids").end(),
+                                     json(service.Pid())) != row.at("pids").end();
+        if (row.at("unit") == service.Name() || holds)
+            ours.push_back(row);
+    }
+    ASSERT_EQ(ours.size(), 1u) << byUnit.out;
+    EXPECT_EQ(ours[0].at("unit"), service.Name()) << ours[0];
+    EXPECT_TRUE(ours[0].at("container").is_null()) << ours[0];
+    EXPECT_EQ(ours[0].at("pids"), json::array({service.Pid()})) << ours[0];
+    ASSERT_EQ(ours[0].at("files").size(), 1u) << ours[0];
+    EXPECT_TRUE(SamePath(ours[0].at("files").at(0), program)) << ours[0];
+
+    const ProgramRun text = RunProgram({"stale", "--by-unit"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("UNIT", 0), 0u) << text.out;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind(service.Name() + " ", 0) == 0; }),
+              1)
+        << text.out;
+}
+
 // metrics on Windows: the same stale file, its Windows path escaped as the
 // format asks, in a file windows_exporter's textfile collector may read at
 // any moment.
@@ -619,16 +692,6 @@ std::vector<std::string> ScreenLines(HANDLE screen, SHORT top, SHORT bottom) {
         cells.resize(n);
         cells.erase(cells.find_last_not_of(L' ') + 1);
         lines.push_back(Utf8FromWide(cells));
-    }
-    return lines;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
     }
     return lines;
 }

@@ -6,8 +6,7 @@
 
 #include "sysinfo/model.h"
 
-#include "child_process.h"
-#include "common/wide_text.h"
+#include "own_service.h"
 
 // After our headers on purpose: <windows.h> defines names the model uses.
 #include "sysinfo/windows/service_functions.h"
@@ -15,15 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ostream>
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sysinfo {
@@ -34,107 +29,6 @@ void PrintTo(const Owner& owner, std::ostream* out) {
 } // namespace sysinfo
 
 namespace {
-
-using common::WideFromUtf8;
-
-// ---- A service of our own in the real service manager.
-
-class ServiceHandle {
-public:
-    explicit ServiceHandle(SC_HANDLE h = nullptr) : h_(h) {}
-    ServiceHandle(const ServiceHandle&) = delete;
-    ServiceHandle& operator=(const ServiceHandle&) = delete;
-    ~ServiceHandle() {
-        if (h_ != nullptr)
-            ::CloseServiceHandle(h_);
-    }
-    SC_HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    SC_HANDLE h_;
-};
-
-std::optional<SERVICE_STATUS_PROCESS> StatusOf(SC_HANDLE service) {
-    SERVICE_STATUS_PROCESS status{};
-    DWORD needed = 0;
-    if (!::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
-                                sizeof status, &needed))
-        return std::nullopt;
-    return status;
-}
-
-// Waits for the service to reach `state`; its last status either way.
-std::optional<SERVICE_STATUS_PROCESS> AwaitState(SC_HANDLE service, DWORD state) {
-    // Under the 32-bit Wine, which runs through QEMU, a start takes seconds.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::optional<SERVICE_STATUS_PROCESS> status;
-    while ((status = StatusOf(service)) && status->dwCurrentState != state &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return status;
-}
-
-// owner_service.exe, built beside the tests, as a demand-start service of its
-// own process under a name no other run takes. The destructor stops and
-// deletes it on every path, a failed assertion's included.
-class OwnService {
-public:
-    OwnService()
-        : name_("DrovikTest" + std::to_string(::GetCurrentProcessId())),
-          manager_(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE)) {
-        if (!manager_) {
-            error_ = "OpenSCManagerW: error " + std::to_string(::GetLastError());
-            return;
-        }
-        const std::wstring name = WideFromUtf8(name_);
-        const std::wstring command = L"\"" + WideFromUtf8(wintest::ProgramFolder()) +
-                                     L"owner_service.exe\"";
-        service_ = std::make_unique<ServiceHandle>(::CreateServiceW(
-            manager_.get(), name.c_str(), name.c_str(),
-            SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE, SERVICE_WIN32_OWN_PROCESS,
-            SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr,
-            nullptr, nullptr));
-        if (!*service_) {
-            error_ = "CreateServiceW: error " + std::to_string(::GetLastError());
-            return;
-        }
-        if (!::StartServiceW(service_->get(), 0, nullptr)) {
-            error_ = "StartServiceW: error " + std::to_string(::GetLastError());
-            return;
-        }
-        const auto status = AwaitState(service_->get(), SERVICE_RUNNING);
-        if (!status || status->dwCurrentState != SERVICE_RUNNING) {
-            error_ = "the service did not come to run (state " +
-                     (status ? std::to_string(status->dwCurrentState) : std::string("unknown")) +
-                     ")";
-            return;
-        }
-        pid_ = status->dwProcessId;
-    }
-    ~OwnService() {
-        if (!service_ || !*service_)
-            return;
-        SERVICE_STATUS status{};
-        if (::ControlService(service_->get(), SERVICE_CONTROL_STOP, &status))
-            AwaitState(service_->get(), SERVICE_STOPPED);
-        ::DeleteService(service_->get());
-    }
-    OwnService(const OwnService&) = delete;
-    OwnService& operator=(const OwnService&) = delete;
-
-    const std::string& Name() const { return name_; }
-    DWORD Pid() const { return pid_; }
-    // Why it does not run; "" when it does.
-    const std::string& Error() const { return error_; }
-
-private:
-    std::string name_;
-    ServiceHandle manager_;
-    std::unique_ptr<ServiceHandle> service_;
-    DWORD pid_ = 0;
-    std::string error_;
-};
 
 std::vector<std::string> Names(const std::string& unit) {
     std::vector<std::string> names;
@@ -147,7 +41,7 @@ std::vector<std::string> Names(const std::string& unit) {
 }
 
 TEST(owners_windows, ServiceOfOurOwnIsNamedForItsProcessAlone) {
-    const OwnService service;
+    const wintest::OwnService service;
     ASSERT_EQ(service.Error(), "");
     ASSERT_NE(service.Pid(), 0u);
 
