@@ -11,6 +11,7 @@
 #include "platform/version/byte_source.h"
 #endif
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,17 @@ struct FileId {
     std::uint64_t index = 0;
     bool Known() const { return volume != 0 || index != 0; }
     bool operator==(const FileId&) const = default;
+};
+
+// Which file a module is, to count it and name it once across processes: its
+// identity where a volume gives one, else its path as the system compares
+// paths (on Windows regardless of case; a replaced image there, or a file
+// that cannot be opened).
+struct FileKey {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::string path; // "" where the identity tells
+    auto operator<=>(const FileKey&) const = default;
 };
 
 // Where a process has a file mapped, as its memory maps tell: enough to find
@@ -101,11 +113,12 @@ struct Process {
 //   Linux (its cgroup, the unified hierarchy else the name=systemd one): unit
 //   is the systemd unit that holds it, the first below the slices (cgroups a
 //   unit makes below itself, as a container's own, are its own and no unit of
-//   the host's): "nginx.service", "session-3.scope", "init.scope"; a unit of a user's own manager is named
-//   under the manager's, "user@1000.service/app.service". container is the
-//   container the runtime's cgroup names, as "RUNTIME://ID" with RUNTIME one of
-//   docker, podman, containerd, cri-o, or kubernetes where only the pod's
-//   cgroup tells (the ID as the runtime gives it, 64 hex digits for these).
+//   the host's): "nginx.service", "session-3.scope", "init.scope"; a unit of
+//   a user's own manager is named under the manager's,
+//   "user@1000.service/app.service". container is the container the
+//   runtime's cgroup names, as "RUNTIME://ID" with RUNTIME one of docker,
+//   podman, containerd, cri-o, or kubernetes where only the pod's cgroup
+//   tells (the ID as the runtime gives it, 64 hex digits for these).
 //   Windows: unit is the names of the services the process hosts, sorted and
 //   joined by ","; container is always "".
 // "" where there is none.
@@ -157,6 +170,8 @@ struct Module {
     };
     std::optional<SystemRecord> systemRecord;
 };
+
+FileKey KeyOfFile(const Module& module);
 
 // Tells whether a file that a process maps only for reading is a PE image,
 // judged from what the process has loaded, not from whatever file its path

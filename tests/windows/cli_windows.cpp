@@ -5,13 +5,13 @@
 // writes, its exit status). Only processes these tests started are signalled:
 // their children, and a service of their own, stopped through its manager.
 
-#include "support/cli_run.h"
 #include "cli/console.h"
 #include "cli/console_windows.h"
+#include "support/cli_run.h"
 
 #include "child_process.h"
-#include "own_service.h"
 #include "common/wide_text.h"
+#include "own_service.h"
 
 #include "common/windows_api.h"
 // <winver.h> needs the types of <windows.h>.
@@ -219,10 +219,10 @@ void ExpectAgreesWithVersionDll(const json& document, const std::string& file) {
     ASSERT_FALSE(translations.empty());
     EXPECT_EQ(listed, translations);
 
-    static const char* const kNames[] = {"CompanyName",     "FileDescription", "FileVersion",
-                                         "InternalName",    "LegalCopyright",  "LegalTrademarks",
-                                         "OriginalFilename", "ProductName",    "ProductVersion",
-                                         "Comments",        "PrivateBuild",    "SpecialBuild"};
+    static const char* const kNames[] = {"CompanyName",      "FileDescription", "FileVersion",
+                                         "InternalName",     "LegalCopyright",  "LegalTrademarks",
+                                         "OriginalFilename", "ProductName",     "ProductVersion",
+                                         "Comments",         "PrivateBuild",    "SpecialBuild"};
     int compared = 0;
     for (const json& t : document.at("translations")) {
         const WORD language = t.at("language").get<WORD>();
@@ -309,7 +309,8 @@ TEST(cli_windows, ModulesOfOurChild) {
         EXPECT_TRUE(k.at("kind") == "pe" || k.at("kind") == "wine-builtin") << k;
         VersionDll dll(Kernel32());
         ASSERT_NE(dll.Fixed(), nullptr);
-        EXPECT_EQ(k.at("version"), Dotted(dll.Fixed()->dwFileVersionMS, dll.Fixed()->dwFileVersionLS));
+        EXPECT_EQ(k.at("version"),
+                  Dotted(dll.Fixed()->dwFileVersionMS, dll.Fixed()->dwFileVersionLS));
         EXPECT_GT(k.at("size").get<std::int64_t>(), 0);
         // Nothing replaced the files of a child that just started.
         for (const json& row : rows)
@@ -500,9 +501,10 @@ TEST(cli_windows, StaleNamesTheServiceToRestart) {
     const std::vector<std::string> lines = Lines(text.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("UNIT", 0), 0u) << text.out;
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return l.rfind(service.Name() + " ", 0) == 0; }),
-              1)
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& l) { return l.rfind(service.Name() + " ", 0) == 0; }),
+        1)
         << text.out;
 }
 
@@ -540,6 +542,36 @@ TEST(cli_windows, MetricsWriteAMovedProgramsSeriesWhole) {
     // Nothing beside it: the temporary file was renamed over it.
     EXPECT_EQ(::GetFileAttributesW(WideFromUtf8(cli::TemporaryBeside(prom)).c_str()),
               INVALID_FILE_ATTRIBUTES);
+}
+
+// One file is one series, whatever case each process's module record spells
+// its path in (Wine's own DLLs, unsigned, are in every process).
+TEST(cli_windows, MetricsNameEachLoadedFileOnce) {
+    const wintest::ScratchFolder folder("drovik-cli-metrics-once");
+    const wintest::Child first(folder.CopyOfChild("first.exe"));
+    const wintest::Child second(folder.CopyOfChild("second.exe"));
+    const Result r = RunCli({"metrics"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string family = "drovik_untrusted_file_processes{path=\"";
+    std::map<std::string, std::string> seen; // the path folded to lower case, as written
+    std::size_t series = 0;
+    for (const std::string& line : Lines(r.out)) {
+        if (!line.starts_with(family))
+            continue;
+        ++series;
+        const std::size_t end = line.find('"', family.size());
+        ASSERT_NE(end, std::string::npos) << line;
+        const std::string path = line.substr(family.size(), end - family.size());
+        std::string folded = path;
+        for (char& c : folded)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        // The labels after the path, not the count.
+        const std::size_t labelsEnd = line.find('}', end);
+        ASSERT_NE(labelsEnd, std::string::npos) << line;
+        const auto [it, added] = seen.try_emplace(folded + line.substr(end, labelsEnd - end), path);
+        EXPECT_TRUE(added) << "one file in two series: " << it->second << " and " << path;
+    }
+    EXPECT_GT(series, 0u) << r.out;
 }
 
 // The system's module records carry a fixed placeholder where their usage
@@ -655,8 +687,8 @@ TEST(cli_windows, ProgramTakesAndWritesNamesOutsideTheCodePage) {
     const ProgramRun missing = RunProgram({"version", folder.File("없음.dll")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "drovik-dllinfo: " + folder.File("없음.dll") +
-                               ": cannot be opened: no such file\n");
+    EXPECT_EQ(missing.err,
+              "drovik-dllinfo: " + folder.File("없음.dll") + ": cannot be opened: no such file\n");
     const ProgramRun nobody = RunProgram({"who-uses", "drovik-nobody-loads-this.dll"});
     EXPECT_EQ(nobody.status, 1) << nobody.err;
 }
@@ -764,8 +796,8 @@ TEST(cli_windows, ProgramWritesCharactersToAConsole) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &info));
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &info));
     ::CloseHandle(info.hThread);
     const wintest::UniqueHandle process(info.hProcess);
     ASSERT_EQ(::WaitForSingleObject(process.get(), 120 * 1000), WAIT_OBJECT_0);
@@ -823,14 +855,15 @@ TEST(cli_windows, VerifyUntrustedNamesTheUnsignedAndTheUntrustedDll) {
     const std::string fixtures = wintest::ProgramFolder() + "trust\\";
     const std::string signedDll = folder.File("signed-probe.dll");
     const std::string unsignedDll = folder.File("unsigned-probe.dll");
-    ASSERT_TRUE(::CopyFileW(WideFromUtf8(fixtures + "signed.dll").c_str(), WideFromUtf8(signedDll).c_str(), TRUE));
-    ASSERT_TRUE(
-        ::CopyFileW(WideFromUtf8(fixtures + "unsigned.dll").c_str(), WideFromUtf8(unsignedDll).c_str(), TRUE));
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(fixtures + "signed.dll").c_str(),
+                            WideFromUtf8(signedDll).c_str(), TRUE));
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(fixtures + "unsigned.dll").c_str(),
+                            WideFromUtf8(unsignedDll).c_str(), TRUE));
     const wintest::Child withSigned(wintest::ChildPath(), signedDll);
     const wintest::Child withUnsigned(wintest::ChildPath(), unsignedDll);
 
-    const ProgramRun r = RunProgram(
-        {"verify", "--untrusted", "--format", "json", Pid(withSigned.Id()), Pid(withUnsigned.Id())});
+    const ProgramRun r = RunProgram({"verify", "--untrusted", "--format", "json",
+                                     Pid(withSigned.Id()), Pid(withUnsigned.Id())});
     ASSERT_EQ(r.status, 0) << r.err;
     const json rows = Json(r);
     std::map<std::string, json> ours;
@@ -850,10 +883,13 @@ TEST(cli_windows, VerifyUntrustedNamesTheUnsignedAndTheUntrustedDll) {
 
     // The same file on disk, its root given: vouched for, so nothing is
     // left and the status is 1; without the root it is listed, status 0.
-    const ProgramRun trusted = RunProgram({"verify", "--untrusted", signedDll, "--ca", fixtures + "root.pem"});
+    const ProgramRun trusted =
+        RunProgram({"verify", "--untrusted", signedDll, "--ca", fixtures + "root.pem"});
     EXPECT_EQ(trusted.status, 1) << trusted.out << trusted.err;
     EXPECT_EQ(trusted.out.find("signed-probe.dll"), std::string::npos) << trusted.out;
-    const ProgramRun untrusted = RunProgram({"verify", "--untrusted", "--format", "csv", signedDll});
+    const ProgramRun untrusted =
+        RunProgram({"verify", "--untrusted", "--format", "csv", signedDll});
     EXPECT_EQ(untrusted.status, 0) << untrusted.err;
-    EXPECT_NE(untrusted.out.find(",untrusted,Drovik Test Signer,"), std::string::npos) << untrusted.out;
+    EXPECT_NE(untrusted.out.find(",untrusted,Drovik Test Signer,"), std::string::npos)
+        << untrusted.out;
 }

@@ -13,8 +13,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cli::commands {
@@ -30,6 +32,20 @@ void AddOptions(CLI::App& sub, Arguments& args) {
 }
 
 using Labels = std::vector<std::string>;
+
+// A series is about one file, however each process's record spells its path
+// (Windows' records spell one file in more than one case, ADVAPI32.dll in one
+// process and advapi32.dll in the next; on Linux /lib and /usr/lib name one
+// file after the usr merge): it is named as it was first seen.
+class FileNames {
+public:
+    const std::string& Of(const sysinfo::Module& m) {
+        return names_.try_emplace(sysinfo::KeyOfFile(m), m.path).first->second;
+    }
+
+private:
+    std::map<sysinfo::FileKey, std::string> names_;
+};
 
 int Run(const Arguments& args, Format format, Streams io) {
     if (format != Format::Text)
@@ -87,6 +103,7 @@ int Run(const Arguments& args, Format format, Streams io) {
     // A process counts once for each label set, however many of its modules
     // give the same one.
     std::set<Labels> staleHere, untrustedHere;
+    FileNames names;
     sysinfo::ReadModulesOf(
         all,
         [&](const sysinfo::Process& p, sysinfo::Access access,
@@ -102,13 +119,14 @@ int Run(const Arguments& args, Format format, Streams io) {
             for (const sysinfo::Module& m : modules) {
                 if (m.path.empty())
                     continue;
+                const std::string& path = names.Of(m);
                 if (sysinfo::IsStale(m))
                     staleHere.insert(
-                        {m.path, sysinfo::FileStateName(m.state), of.unit, of.container});
+                        {path, sysinfo::FileStateName(m.state), of.unit, of.container});
                 const trust::Verdict& v = judge.Of(
                     {m.path, m.file, [&m](std::string& reason) { return OpenModule(m, reason); }});
                 if (!trust::IsVouched(v.trust))
-                    untrustedHere.insert({m.path, trust::TrustName(v.trust)});
+                    untrustedHere.insert({path, trust::TrustName(v.trust)});
             }
             for (const Labels& labels : staleHere)
                 staleFiles.series[labels] += 1;

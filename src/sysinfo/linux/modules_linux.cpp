@@ -109,9 +109,7 @@ void PutExecutableFirst(int dir, const std::string* linkText, std::vector<Mapped
     std::string read;
     const bool haveExePath = linkText != nullptr || linuxio::ReadLinkAt(dir, "exe", read);
     const std::string& exePath = linkText != nullptr ? *linkText : read;
-    const auto namedExe = [&](const MappedFile& f) {
-        return haveExePath && NamesFile(exePath, f);
-    };
+    const auto namedExe = [&](const MappedFile& f) { return haveExePath && NamesFile(exePath, f); };
     if (namedExe(files.front()))
         return;
     struct stat exeStat {};
@@ -222,6 +220,10 @@ void ReadModulesOf(std::span<const Process* const> processes, const EachModules&
         const Access access = pass.Read(p->pid, p, modules, isImage);
         each(*p, access, modules);
     }
+}
+
+FileKey KeyOfFile(const Module& m) {
+    return m.file.Known() ? FileKey{m.file.volume, m.file.index, {}} : FileKey{0, 0, m.path};
 }
 
 // The record's path carries the kernel's mark, which only the file's state

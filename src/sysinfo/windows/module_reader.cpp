@@ -477,17 +477,15 @@ template <class PerProcess> bool ForEachProcess(Search& search, PerProcess perPr
     return true;
 }
 
-// What the processes that load one file have in common: its identity, and
-// where that is not the volume's (a file that cannot be opened, or a
-// replaced image) the path as the system compares it.
-using UserKey = std::pair<std::pair<std::uint64_t, std::uint64_t>, std::wstring>;
-
-UserKey KeyOf(const Module& m) {
-    return {{m.file.volume, m.file.index},
-            m.file.volume != 0 ? std::wstring() : UpperPath(common::WideFromUtf8(m.path))};
-}
-
 } // namespace
+
+// A replaced image is told by the build it was, on no volume: there its path
+// tells it from another build's.
+FileKey KeyOfFile(const Module& m) {
+    return {m.file.volume, m.file.index,
+            m.file.volume != 0 ? std::string()
+                               : common::Utf8FromWide(UpperPath(common::WideFromUtf8(m.path)))};
+}
 
 // How many processes load each file, from the modules of every process the
 // program may read.
@@ -498,18 +496,18 @@ struct UsageCount::Counts {
         ForEachProcess(ignored, [&](::DWORD pid, const std::vector<Entry>& modules,
                                     const ProcessMemory& process) {
             counted.insert(pid);
-            std::set<UserKey> seen;
+            std::set<FileKey> seen;
             for (const Entry& m : modules) {
                 if (m.path.empty())
                     continue;
-                const UserKey key = KeyOf(reading.Of(pid, m, process, false));
+                const FileKey key = KeyOfFile(reading.Of(pid, m, process, false));
                 if (seen.insert(key).second)
                     ++users[key];
             }
         });
     }
 
-    std::map<UserKey, DWORD> users;
+    std::map<FileKey, DWORD> users;
     std::set<DWORD> counted;
 };
 
@@ -525,7 +523,7 @@ void CountUsers(std::span<Module> modules, UsageCount& count) {
             m.users.reset();
             continue;
         }
-        const auto it = counts.users.find(KeyOf(m));
+        const auto it = counts.users.find(KeyOfFile(m));
         const DWORD others = it == counts.users.end() ? 0 : it->second;
         // A process that started after the count loads its own modules too.
         m.users = counts.counted.count(m.pid) != 0 ? std::max<DWORD>(others, 1) : others + 1;
