@@ -920,12 +920,7 @@ namespace {
 // A child of this test that maps a file as code and waits to be killed.
 class MappingChild : public testsupport::ForkedChild {
 public:
-    explicit MappingChild(const std::string& path)
-        : ForkedChild([&path] {
-              FILE* f = std::fopen(path.c_str(), "rb");
-              return f != nullptr && ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE,
-                                            ::fileno(f), 0) != MAP_FAILED;
-          }) {}
+    explicit MappingChild(const std::string& path) : ForkedChild(testsupport::MapAsCode(path)) {}
 };
 
 std::uint32_t Get32(const testsupport::Bytes& b, std::size_t at) {

@@ -131,14 +131,7 @@ TEST(MetricsPackaging, TheAlertingRulePassesPromtoolAndIsTheREADMEs) {
 
 // A child that maps a file as code, as the loader maps a library.
 testsupport::ForkedChild MapAsCode(const std::string& path) {
-    return testsupport::ForkedChild([path] {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        void* at = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
-        ::close(fd);
-        return at != MAP_FAILED;
-    });
+    return testsupport::ForkedChild(testsupport::MapAsCode(path));
 }
 
 // A PE file of a few sections, as a DLL a child loads.

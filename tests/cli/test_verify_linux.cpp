@@ -47,14 +47,7 @@ std::string Sha256Of(const std::string& bytes) {
 
 // A child that maps a file as code, as the loader maps a library.
 testsupport::ForkedChild MapAsCode(const std::string& path) {
-    return testsupport::ForkedChild([path] {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        void* at = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
-        ::close(fd);
-        return at != MAP_FAILED;
-    });
+    return testsupport::ForkedChild(testsupport::MapAsCode(path));
 }
 
 nlohmann::json RowOf(const nlohmann::json& rows, const std::string& path) {

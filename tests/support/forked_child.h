@@ -5,7 +5,10 @@
 // unless the test reaped it. Linux only.
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <string>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,5 +60,18 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// A child's preparation that maps a file as code, as the loader maps a
+// library: the child then holds it whatever becomes of its path.
+inline std::function<bool()> MapAsCode(const std::string& path) {
+    return [path] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        void* at = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        return at != MAP_FAILED;
+    };
+}
 
 } // namespace testsupport

@@ -275,14 +275,7 @@ TEST_F(sysinfoRealProcess, OnePassGivesEachProcessItsOwnList) {
     const std::string self = SelfExe();
     ASSERT_FALSE(self.empty());
     const auto mapAsCode = [](const std::string& path) {
-        return std::make_unique<testsupport::ForkedChild>([path] {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            void* at = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
-            ::close(fd);
-            return at != MAP_FAILED;
-        });
+        return std::make_unique<testsupport::ForkedChild>(testsupport::MapAsCode(path));
     };
     struct Case {
         const char* name;
@@ -301,9 +294,9 @@ TEST_F(sysinfoRealProcess, OnePassGivesEachProcessItsOwnList) {
         pids.push_back(static_cast<DWORD>(children.back()->Pid()));
     }
     std::ofstream(folder + "/libreplaced.so.new") << "another file";
-    ASSERT_EQ(std::rename((folder + "/libreplaced.so.new").c_str(),
-                          (folder + "/libreplaced.so").c_str()),
-              0);
+    ASSERT_EQ(
+        std::rename((folder + "/libreplaced.so.new").c_str(), (folder + "/libreplaced.so").c_str()),
+        0);
     ASSERT_EQ(::unlink((folder + "/libdeleted.so").c_str()), 0);
 
     const auto processes = ReadProcessesOf(pids);
